@@ -1,0 +1,65 @@
+# Project-wide helpers: warnings, sanitizers, and one-call test/bench/fuzz targets.
+
+include(GoogleTest)
+
+add_library(tp_options INTERFACE)
+target_compile_options(tp_options INTERFACE -Wall -Wextra)
+if(TP_WARNINGS_AS_ERRORS)
+  target_compile_options(tp_options INTERFACE -Werror)
+endif()
+if(TP_SANITIZE)
+  target_compile_options(tp_options INTERFACE -fsanitize=${TP_SANITIZE} -fno-omit-frame-pointer
+                                              -fno-sanitize-recover=all)
+  target_link_options(tp_options INTERFACE -fsanitize=${TP_SANITIZE})
+endif()
+add_library(tp::options ALIAS tp_options)
+
+# tp_add_library(name [STATIC] SOURCES ... DEPS ...)
+# A module library whose public include root is the repository top, so headers are
+# included as "engine/core/Clock.hpp".
+function(tp_add_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC tp::options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# tp_add_test(name SOURCES ... DEPS ... [LABELS ...])
+# One GoogleTest executable; every TEST becomes its own CTest case.
+function(tp_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE tp::options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+endfunction()
+
+# tp_add_bench(name SOURCES ... DEPS ...): a Google Benchmark (or plain) driver, never a test.
+function(tp_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE tp::options ${ARG_DEPS})
+endfunction()
+
+# tp_add_fuzz(name SOURCES ... DEPS ...): a libFuzzer target (clang, TP_BUILD_FUZZ=ON).
+function(tp_add_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE tp::options ${ARG_DEPS})
+endfunction()
+
+# Adds every direct sub-folder of `dir` that holds a CMakeLists.txt.
+function(tp_add_subfolders dir)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
