@@ -166,7 +166,8 @@ std::optional<boost::json::object> readSettingsFile(const std::string& path, con
     error = "settings file " + path + " must hold one JSON object";
     return std::nullopt;
   }
-  for (const auto& [key, value] : v.get_object()) {
+  for (const auto& entry : v.get_object()) {
+    const std::string_view key = entry.key();
     bool known = std::any_of(fields.begin(), fields.end(), [&](const FieldSpec& f) { return f.name == key; });
     if (!known) {
       error = "unknown setting \"" + std::string(key) + "\" in " + path;
