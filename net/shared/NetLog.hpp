@@ -1,0 +1,29 @@
+#pragma once
+// The networking layer's diagnostic lines. Every line is masked (session tokens, OTPs,
+// passwords) before anyone sees it, then handed to the subscribers (the client facade's
+// onLog, the server's onLogData/onLogErrorData); with no subscriber it goes to spdlog.
+// Thread safety: main thread only; socket threads marshal their lines through ThreadManager.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace Corvane {
+
+class NetLog {
+ public:
+  enum class Level { Data, Error };
+  using Subscriber = std::function<void(Level, const std::string&)>;
+
+  static void Log(std::string_view line);
+  static void Error(std::string_view line);
+
+  // Returns an id for unsubscribe. A subscriber that throws is skipped.
+  static std::size_t subscribe(Subscriber subscriber);
+  static void unsubscribe(std::size_t id);
+
+  static void reset();
+};
+
+}  // namespace Corvane

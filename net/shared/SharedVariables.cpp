@@ -1,0 +1,42 @@
+#include "net/shared/SharedVariables.hpp"
+
+#include <atomic>
+
+namespace Corvane {
+
+namespace {
+
+struct Switches {
+  std::atomic<bool> managerWebSocket{false};
+  std::atomic<bool> managerUdp{false};
+  std::atomic<bool> masterWebSocket{false};
+  std::atomic<std::size_t> maxFrame{SharedVariables::kDefaultMaxFrameLength};
+};
+
+Switches& switches() {
+  static Switches s;
+  return s;
+}
+
+}  // namespace
+
+bool SharedVariables::isWebSocket() { return switches().managerWebSocket || switches().masterWebSocket; }
+bool SharedVariables::isUDP() { return switches().managerUdp; }
+
+void SharedVariables::setManagerSwitches(bool useWebSocket, bool useUDP) {
+  switches().managerWebSocket = useWebSocket;
+  switches().managerUdp = useUDP;
+}
+
+void SharedVariables::setMasterServerWebSocket(bool useWebSocket) { switches().masterWebSocket = useWebSocket; }
+
+std::size_t SharedVariables::maxFrameLength() { return switches().maxFrame; }
+void SharedVariables::setMaxFrameLength(std::size_t bytes) { switches().maxFrame = bytes; }
+
+void SharedVariables::reset() {
+  setManagerSwitches(false, false);
+  setMasterServerWebSocket(false);
+  setMaxFrameLength(kDefaultMaxFrameLength);
+}
+
+}  // namespace Corvane

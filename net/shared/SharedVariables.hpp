@@ -1,0 +1,30 @@
+#pragma once
+// Transport switches read by both ends. The driver components set them when they start
+// (a client's CorvaneManager with useWebSocket/useUDP, a master server component with its
+// useWebSocket) and clear them when they go. The largest accepted frame is kept here too.
+// Thread safety: every member may be read from any thread (atomics).
+
+#include <cstddef>
+
+namespace Corvane {
+
+class SharedVariables {
+ public:
+  static constexpr std::size_t kDefaultMaxFrameLength = 1024 * 1024;
+
+  // Every TCP-protocol connection of the process runs as a WebSocket connection.
+  [[nodiscard]] static bool isWebSocket();
+  // A client also opens UDP to game servers; a server listens for datagrams.
+  [[nodiscard]] static bool isUDP();
+
+  static void setManagerSwitches(bool useWebSocket, bool useUDP);
+  static void setMasterServerWebSocket(bool useWebSocket);
+
+  // Frames whose length field is above this end their connection.
+  [[nodiscard]] static std::size_t maxFrameLength();
+  static void setMaxFrameLength(std::size_t bytes);
+
+  static void reset();
+};
+
+}  // namespace Corvane
