@@ -1,0 +1,288 @@
+#include "net/client/Client_manager.hpp"
+
+#include "net/client/Client.hpp"
+#include "net/client/ConnectionData.hpp"
+#include "net/client/NetworkChecker.hpp"
+#include "net/client/TCP.hpp"
+#include "net/client/UDP.hpp"
+#include "net/client/WebTcpClientNode.hpp"
+#include "net/client/detail/NetworkCheckerState.hpp"
+#include "net/shared/ClientPackets.hpp"
+#include "net/shared/FrameLayout.hpp"
+#include "net/shared/NetLog.hpp"
+#include "net/shared/ServerPackets.hpp"
+#include "net/shared/SharedVariables.hpp"
+
+#include "engine/core/Routine.hpp"
+#include "engine/core/Waits.hpp"
+
+#include <exception>
+
+namespace Corvane {
+
+namespace {
+
+constexpr double kSilenceLimit = 5.0;  // seconds without received bytes before a drop
+
+const char* boolText(bool value) { return value ? "True" : "False"; }
+
+std::vector<std::uint8_t> bytesOf(const Packet& packet) {
+  const auto span = packet.ToArray();
+  return {span.begin(), span.end()};
+}
+
+std::uint64_t nextTag() {
+  static std::uint64_t tag = 0;  // main thread only
+  return ++tag;
+}
+
+}  // namespace
+
+Client_manager::Client_manager(ConnectionData& connectionData, const std::string& ip, int port,
+                               ConnectionProtocols protocol, const std::string& uniqueClientId)
+    : connectionData(connectionData),
+      UseProtocol(protocol),
+      IP_(ip),
+      IP_Address_(ip + ":" + std::to_string(port)),
+      port_(port),
+      UniqueClientID_(uniqueClientId) {
+  NetLog::Log("Unique ID Assigned => " + UniqueClientID_);
+  stamp();
+}
+
+Client_manager::~Client_manager() { closeNodes(); }
+
+void Client_manager::stamp() { LastMessageRecievedTime_ = NetworkChecker::now(); }
+
+std::string Client_manager::announcedUserId() const {
+  return UniqueClientID_.empty() ? connectionData.ServerID : UniqueClientID_;
+}
+
+void Client_manager::Connect() {
+  stamp();
+  isConnecting_ = true;
+  ConnectToServer();
+  if (!isReconnectCheckSet) {
+    isReconnectCheckSet = true;
+    NetworkChecker::routines().StartCoroutine(watchLoop(weak_from_this()));
+  }
+}
+
+void Client_manager::closeNodes() {
+  try {
+    if (tcp) tcp->Disconnect();
+    if (webTCP) webTCP->Close();
+    if (udp) {
+      udp->Disconnect();
+      NetworkChecker::state().myId = 0;  // any UDP disconnect clears the process-wide id
+    }
+  } catch (const std::exception& e) {
+    NetLog::Error(std::string("Error while closing the connection :: ") + e.what());
+  }
+  tcp.reset();
+  udp.reset();
+  webTCP.reset();
+  nodeTag_ = nextTag();  // whatever the old nodes still report is ignored from now on
+  bytesSeen_ = 0;
+}
+
+void Client_manager::ConnectToServer() {
+  stamp();
+  isConnecting_ = true;
+  closeNodes();
+  const auto bufferSize = static_cast<std::size_t>(NetworkChecker::dataBufferSize());
+  const auto maxFrame = SharedVariables::maxFrameLength();
+  if (UseProtocol == ConnectionProtocols::UDP) {
+    myId_ = 0;
+    udp = std::make_unique<UDP>(weak_from_this(), nodeTag_, bufferSize, maxFrame);
+    udp->Connect(IP_, port_, bytesOf(FrameLayout::udpHello(announcedUserId())));
+  } else if (SharedVariables::isWebSocket()) {
+    webTCP = std::make_unique<WebTcpClientNode>(weak_from_this(), nodeTag_, maxFrame);
+    webTCP->Connect(IP_, port_);
+  } else {
+    tcp = std::make_unique<TCP>(weak_from_this(), nodeTag_, bufferSize, maxFrame);
+    tcp->Connect(IP_, port_);
+  }
+}
+
+void Client_manager::SendDataToServer(Packet& packet) {
+  if (!isConnected_) {
+    NetLog::Error("Error sending data to server via TCP");
+    return;
+  }
+  if (UseProtocol == ConnectionProtocols::UDP) {
+    if (!udp) return;
+    FrameLayout::finishClientDatagram(packet, myId_);
+    udp->SendData(bytesOf(packet));
+  } else if (webTCP) {
+    FrameLayout::finishStreamFrame(packet);
+    webTCP->SendData(bytesOf(packet));
+  } else if (tcp) {
+    FrameLayout::finishStreamFrame(packet);
+    tcp->SendData(bytesOf(packet));
+  }
+}
+
+void Client_manager::WelcomeRecieved(Packet& packet) {
+  (void)packet.ReadString();  // the greeting says nothing we need
+  myId_ = packet.ReadInt();
+  stamp();
+  isConnected_ = true;
+  isConnecting_ = false;
+  auto& shared = NetworkChecker::state();
+  if (shared.myId == 0 && connectionData.isMasterServerConnection) shared.myId = myId_;
+  if (UseProtocol == ConnectionProtocols::TCP) {
+    Packet reply(static_cast<std::int32_t>(ClientPackets::welcomeReceived));
+    reply.Write(myId_);
+    reply.Write(announcedUserId());
+    SendDataToServer(reply);
+  }
+}
+
+void Client_manager::SetServerID(Packet& packet) {
+  myId_ = packet.ReadInt();
+  const std::string id = packet.ReadString();
+  NetLog::Log("Recieved Server ID=> from IP 1 :: " + id);
+  const bool master = connectionData.isMasterServerConnection;
+  if (id != connectionData.ServerID) {
+    connectionData.ServerID = id;
+    if (master) NetworkChecker::state().ServerID = id;
+    NetLog::Log("Recieved Server ID from IP 2 :: " + id);
+  }
+  stamp();
+  isConnected_ = true;
+  isConnecting_ = false;
+  if (master) NetworkChecker::state().isMasterConnected = true;
+  else NetworkChecker::state().isGameServerConnected = true;
+  const bool isReconnect = ConnectCount_ != 0;
+  ConnectCount_ = 1;
+  auto keepAlive = shared_from_this();  // a handler may drop this connection
+  Client::raiseConnected(master, isReconnect);
+}
+
+void Client_manager::PingRecieved() {
+  Packet answer(static_cast<std::int32_t>(ClientPackets::ping_receive));
+  answer.Write(myId_);
+  SendDataToServer(answer);
+}
+
+void Client_manager::Disconnect() {
+  isConnecting_ = false;
+  if (!isConnected_) return;
+  isConnected_ = false;
+  closeNodes();
+  auto keepAlive = shared_from_this();
+  if (connectionData.isMasterServerConnection) {
+    NetworkChecker::state().isMasterConnected = false;
+    Client::raiseDisconnected(true);
+    NetLog::Log("Disconnected from Master server.");
+  } else {
+    NetworkChecker::state().isGameServerConnected = false;
+    Client::raiseDisconnected(false);
+    NetLog::Log("Disconnected from Game server.");
+  }
+}
+
+void Client_manager::DisconnectFromServer() {
+  allowReconnect_ = false;
+  Disconnect();
+  closeNodes();
+}
+
+void Client_manager::onFrame(std::uint64_t tag, std::vector<std::uint8_t>& body) {
+  if (tag != nodeTag_) return;
+  stamp();
+  bytesSeen_ = nodeBytes();
+  Packet packet(body);
+  try {
+    const std::int32_t kind = packet.ReadInt();
+    NetLog::Log(std::string(webTCP ? "Recieved Data  WebTCP from IP" : "Recieved Data TCP from IP") + IP_ +
+                " ::: PcketID=> " + std::to_string(kind));
+    auto keepAlive = shared_from_this();
+    if (kind == static_cast<std::int32_t>(ServerPackets::assign_ID)) SetServerID(packet);
+    else if (kind == static_cast<std::int32_t>(ServerPackets::ping)) PingRecieved();
+    else NetworkChecker::HandleRecievedpacket(kind, IP_Address_, UseProtocol, packet);
+  } catch (const std::exception& e) {
+    NetLog::Error("Error :: " + std::string(e.what()) + " (frame from " + IP_Address_ + " abandoned)");
+  }
+  packet.Dispose();
+}
+
+void Client_manager::onNodeOpened(std::uint64_t tag) {
+  if (tag != nodeTag_) return;
+  if (webTCP) stamp();
+}
+
+void Client_manager::onNodeStartFailed(std::uint64_t tag, const std::string& error) {
+  if (tag != nodeTag_) return;
+  isConnecting_ = false;
+  NetLog::Error("Could not start connecting to " + IP_Address_ + " :: " + error);
+}
+
+void Client_manager::onNodeConnectFailed(std::uint64_t tag, const std::string& error) {
+  if (tag != nodeTag_) return;
+  NetLog::Error("Connect to " + IP_Address_ + " failed :: " + error);
+}
+
+void Client_manager::onNodeClosed(std::uint64_t tag, const std::string& reason) {
+  if (tag != nodeTag_) return;
+  NetLog::Error(protocolNameText() + " connection to " + IP_Address_ + " ended :: " + reason);
+  if (udp) NetworkChecker::state().myId = 0;
+  Disconnect();
+  closeNodes();
+}
+
+void Client_manager::onNodeSendFailed(std::uint64_t tag, const std::string& error) {
+  if (tag != nodeTag_) return;
+  NetLog::Error((UseProtocol == ConnectionProtocols::UDP ? "Error sending data to server via UDP: "
+                                                         : "Error sending data to server via TCP: ") +
+                error);
+}
+
+std::string Client_manager::protocolNameText() const {
+  return webTCP ? "WebSocket" : std::string(protocolName(UseProtocol));
+}
+
+std::uint64_t Client_manager::nodeBytes() const {
+  if (tcp) return tcp->bytesReceived();
+  if (udp) return udp->bytesReceived();
+  if (webTCP) return webTCP->bytesReceived();
+  return 0;
+}
+
+void Client_manager::livenessCheck() {
+  // Bytes that did not complete a frame yet (a large frame on its way) count as life too.
+  if (const std::uint64_t bytes = nodeBytes(); bytes != bytesSeen_) {
+    bytesSeen_ = bytes;
+    stamp();
+  }
+  const bool internet = NetworkChecker::isInternetAvailable();
+  if (NetworkChecker::now() - LastMessageRecievedTime_ > kSilenceLimit || !internet) {
+    NetLog::Error("Socket Disconnected from check of 5 Sec = > " + IP_Address_ + " Internet=>" + boolText(internet));
+    Disconnect();
+  }
+}
+
+bool Client_manager::reconnectIfIdle() {
+  if (isConnected_ || isConnecting_ || !allowReconnect_ || !NetworkChecker::isInternetAvailable()) return false;
+  NetLog::Log("ReConnect Called for IP => " + IP_Address_);
+  ConnectToServer();
+  return true;
+}
+
+tp::engine::Routine Client_manager::watchLoop(std::weak_ptr<Client_manager> weak) {
+  using tp::engine::realtime;
+  co_await realtime(4.0);
+  while (true) {
+    if (auto self = weak.lock(); !self || !self->allowReconnect_) co_return;
+    else self->livenessCheck();
+    co_await realtime(1.0);
+    bool reconnected = false;
+    if (auto self = weak.lock(); !self || !self->allowReconnect_) co_return;
+    else reconnected = self->reconnectIfIdle();
+    if (reconnected) co_await realtime(2.0);
+    co_await realtime(0.025);
+  }
+}
+
+}  // namespace Corvane

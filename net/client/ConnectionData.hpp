@@ -1,0 +1,46 @@
+#pragma once
+// The connections (one Client_manager per protocol) from this process to one server address.
+// Thread safety: main thread only.
+
+#include "net/shared/ConnectionProtocols.hpp"
+#include "net/shared/Packet.hpp"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Corvane {
+
+class Client_manager;
+
+class ConnectionData {
+ public:
+  ConnectionData() = default;
+  ~ConnectionData();
+  ConnectionData(const ConnectionData&) = delete;
+  ConnectionData& operator=(const ConnectionData&) = delete;
+
+  void ConnectAll(const std::vector<ConnectionProtocols>& PROTOCOLS, const std::string& IP, int port, bool isMasterServer,
+                  const std::string& CustomID);
+  [[nodiscard]] bool isConnected(ConnectionProtocols protocol) const;
+  // Ends every connection of this address for good (connected or still trying).
+  void DisconnectAll();
+  void Disconnect(ConnectionProtocols protocol);
+  void SendData(Packet& _packet, ConnectionProtocols protocol);
+  void WelcomeRecievedFor(ConnectionProtocols protocol, Packet& _packet);
+  [[nodiscard]] Client_manager* connection(ConnectionProtocols protocol) const;
+  [[nodiscard]] std::size_t connectionCount() const { return _connection.size(); }
+
+  std::string ServerID = "needID";  // this client's connection id on that server
+  std::string IPAddr;
+  int PORT = 0;
+  bool isMasterServerConnection = false;
+  bool isConnecting = false;
+  bool isConnectedAll = false;
+
+ private:
+  std::map<ConnectionProtocols, std::shared_ptr<Client_manager>> _connection;
+};
+
+}  // namespace Corvane

@@ -1,0 +1,21 @@
+#include "net/client/Room.hpp"
+
+#include "net/client/Client.hpp"
+#include "net/client/NetworkChecker.hpp"
+#include "net/shared/LeaveRoom.hpp"
+
+namespace Corvane {
+
+void Room::sendData(const std::string& Json, ConnectionProtocols protocol) {
+  ClientSendData::sendRoomJson(Json, roomId, protocol, NetworkChecker::GameServerServerAddr());
+}
+
+void Room::LeaveRoom() {
+  Corvane::LeaveRoom leave;
+  leave.roomId = roomId;
+  leave.ConnectionId = Client::MyID();
+  ClientSendData::sendCorvaneJson(ServerExtensions::ToJson(leave), ConnectionProtocols::TCP,
+                                  NetworkChecker::GameServerServerAddr());
+}
+
+}  // namespace Corvane

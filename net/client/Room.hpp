@@ -1,0 +1,52 @@
+#pragma once
+// The client's handle of one joined room: sends room messages to the game server hosting
+// it and holds the room's listener table.
+// Thread safety: main thread only.
+
+#include "net/client/ClientSendData.hpp"
+#include "net/shared/ConnectionProtocols.hpp"
+#include "net/shared/ResponseHandler.hpp"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Corvane {
+
+class Room {
+ public:
+  Room(std::string roomId, std::map<std::string, std::string> parameters, std::vector<std::string> players)
+      : roomId(std::move(roomId)), parameters(std::move(parameters)), players(std::move(players)) {}
+  Room(const Room&) = delete;
+  Room& operator=(const Room&) = delete;
+
+  // Kind 5 with this room's id to the most recent game server.
+  void sendData(const std::string& Json, ConnectionProtocols protocol);
+  template <class T>
+    requires(!std::is_convertible_v<T, std::string>)
+  void sendData(const T& obj, ConnectionProtocols protocol) {
+    sendData(ServerExtensions::ToJson(obj), protocol);
+  }
+
+  void AddResponseListener(const std::string& type, OnServerResponse func) { _responsehandler.AddResponseListener(type, std::move(func)); }
+  void AddPermanentResponseListener(const std::string& type, OnServerResponse func) {
+    _responsehandler.AddPermanentResponseListener(type, std::move(func));
+  }
+  void RemoveListener(const std::string& type) { _responsehandler.RemoveListener(type); }
+  void RemoveAllListener() { _responsehandler.RemoveAllListener(); }
+
+  // Sends "leave_room" (kind 4, TCP) to the game server; the room stays joined until the
+  // master server confirms with "destroy_room_success".
+  void LeaveRoom();
+
+  [[nodiscard]] ResponseHandler& responseHandler() { return _responsehandler; }
+
+  const std::string roomId;
+  const std::map<std::string, std::string> parameters;
+  const std::vector<std::string> players;
+
+ private:
+  ResponseHandler _responsehandler;
+};
+
+}  // namespace Corvane

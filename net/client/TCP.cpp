@@ -1,0 +1,155 @@
+#include "net/client/TCP.hpp"
+
+#include "net/client/detail/NodeReport.hpp"
+#include "net/client/detail/SocketWorkers.hpp"
+#include "net/shared/ReceiveBuffer.hpp"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+
+#include <atomic>
+#include <deque>
+
+namespace Corvane {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
+  Impl(detail::NodeReport report, std::size_t bufferSize, std::size_t maxFrame)
+      : strand(asio::make_strand(detail::SocketWorkers::context())),
+        resolver(strand),
+        socket(strand),
+        report(std::move(report)),
+        receiveBuffer(bufferSize),
+        receivedData(maxFrame) {}
+
+  asio::strand<asio::io_context::executor_type> strand;
+  tcp::resolver resolver;
+  tcp::socket socket;
+  detail::NodeReport report;
+  std::vector<std::uint8_t> receiveBuffer;
+  ReceiveBuffer receivedData;
+  std::deque<std::vector<std::uint8_t>> sendQueue;  // strand only
+  bool open = false;                                 // strand only: connected
+  bool closed = false;                               // strand only
+  std::atomic<std::uint64_t> bytes{0};
+
+  void start(std::string host, int port) {
+    resolver.async_resolve(host, std::to_string(port),
+                           [self = shared_from_this()](const boost::system::error_code& ec, tcp::resolver::results_type results) {
+                             self->onResolve(ec, std::move(results));
+                           });
+  }
+
+  void onResolve(const boost::system::error_code& ec, tcp::resolver::results_type results) {
+    if (closed) return;
+    if (ec) {
+      report.startFailed(ec.message());
+      return;
+    }
+    asio::async_connect(socket, results, [self = shared_from_this()](const boost::system::error_code& e, const tcp::endpoint&) {
+      self->onConnect(e);
+    });
+  }
+
+  void onConnect(const boost::system::error_code& ec) {
+    if (closed) return;
+    if (ec) {
+      report.connectFailed(ec.message());
+      return;
+    }
+    boost::system::error_code ignored;
+    socket.set_option(asio::socket_base::send_buffer_size(static_cast<int>(receiveBuffer.size())), ignored);
+    socket.set_option(asio::socket_base::receive_buffer_size(static_cast<int>(receiveBuffer.size())), ignored);
+    socket.set_option(tcp::no_delay(true), ignored);
+    open = true;
+    report.opened();
+    doRead();
+    if (!sendQueue.empty()) doWrite();
+  }
+
+  void doRead() {
+    socket.async_read_some(asio::buffer(receiveBuffer), [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
+      self->onRead(ec, n);
+    });
+  }
+
+  void onRead(const boost::system::error_code& ec, std::size_t n) {
+    if (closed) return;
+    if (ec || n == 0) {
+      close();
+      report.closed(ec == asio::error::eof || n == 0 ? "Server closed the connection" : "Error receiving TCP data: " + ec.message());
+      return;
+    }
+    bytes += n;
+    const auto result = receivedData.append(std::span<const std::uint8_t>(receiveBuffer.data(), n),
+                                            [this](std::span<const std::uint8_t> body) { report.frame(body); });
+    if (result == ReceiveBuffer::Result::FrameTooLarge) {
+      const auto length = receivedData.refusedLength();
+      close();
+      report.closed("Frame length " + std::to_string(length) + " is above the maximum of " +
+                    std::to_string(receivedData.maxFrameLength()) + " bytes: connection closed");
+      return;
+    }
+    doRead();
+  }
+
+  void send(std::vector<std::uint8_t> frame) {
+    if (closed) return;
+    sendQueue.push_back(std::move(frame));
+    if (sendQueue.size() == 1 && open) doWrite();
+  }
+
+  void doWrite() {
+    asio::async_write(socket, asio::buffer(sendQueue.front()),
+                      [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) { self->onWrite(ec); });
+  }
+
+  void onWrite(const boost::system::error_code& ec) {
+    if (closed) return;
+    if (ec) {
+      report.sendFailed(ec.message());
+      sendQueue.clear();
+      return;
+    }
+    sendQueue.pop_front();
+    if (!sendQueue.empty()) doWrite();
+  }
+
+  void close() {
+    if (closed) return;
+    closed = true;
+    boost::system::error_code ignored;
+    resolver.cancel();
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+    sendQueue.clear();
+    receivedData.clear();
+  }
+};
+
+TCP::TCP(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, std::size_t bufferSize, std::size_t maxFrameLength)
+    : impl_(std::make_shared<Impl>(detail::NodeReport{std::move(instance), tag}, bufferSize, maxFrameLength)) {}
+
+TCP::~TCP() { Disconnect(); }
+
+void TCP::Connect(const std::string& host, int port) {
+  asio::post(impl_->strand, [impl = impl_, host, port] { impl->start(host, port); });
+}
+
+void TCP::SendData(std::vector<std::uint8_t> frame) {
+  asio::post(impl_->strand, [impl = impl_, frame = std::move(frame)]() mutable { impl->send(std::move(frame)); });
+}
+
+void TCP::Disconnect() {
+  asio::post(impl_->strand, [impl = impl_] { impl->close(); });
+}
+
+std::uint64_t TCP::bytesReceived() const { return impl_->bytes; }
+
+}  // namespace Corvane

@@ -1,0 +1,38 @@
+#pragma once
+// The stream-socket node of a Client_manager: connects, reads up to the buffer size at a
+// time, reassembles frames and queues them for the main thread; writes frames in order,
+// one write in flight.
+// Thread safety: the methods are for the main thread; the socket work runs on the workers
+// and reports through NodeOwner.
+
+#include "net/client/NodeOwner.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Corvane {
+
+class TCP {
+ public:
+  TCP(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, std::size_t bufferSize, std::size_t maxFrameLength);
+  ~TCP();
+  TCP(const TCP&) = delete;
+  TCP& operator=(const TCP&) = delete;
+
+  // Starts resolving and connecting; reports opened, startFailed or connectFailed.
+  void Connect(const std::string& host, int port);
+  // Queues one finished frame (length included).
+  void SendData(std::vector<std::uint8_t> frame);
+  // Closes the socket; no report follows that the owner must act on.
+  void Disconnect();
+  // Bytes read so far (any thread may have added to it).
+  [[nodiscard]] std::uint64_t bytesReceived() const;
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace Corvane

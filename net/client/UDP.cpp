@@ -1,0 +1,125 @@
+#include "net/client/UDP.hpp"
+
+#include "net/client/detail/NodeReport.hpp"
+#include "net/client/detail/SocketWorkers.hpp"
+#include "net/shared/FrameLayout.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <atomic>
+
+namespace Corvane {
+
+namespace asio = boost::asio;
+using asio::ip::udp;
+
+struct UDP::Impl : std::enable_shared_from_this<UDP::Impl> {
+  Impl(detail::NodeReport report, std::size_t bufferSize, std::size_t maxFrame)
+      : strand(asio::make_strand(detail::SocketWorkers::context())),
+        socket(strand),
+        report(std::move(report)),
+        receiveBuffer(bufferSize),
+        maxFrame(maxFrame) {}
+
+  asio::strand<asio::io_context::executor_type> strand;
+  udp::socket socket;
+  detail::NodeReport report;
+  std::vector<std::uint8_t> receiveBuffer;
+  std::size_t maxFrame;
+  bool closed = false;  // strand only
+  std::atomic<std::uint64_t> bytes{0};
+
+  void start(const std::string& host, int port, std::vector<std::uint8_t> hello) {
+    if (closed) return;
+    boost::system::error_code ec;
+    const auto address = asio::ip::make_address(host, ec);
+    if (ec) {
+      report.startFailed("UDP needs a literal IP address, not \"" + host + "\"");
+      return;
+    }
+    const udp::endpoint endPoint(address, static_cast<unsigned short>(port));
+    socket.open(endPoint.protocol(), ec);
+    if (!ec) socket.connect(endPoint, ec);
+    if (ec) {
+      report.startFailed(ec.message());
+      return;
+    }
+    boost::system::error_code ignored;
+    socket.set_option(asio::socket_base::send_buffer_size(static_cast<int>(receiveBuffer.size())), ignored);
+    socket.set_option(asio::socket_base::receive_buffer_size(static_cast<int>(receiveBuffer.size())), ignored);
+    report.opened();
+    doReceive();
+    send(std::move(hello));
+  }
+
+  void doReceive() {
+    socket.async_receive(asio::buffer(receiveBuffer), [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
+      self->onReceive(ec, n);
+    });
+  }
+
+  void onReceive(const boost::system::error_code& ec, std::size_t n) {
+    if (closed) return;
+    if (ec) {
+      close();
+      report.closed("Error receiving UDP data: " + ec.message());
+      return;
+    }
+    bytes += n;
+    if (n <= 3) {
+      close();
+      report.closed("UDP datagram of " + std::to_string(n) + " bytes");
+      return;
+    }
+    const auto body = FrameLayout::serverDatagramBody(std::span<const std::uint8_t>(receiveBuffer.data(), n), maxFrame);
+    if (!body) {
+      close();
+      report.closed("UDP datagram whose frame length does not fit its " + std::to_string(n) + " bytes");
+      return;
+    }
+    report.frame(*body);
+    doReceive();
+  }
+
+  void send(std::vector<std::uint8_t> datagram) {
+    if (closed || !socket.is_open()) return;
+    auto data = std::make_shared<std::vector<std::uint8_t>>(std::move(datagram));
+    socket.async_send(asio::buffer(*data), [self = shared_from_this(), data](const boost::system::error_code& ec, std::size_t) {
+      if (ec && !self->closed) self->report.sendFailed(ec.message());
+    });
+  }
+
+  void close() {
+    if (closed) return;
+    closed = true;
+    boost::system::error_code ignored;
+    socket.close(ignored);
+  }
+};
+
+UDP::UDP(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, std::size_t bufferSize, std::size_t maxFrameLength)
+    : impl_(std::make_shared<Impl>(detail::NodeReport{std::move(instance), tag}, bufferSize, maxFrameLength)) {}
+
+UDP::~UDP() { Disconnect(); }
+
+void UDP::Connect(const std::string& host, int port, std::vector<std::uint8_t> hello) {
+  asio::post(impl_->strand, [impl = impl_, host, port, hello = std::move(hello)]() mutable {
+    impl->start(host, port, std::move(hello));
+  });
+}
+
+void UDP::SendData(std::vector<std::uint8_t> datagram) {
+  asio::post(impl_->strand, [impl = impl_, datagram = std::move(datagram)]() mutable { impl->send(std::move(datagram)); });
+}
+
+void UDP::Disconnect() {
+  asio::post(impl_->strand, [impl = impl_] { impl->close(); });
+}
+
+std::uint64_t UDP::bytesReceived() const { return impl_->bytes; }
+
+}  // namespace Corvane

@@ -1,0 +1,39 @@
+#pragma once
+// The WebSocket node of a Client_manager, used instead of TCP in WebSocket mode: connects
+// to "ws://host:port/WebSocketNode", sends each frame as one binary message and runs every
+// received message through the stream reassembly.
+// Thread safety: the methods are for the main thread; the socket work runs on the workers
+// and reports through NodeOwner.
+
+#include "net/client/NodeOwner.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Corvane {
+
+class WebTcpClientNode {
+ public:
+  static constexpr const char* kPath = "/WebSocketNode";
+
+  WebTcpClientNode(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, std::size_t maxFrameLength);
+  ~WebTcpClientNode();
+  WebTcpClientNode(const WebTcpClientNode&) = delete;
+  WebTcpClientNode& operator=(const WebTcpClientNode&) = delete;
+
+  // Resolves, connects and runs the WebSocket handshake; reports opened (the socket is
+  // then connected), startFailed or connectFailed.
+  void Connect(const std::string& host, int port);
+  // Sends one finished frame as one binary message.
+  void SendData(std::vector<std::uint8_t> frame);
+  void Close();
+  [[nodiscard]] std::uint64_t bytesReceived() const;
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace Corvane

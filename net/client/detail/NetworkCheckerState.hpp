@@ -1,0 +1,42 @@
+#pragma once
+// The fields of NetworkChecker, for the classes of the client that share them
+// (Client_manager, ConnectionData). Nothing outside net/client includes this.
+
+#include "net/client/ConnectionData.hpp"
+#include "net/client/DeviceNetwork.hpp"
+#include "net/client/NetworkChecker.hpp"
+
+#include "engine/core/FrameLoop.hpp"
+#include "engine/core/RoutineOwner.hpp"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Corvane {
+
+struct NetworkChecker::State {
+  std::string ip = "127.0.0.1";
+  int port = 30000;
+  std::string ServerID = "needID";
+  std::string GivenUniqueServerID;
+  std::int32_t myId = 0;
+  std::string MasterServerAddr;
+  std::string GameServerServerAddr;
+  int dataBufferSize = 8192;
+  bool isMasterConnected = false;
+  bool isGameServerConnected = false;
+  bool isInternetAvailable = false;
+  std::map<std::int32_t, PacketHandler> packetHandlers;
+  std::string PlayerIP_V4;
+  std::map<std::string, std::unique_ptr<ConnectionData>> ServerConnections;
+  bool isServerIdListnerSet = false;
+  bool testLogPrinted = true;
+
+  tp::engine::FrameLoop* loop = nullptr;
+  std::unique_ptr<tp::engine::RoutineOwner> owner;  // watch loops of connections and of the network
+  std::shared_ptr<DeviceNetwork> device;
+  SendRedirect redirect;
+};
+
+}  // namespace Corvane

@@ -1,0 +1,49 @@
+#pragma once
+// How a node's socket-thread code reaches its owner: every report is queued on
+// ThreadManager and delivered on the main thread, only while the owner lives.
+// Thread safety: any thread.
+
+#include "net/client/NodeOwner.hpp"
+#include "net/shared/ThreadManager.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Corvane::detail {
+
+struct NodeReport {
+  std::weak_ptr<NodeOwner> owner;
+  std::uint64_t tag = 0;
+
+  void frame(std::span<const std::uint8_t> body) const {
+    ThreadManager::ExecuteFrameOnMainThread(owner, tag, std::vector<std::uint8_t>(body.begin(), body.end()));
+  }
+  void opened() const {
+    post([](NodeOwner& o, std::uint64_t t, const std::string&) { o.onNodeOpened(t); }, {});
+  }
+  void startFailed(std::string error) const {
+    post([](NodeOwner& o, std::uint64_t t, const std::string& e) { o.onNodeStartFailed(t, e); }, std::move(error));
+  }
+  void connectFailed(std::string error) const {
+    post([](NodeOwner& o, std::uint64_t t, const std::string& e) { o.onNodeConnectFailed(t, e); }, std::move(error));
+  }
+  void closed(std::string reason) const {
+    post([](NodeOwner& o, std::uint64_t t, const std::string& r) { o.onNodeClosed(t, r); }, std::move(reason));
+  }
+  void sendFailed(std::string error) const {
+    post([](NodeOwner& o, std::uint64_t t, const std::string& e) { o.onNodeSendFailed(t, e); }, std::move(error));
+  }
+
+ private:
+  using Call = void (*)(NodeOwner&, std::uint64_t, const std::string&);
+  void post(Call call, std::string text) const {
+    ThreadManager::ExecuteOnMainThread([owner = owner, tag = tag, call, text = std::move(text)] {
+      if (auto o = owner.lock()) call(*o, tag, text);
+    });
+  }
+};
+
+}  // namespace Corvane::detail

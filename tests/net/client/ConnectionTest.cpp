@@ -1,0 +1,193 @@
+#include "tests/net/client/ClientFixture.hpp"
+#include "tests/net/client/ScriptedServer.hpp"
+
+#include "net/client/ConnectionData.hpp"
+#include "net/client/Client_manager.hpp"
+
+namespace Corvane::test {
+namespace {
+
+using S = ScriptedServer;
+using Stream = ScriptedServer::Stream;
+
+class StreamConnection : public ClientFixture, public ::testing::WithParamInterface<Stream> {
+ protected:
+  void SetUp() override {
+    ClientFixture::SetUp();
+    SharedVariables::setManagerSwitches(GetParam() == Stream::WebSocket, false);
+  }
+
+  S::Options options(bool handshake = true) const {
+    S::Options o;
+    o.stream = GetParam();
+    o.handshake = handshake;
+    return o;
+  }
+
+  void connectMaster(const S& server, const std::string& userId = "u7") {
+    initialize(server.port());
+    Client::ConnectToServer("127.0.0.1", server.port(), {}, true, userId);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Transports, StreamConnection, ::testing::Values(Stream::Tcp, Stream::WebSocket),
+                         [](const auto& info) { return info.param == Stream::Tcp ? "Tcp" : "WebSocket"; });
+
+TEST_P(StreamConnection, WelcomeThenAssignIdRaisesOneConnectedEventAndAReconnectRaisesItAgain) {
+  S server(options());
+  connectMaster(server);
+  ASSERT_TRUE(pumpUntil([&] { return !events.empty(); }));
+  EXPECT_EQ(events, (std::vector<std::string>{"master+"}));
+  EXPECT_EQ(server.frames(0).at(0), S::join({S::number(1), S::number(1), S::text("u7")}));  // welcomeReceived
+  EXPECT_EQ(Client::MyID(), "u7");
+  EXPECT_EQ(Client::SocID(), 1);
+  EXPECT_TRUE(Client::isMasterConnected());
+
+  server.close(0);
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 2; }));
+  EXPECT_EQ(events.back(), "master-");
+  EXPECT_FALSE(Client::isMasterConnected());
+
+  runner.advance(5.0);  // the watch loop's next pass reconnects
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
+  EXPECT_EQ(events.back(), "master+ again");
+  EXPECT_EQ(server.connectionCount(), 2u);
+  EXPECT_GE(countLog("ReConnect Called for IP => 127.0.0.1:" + std::to_string(server.port())), 1);
+}
+
+TEST_P(StreamConnection, PingsAreAnsweredWithTheConnectionsOwnId) {
+  S server(options(false));
+  connectMaster(server, "");
+  ASSERT_TRUE(pumpUntil([&] { return server.connectionCount() == 1; }));
+  server.sendFrame(0, 1, S::join({S::text("hello"), S::number(5)}));
+  ASSERT_TRUE(pumpUntil([&] { return server.frames(0).size() == 1; }));
+  EXPECT_EQ(server.frames(0).at(0), S::join({S::number(1), S::number(5), S::text("needID")}));
+  EXPECT_TRUE(events.empty());  // welcome alone raises nothing
+
+  server.sendFrame(0, 3, S::join({S::number(5), S::text("c9")}));
+  server.sendFrame(0, 6, S::number(5));
+  ASSERT_TRUE(pumpUntil([&] { return server.frames(0).size() == 2; }));
+  EXPECT_EQ(server.frames(0).at(1), S::join({S::number(6), S::number(5)}));
+  EXPECT_EQ(events, (std::vector<std::string>{"master+"}));
+  EXPECT_EQ(Client::MyID(), "c9");
+}
+
+TEST_P(StreamConnection, FiveSecondsOfSilenceDropTheConnectionAndALaterPassReconnects) {
+  S server(options());
+  connectMaster(server);
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 1; }));
+  runner.advance(4.5);
+  EXPECT_EQ(events.size(), 1u);  // not yet 5 seconds
+  runner.advance(2.0);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events.back(), "master-");
+  EXPECT_EQ(countLog("Socket Disconnected from check of 5 Sec = > 127.0.0.1:" + std::to_string(server.port()) +
+                     " Internet=>True"),
+            1);
+  runner.advance(1.5);
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
+  EXPECT_EQ(events.back(), "master+ again");
+}
+
+TEST_P(StreamConnection, FramesOfOneReadReachListenersInOrderDuringTheNextDrain) {
+  S server(options());
+  connectMaster(server);
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 1; }));
+  std::vector<std::string> calls;
+  Client::AddPermanentResponseListener("a", [&](const std::string& json) { calls.push_back(json); });
+  Client::AddPermanentResponseListener("b", [&](const std::string& json) { calls.push_back(json); });
+  const std::string one = R"({"type":"a","n":1})", two = R"({"type":"b","n":2})", three = R"({"type":"a","n":3})";
+  server.sendRaw(0, S::join({S::frame(2, S::text(one)), S::frame(2, S::text(two)), S::frame(2, S::text(three))}));
+  ASSERT_TRUE(ThreadManager::WaitForWork(std::chrono::seconds(10)));
+  EXPECT_TRUE(calls.empty());  // queued, not yet drained
+  ASSERT_TRUE(pumpUntil([&] { return calls.size() == 3; }));
+  EXPECT_EQ(calls, (std::vector<std::string>{one, two, three}));
+}
+
+TEST_P(StreamConnection, AFrameAboveTheMaximumEndsTheConnectionWithALogLine) {
+  SharedVariables::setMaxFrameLength(64);
+  S server(options());
+  connectMaster(server);
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 1; }));
+  server.sendRaw(0, S::join({S::number(65), S::Bytes(65, 'x')}));
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 2; }));
+  EXPECT_EQ(events.back(), "master-");
+  bool named = false;
+  for (const auto& line : log) named |= line.find("Frame length 65 is above the maximum of 64 bytes") != std::string::npos;
+  EXPECT_TRUE(named);
+}
+
+TEST_P(StreamConnection, AfterDisconnectFromServerNoConnectionEverComesBack) {
+  S server(options());
+  int refusedPort = 0;
+  {
+    S gone(options());
+    refusedPort = gone.port();
+  }
+  connectMaster(server);
+  Client::ConnectToServer("127.0.0.1", refusedPort, {}, false, "");  // never answers
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 1; }));
+  Client::DisconnectFromServer();
+  EXPECT_EQ(events, (std::vector<std::string>{"master+", "master-"}));
+  EXPECT_EQ(Client::MyID(), "ID Not Assigned");
+  for (int i = 0; i < 30; ++i) {
+    runner.advance(1.0);
+    ThreadManager::WaitForWork(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(server.connectionCount(), 1u);
+  EXPECT_EQ(countLog("ReConnect Called"), 0);
+  EXPECT_EQ(NetworkChecker::connectionCount(), 0u);
+}
+
+TEST_F(ClientFixture, ARefusedConnectStaysConnectingThenRetriesAboutEveryFewSeconds) {
+  int port = 0;
+  {
+    S gone(S::Options{});
+    port = gone.port();
+  }
+  initialize(port);
+  Client::ConnectToServer("127.0.0.1", port, {}, true, "u7");
+  const Client_manager* connection = NetworkChecker::connection("127.0.0.1:" + std::to_string(port))->connection(ConnectionProtocols::TCP);
+  ASSERT_TRUE(pumpUntil([&] { return countLog("Connect to 127.0.0.1") == 1; }));
+  EXPECT_TRUE(connection->isConnecting());
+  runner.advance(4.0);
+  EXPECT_TRUE(connection->isConnecting());
+  for (int i = 0; i < 20; ++i) {
+    runner.advance(1.0);
+    ThreadManager::WaitForWork(std::chrono::milliseconds(1));
+  }
+  EXPECT_GE(countLog("ReConnect Called for IP => 127.0.0.1:" + std::to_string(port)), 2);
+  EXPECT_LE(countLog("ReConnect Called for IP => 127.0.0.1:" + std::to_string(port)), 8);
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ClientFixture, UdpSendsItsHelloFirstAndLaterDatagramsCarryTheIdFromItsWelcome) {
+  S::Options o;
+  o.udp = true;
+  S server(o);
+  initialize(server.port());
+  Client::ConnectToServer("127.0.0.1", server.port(), {ConnectionProtocols::UDP}, true, "u7");
+  ConnectionData* data = NetworkChecker::connection("127.0.0.1:" + std::to_string(server.port()));
+  ASSERT_EQ(data->connectionCount(), 2u);  // TCP first, then UDP
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 2; }));
+  EXPECT_EQ(events, (std::vector<std::string>{"master+", "master+"}));
+  EXPECT_EQ(server.datagrams().at(0), S::join({S::number(0), S::text("u7")}));  // client id 0, no kind
+
+  server.sendDatagram(S::frame(6, S::number(9)));
+  ASSERT_TRUE(pumpUntil([&] { return server.datagrams().size() == 2; }));
+  EXPECT_EQ(server.datagrams().at(1), S::join({S::number(9), S::number(6), S::number(9)}));
+
+  Client::SendDataToMaster(R"({"type":"x"})", ConnectionProtocols::UDP);
+  ASSERT_TRUE(pumpUntil([&] { return server.datagrams().size() == 3; }));
+  EXPECT_EQ(server.datagrams().at(2), S::join({S::number(9), S::number(2), S::text(R"({"type":"x"})")}));
+}
+
+TEST_F(ClientFixture, AUdpSendBeforeTheProcessHasAClientIdSendsNothing) {
+  initialize();
+  Client::SendDataToMaster(R"({"type":"x"})", ConnectionProtocols::UDP);
+  EXPECT_EQ(countLog("UDP Data Send 0"), 1);
+  EXPECT_EQ(countLog("UDP Data Send 1"), 0);
+}
+
+}  // namespace
+}  // namespace Corvane::test
