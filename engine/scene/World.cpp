@@ -213,26 +213,30 @@ void World::runStarts() {
     }
 }
 
-void World::runList(int list, void (Behaviour::*call)()) {
+template <class Call>
+void World::runList(int list, const Call& call) {
     // Entries added during the pass wait for the next one; removed entries are nulled in place.
-    const std::size_t count = lists_[list].size();
+    std::vector<Behaviour*>& entries = lists_[list];
+    const std::size_t count = entries.size();
     for (std::size_t i = 0; i < count; ++i) {
-        if (Behaviour* behaviour = lists_[list][i]) (behaviour->*call)();
+        if (Behaviour* behaviour = entries[i]) call(*behaviour);
     }
 }
 
 // --- frame stages -----------------------------------------------------------------------------
 
-void World::fixedUpdate() { runList(Behaviour::kFixed, &Behaviour::FixedUpdate); }
+void World::fixedUpdate() {
+    runList(Behaviour::kFixed, [](Behaviour& behaviour) { behaviour.FixedUpdate(); });
+}
 
 void World::update() {
     keys_.latch();
     runStarts();
-    runList(Behaviour::kUpdate, &Behaviour::Update);
+    runList(Behaviour::kUpdate, [](Behaviour& behaviour) { behaviour.Update(); });
 }
 
 void World::lateUpdate() {
-    runList(Behaviour::kLate, &Behaviour::LateUpdate);
+    runList(Behaviour::kLate, [](Behaviour& behaviour) { behaviour.LateUpdate(); });
     if (renderer_ != nullptr) renderer_->render(*this);
 }
 

@@ -85,7 +85,8 @@ private:
     void removeFromLists(Behaviour& behaviour);
     void dropFromList(Behaviour& behaviour, int list);
     void runStarts();
-    void runList(int list, void (Behaviour::*call)());
+    template <class Call>
+    void runList(int list, const Call& call);
     void compactLists();
     void flushBuild();
     void processDestroys();
