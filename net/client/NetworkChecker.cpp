@@ -44,6 +44,7 @@ NetworkChecker::State& NetworkChecker::state() {
 }
 
 void NetworkChecker::attachFrameLoop(tp::engine::FrameLoop& loop) {
+  if (state().loop == &loop && state().owner) return;  // already running there: keep its routines
   state().loop = &loop;
   state().owner = std::make_unique<tp::engine::RoutineOwner>(loop.routines());
 }

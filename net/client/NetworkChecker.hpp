@@ -32,6 +32,7 @@ class NetworkChecker {
   using SendRedirect = std::function<void(ConnectionProtocols protocol, Packet& packet, const std::string& address)>;
 
   // The frame loop whose clock and routines the connections use; call before Initialize.
+  // Attaching another loop ends the routines started on the previous one.
   static void attachFrameLoop(tp::engine::FrameLoop& loop);
   static void setDeviceNetwork(std::shared_ptr<DeviceNetwork> device);
   static void setSendRedirect(SendRedirect redirect);
