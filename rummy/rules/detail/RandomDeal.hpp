@@ -2,6 +2,7 @@
 // Seeded random hands for the optimizer's checks (tests and benchmark only): two decks and
 // their printed jokers, a cut joker at position 0 or 1 of jokerCards, sometimes entries at
 // position 2 and later, sometimes Paplu cards; the hand may hold both copies of a card.
+// A joker-heavy deal adds two position-2 entries and three Paplu cards to the cut joker.
 // Thread safety: pure functions of the generator passed in.
 
 #include "rummy/rules/DealJokers.hpp"
@@ -30,7 +31,7 @@ inline std::vector<std::string> twoDeckShoe() {
   return shoe;
 }
 
-inline RandomDeal randomDeal(std::mt19937_64& rng, std::size_t handSize) {
+inline RandomDeal randomDeal(std::mt19937_64& rng, std::size_t handSize, bool jokerHeavy = false) {
   std::vector<std::string> shoe = twoDeckShoe();
   std::shuffle(shoe.begin(), shoe.end(), rng);
   auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
@@ -43,6 +44,11 @@ inline RandomDeal randomDeal(std::mt19937_64& rng, std::size_t handSize) {
   RandomDeal deal;
   deal.hand.assign(shoe.begin(), shoe.begin() + static_cast<std::ptrdiff_t>(handSize));
   // The cut joker sits at position 1 behind a printed joker, or at position 0.
+  if (jokerHeavy) {
+    deal.jokers.jokerCards = {"JJ", anyCard(), anyCard(), anyCard()};
+    deal.jokers.papluCards = {anyCard(), anyCard(), anyCard()};
+    return deal;
+  }
   if (chance(0.6)) deal.jokers.jokerCards = {"JJ", anyCard()};
   else if (chance(0.5)) deal.jokers.jokerCards = {anyCard()};
   else if (chance(0.7)) deal.jokers.jokerCards = {anyCard(), anyCard()};
