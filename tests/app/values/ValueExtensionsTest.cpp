@@ -46,6 +46,7 @@ TEST(ValueExtensions, ReadsAndWritesAmountsCountsAndAvatarsAsDocumented) {
       {"2M", 2000000}, {"3B", 3e9},       {"1T", 1e12},    {"1,250.5", 1250.5}, {"-500", -500},
       {" 42 ", 42},    {"1e3", 1000},     {"1.15K", 1150}, {"999.999", 1000},   {"0.125", 0.12},
       {"0.375", 0.38}, {"-0.125", -0.12}, {"2.675", 2.68}, {"12.345", 12.34},   {"1.5 K", 1500},
+      {".5", 0.5},     {"5.", 5},         {"-.25", -0.25}, {"+7", 7},
   };
   for (const auto& c : doubles) EXPECT_EQ(ValueExtensions::ToDouble(c.text), c.value) << '"' << c.text << '"';
 
