@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tp::engine {
 
@@ -17,6 +21,12 @@ public:
     [[nodiscard]] HttpResult result() const { return result_; }
     // The HTTP status code, 0 before a response head arrived.
     [[nodiscard]] long responseCode() const { return responseCode_; }
+    // Headers of the final response (after redirects), in arrival order.
+    [[nodiscard]] const std::vector<std::pair<std::string, std::string>>& responseHeaders() const {
+        return responseHeaders_;
+    }
+    // The first response header of that name (letter case ignored), or nothing.
+    [[nodiscard]] std::optional<std::string> responseHeader(std::string_view name) const;
     // The response body (empty for downloads to a file).
     [[nodiscard]] const std::string& text() const { return text_; }
     // Why the transfer failed, "" on success.
@@ -33,6 +43,8 @@ public:
     // Back-end side: the client implementation reports through these.
     void appendText(const char* data, std::size_t size) { text_.append(data, size); }
     void setResponseCode(long code) { responseCode_ = code; }
+    // A raw header line of the response; a status line starts a new set (redirects).
+    void addHeaderLine(std::string_view line);
     void setProgress(std::uint64_t received, std::uint64_t total) {
         downloadedBytes_ = received;
         progress_ = total > 0 ? static_cast<double>(received) / static_cast<double>(total) : 0.0;
@@ -46,6 +58,7 @@ public:
 private:
     HttpResult result_ = HttpResult::InProgress;
     long responseCode_ = 0;
+    std::vector<std::pair<std::string, std::string>> responseHeaders_;
     std::string text_;
     std::string error_;
     double progress_ = 0;

@@ -242,6 +242,12 @@ FixtureRoute& HttpFixtureServer::on(std::string_view method, std::string_view pa
 
 std::vector<RecordedRequest> HttpFixtureServer::requests() const { return impl_->requests(); }
 
+std::vector<RecordedRequest> HttpFixtureServer::requestsTo(std::string_view method, std::string_view path) const {
+    auto all = impl_->requests();
+    std::erase_if(all, [&](const RecordedRequest& request) { return request.method != method || request.path != path; });
+    return all;
+}
+
 RecordedRequest HttpFixtureServer::lastRequest() const {
     auto all = impl_->requests();
     if (all.empty()) throw std::out_of_range("the fixture server has received no request");

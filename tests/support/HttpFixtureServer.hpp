@@ -36,6 +36,8 @@ public:
 
     // Every request received so far, in arrival order (a copy).
     [[nodiscard]] std::vector<RecordedRequest> requests() const;
+    // The requests received for one method and path, in arrival order.
+    [[nodiscard]] std::vector<RecordedRequest> requestsTo(std::string_view method, std::string_view path) const;
     // The last request received; throws std::out_of_range when there is none.
     [[nodiscard]] RecordedRequest lastRequest() const;
     void clearRequests();

@@ -50,6 +50,11 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     return bytes;
 }
 
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    static_cast<Active*>(user)->transfer->addHeaderLine(std::string_view(data, size * count));
+    return size * count;
+}
+
 int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t, curl_off_t) {
     auto& active = *static_cast<Active*>(user);
     active.transfer->setProgress(static_cast<std::uint64_t>(downloaded), static_cast<std::uint64_t>(downloadTotal));
@@ -80,6 +85,8 @@ void CurlHttpClient::Impl::configure(Active& entry, HttpRequest& request) {
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &entry);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &entry);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &entry);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
