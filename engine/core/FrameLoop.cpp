@@ -1,5 +1,7 @@
 #include "engine/core/FrameLoop.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -53,6 +55,10 @@ void FrameLoop::runHooks(std::vector<Hook>& hooks) {
 }
 
 void FrameLoop::runFrame() {
+    if (inFrame_) {
+        spdlog::error("A frame was started from inside a frame; ignored");
+        return;
+    }
     const double now = clock_.now();
     const double realDelta = std::max(0.0, now - lastClock_);
     lastClock_ = now;

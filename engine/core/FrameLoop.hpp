@@ -32,6 +32,7 @@ public:
     FrameLoop(const FrameLoop&) = delete;
     FrameLoop& operator=(const FrameLoop&) = delete;
 
+    // Runs one frame; a call from inside a frame is refused (logged).
     void runFrame();
     [[nodiscard]] bool inFrame() const { return inFrame_; }
 

@@ -12,7 +12,8 @@ class RoutineScheduler;
 
 // Something that owns routines: they end when it is destroyed, when StopAllCoroutines runs,
 // and (for behaviours) when its object is deactivated. Usable alone in programs without
-// objects, e.g. a server loop: `RoutineOwner owner(loop.routines());`.
+// objects, e.g. a server loop: `RoutineOwner owner(loop.routines());` (an owner must not outlive
+// its scheduler, i.e. the frame loop).
 // Thread safety: main thread only.
 class RoutineOwner {
 public:

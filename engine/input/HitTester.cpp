@@ -2,6 +2,7 @@
 
 #include "engine/scene/GameObject.hpp"
 #include "engine/scene/World.hpp"
+#include "engine/ui/CanvasGroup.hpp"
 #include "engine/ui/Graphic.hpp"
 #include "engine/ui/RectMask.hpp"
 
@@ -18,14 +19,17 @@ bool takesTapAt(const GameObject& object, Vec2 point) {
     return false;
 }
 
-bool clippedAway(const GameObject& object, Vec2 point) {
+// A mask with the point outside it, or a group that lets taps through, hides the subtree.
+bool skipsSubtree(const GameObject& object, Vec2 point) {
+    const auto* group = object.getComponent<CanvasGroup>();
+    if (group != nullptr && group->isActiveAndEnabled() && !group->blocksRaycasts) return true;
     const auto* mask = object.getComponent<RectMask>();
     return mask != nullptr && mask->isActiveAndEnabled() && !object.transform().containsScreenPoint(point);
 }
 
 // Collects in drawing order (bottom first).
 void collect(const GameObject& object, Vec2 point, std::vector<GameObject*>& out) {
-    if (!object.activeInHierarchy() || clippedAway(object, point)) return;
+    if (!object.activeInHierarchy() || skipsSubtree(object, point)) return;
     if (takesTapAt(object, point)) out.push_back(const_cast<GameObject*>(&object));
     for (std::size_t i = 0; i < object.childCount(); ++i) collect(object.child(i), point, out);
 }

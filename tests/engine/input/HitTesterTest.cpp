@@ -1,6 +1,7 @@
 #include "engine/core/VirtualClock.hpp"
 #include "engine/input/HitTester.hpp"
 #include "engine/scene/World.hpp"
+#include "engine/ui/CanvasGroup.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Text.hpp"
 
@@ -53,6 +54,17 @@ TEST_F(HitFixture, OnlyActiveEnabledTapTargetsAreHit) {
     EXPECT_EQ(namesAt({500.0f, 500.0f}), (std::vector<std::string>{"Label"}));
     off.setActive(true);
     EXPECT_EQ(namesAt({500.0f, 500.0f}), (std::vector<std::string>{"Label", "Inactive"}));
+}
+
+TEST_F(HitFixture, GroupThatLetsTapsThroughHidesItsWholeSubtree) {
+    target("Slot");
+    GameObject& card = target("Card");
+    target("Face", &card);
+    auto& group = card.addComponent<CanvasGroup>();
+    group.blocksRaycasts = false;
+    EXPECT_EQ(namesAt({500.0f, 500.0f}), (std::vector<std::string>{"Slot"}));
+    group.blocksRaycasts = true;
+    EXPECT_EQ(namesAt({500.0f, 500.0f}), (std::vector<std::string>{"Face", "Card", "Slot"}));
 }
 
 TEST_F(HitFixture, ChildOutsideItsParentIsStillHitWithoutAMask) {
