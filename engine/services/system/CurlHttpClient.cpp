@@ -155,10 +155,12 @@ void CurlHttpClient::Impl::end(std::list<std::unique_ptr<Active>>::iterator it, 
                                bool notify) {
     std::unique_ptr<Active> entry = std::move(*it);
     active.erase(it);
-    curl_multi_remove_handle(multi, entry->easy);
-    long code = 0;
-    curl_easy_getinfo(entry->easy, CURLINFO_RESPONSE_CODE, &code);
-    entry->transfer->setResponseCode(code);
+    if (entry->easy) {
+        curl_multi_remove_handle(multi, entry->easy);
+        long code = 0;
+        curl_easy_getinfo(entry->easy, CURLINFO_RESPONSE_CODE, &code);
+        entry->transfer->setResponseCode(code);
+    }
     if (entry->file) {
         const bool closed = std::fclose(entry->file) == 0;
         entry->file = nullptr;

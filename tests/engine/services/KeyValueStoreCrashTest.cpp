@@ -26,8 +26,9 @@ std::string valueFor(std::int64_t generation, int key) {
     return value;
 }
 
-// Runs in the child: counts generations up from what the store holds, reporting each one on
-// `report` once its flush returned. Never returns; the parent kills it.
+// Runs in the child: counts generations up from what the store holds. On `report` it writes
+// -g just before flushing generation g and g once that flush returned. Never returns; the
+// parent kills it.
 [[noreturn]] void writeForever(const std::string& path, int report) {
     tp::engine::SqliteKeyValueStore store(path);
     for (std::int64_t generation = store.getInt("generation") + 1;; ++generation) {
@@ -36,6 +37,8 @@ std::string valueFor(std::int64_t generation, int key) {
             store.setInt("number" + std::to_string(key), generation);
         }
         store.setInt("generation", generation);
+        const std::int64_t starting = -generation;
+        if (::write(report, &starting, sizeof starting) != sizeof starting) ::_exit(4);
         if (!store.flush()) ::_exit(3);
         if (::write(report, &generation, sizeof generation) != sizeof generation) ::_exit(4);
     }
@@ -45,7 +48,10 @@ TEST(SqliteKeyValueStoreCrash, AWriterKilledMidWriteLeavesTheLastFlushedGenerati
     tp::test::TempFolder folder;
     const std::string path = folder.path() / "prefs.db";
     std::int64_t lastReported = 0;
-    for (int round = 0; round < 4; ++round) {
+    // How long after the writer says it starts a flush the kill comes: from at once to well
+    // past one flush, so kills land before, inside and between the statements of a flush.
+    const int killDelaysMicroseconds[] = {0, 150, 400, 800, 1500, 3000, 6000};
+    for (int round = 0; round < 7; ++round) {
         int pipeEnds[2];
         ASSERT_EQ(::pipe(pipeEnds), 0);
         const pid_t child = ::fork();
@@ -55,21 +61,23 @@ TEST(SqliteKeyValueStoreCrash, AWriterKilledMidWriteLeavesTheLastFlushedGenerati
             writeForever(path, pipeEnds[1]);
         }
         ::close(pipeEnds[1]);
-        // Let it run a different number of generations each round before the kill.
-        const std::int64_t killAfter = lastReported + 5 + round * 9;
-        std::int64_t generation = 0;
-        while (lastReported < killAfter && ::read(pipeEnds[0], &generation, sizeof generation) == sizeof generation) {
-            lastReported = generation;
+        // Let it run a few generations, then kill it a little after it says it is flushing.
+        const std::int64_t killAt = lastReported + 5;
+        std::int64_t message = 0;
+        while (::read(pipeEnds[0], &message, sizeof message) == sizeof message) {
+            if (message > 0) lastReported = message;
+            if (-message >= killAt) break;
         }
-        // Land the kill at a different point of the writer's cycle each round.
-        std::this_thread::sleep_for(std::chrono::microseconds(300 + 700 * round));
+        std::this_thread::sleep_for(std::chrono::microseconds(killDelaysMicroseconds[round]));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "writer stopped on its own with status " << status;
-        while (::read(pipeEnds[0], &generation, sizeof generation) == sizeof generation) lastReported = generation;
+        while (::read(pipeEnds[0], &message, sizeof message) == sizeof message) {
+            if (message > 0) lastReported = message;
+        }
         ::close(pipeEnds[0]);
-        ASSERT_GE(lastReported, killAfter);
+        ASSERT_GE(lastReported, killAt - 1);
 
         tp::engine::SqliteKeyValueStore store(path);
         const std::int64_t stored = store.getInt("generation", -1);
