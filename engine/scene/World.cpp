@@ -1,6 +1,7 @@
 #include "engine/scene/World.hpp"
 
 #include "engine/scene/Behaviour.hpp"
+#include "engine/core/Waits.hpp"
 #include "engine/scene/Renderer.hpp"
 
 #include <spdlog/spdlog.h>
@@ -21,6 +22,11 @@ void forEachBehaviour(GameObject& object, const Visit& visit) {
     for (std::size_t i = 0; i < object.componentCount(); ++i) {
         if (auto* behaviour = dynamic_cast<Behaviour*>(&object.component(i))) visit(*behaviour);
     }
+}
+
+Routine destroyLater(World* world, Ref<GameObject> object, double afterSeconds) {
+    co_await seconds(afterSeconds);
+    if (GameObject* alive = object.get()) world->destroy(*alive);
 }
 
 }  // namespace
@@ -78,6 +84,10 @@ void World::destroy(Component& component) {
     if (component.destroyPending_) return;
     component.destroyPending_ = true;
     destroyComponents_.emplace_back(&component);
+}
+
+void World::destroy(GameObject& object, double afterSeconds) {
+    delayedWork_.StartCoroutine(destroyLater(this, &object, afterSeconds));
 }
 
 GameObject* World::find(std::string_view path) const {

@@ -3,6 +3,7 @@
 #include "engine/core/Application.hpp"
 #include "engine/core/FrameLoop.hpp"
 #include "engine/core/KeyState.hpp"
+#include "engine/core/RoutineOwner.hpp"
 #include "engine/scene/GameObject.hpp"
 #include "engine/scene/Ref.hpp"
 #include "engine/scene/ScreenManager.hpp"
@@ -52,6 +53,8 @@ public:
     // Destruction happens at the end of the frame: OnDisable, then OnDestroy, then the memory.
     void destroy(GameObject& object);
     void destroy(Component& component);
+    // Destroys the object once this much game time has passed (if it still exists then).
+    void destroy(GameObject& object, double afterSeconds);
 
     // "Canvas/Panel/OkButton": first root with the first name, then children by name.
     [[nodiscard]] GameObject* find(std::string_view path) const;
@@ -97,6 +100,7 @@ private:
     std::unique_ptr<GameObject> unlink(GameObject& object);
 
     FrameLoop loop_;
+    RoutineOwner delayedWork_{loop_.routines()};
     Application application_;
     KeyState keys_;
     ScreenManager screens_{*this};

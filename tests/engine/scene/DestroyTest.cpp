@@ -87,6 +87,22 @@ TEST_F(DestroyFixture, ParentAndChildQueuedTogetherGoOnce) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "C.OnDestroy"), 1);
 }
 
+TEST_F(DestroyFixture, DelayedDestroyWaitsForGameTime) {
+    Ref<GameObject> toast(&world.createObject("Toast"));
+    Ref<GameObject> early(&world.createObject("Early"));
+    world.destroy(*toast, 2.0);
+    world.destroy(*early, 5.0);
+    world.destroy(*early);  // gone before its delayed destroy is due: nothing happens then
+    world.loop().setTimeScale(0.5);
+    runner.advance(3.9);
+    EXPECT_TRUE(toast);
+    EXPECT_FALSE(early);
+    runner.advance(0.2);
+    EXPECT_FALSE(toast);
+    runner.advance(10.0);
+    EXPECT_EQ(world.loop().routines().liveCount(), 0u);
+}
+
 TEST_F(DestroyFixture, InactiveObjectIsDestroyedWithoutLifeCalls) {
     GameObject& object = world.createObject("A");
     object.setActive(false);
