@@ -1,6 +1,6 @@
 // Cost of one frame with 10,000 updating behaviours, with and without 10,000 routines parked on
 // game-time waits, as a ratio to a plain loop making 10,000 virtual calls, measured in the same
-// run. Each figure is the median of several timed batches.
+// run. Each figure is the median of several timed batches, the cases taking turns.
 //
 //   engine_frame_bench [--count N] [--frames F] [--batches B]
 
@@ -38,6 +38,21 @@ struct TickerB final : Ticker {
     void tick() override { counter += 2; }
 };
 
+// The same calls on objects as large as the behaviours below, with the counter as far from the
+// vtable pointer: shows how much of the frame cost is memory layout rather than engine work.
+template <std::size_t Pad>
+struct WideTickerA final : Ticker {
+    char pad[Pad];
+    long wide = 0;
+    void tick() override { ++wide; }
+};
+template <std::size_t Pad>
+struct WideTickerB final : Ticker {
+    char pad[Pad];
+    long wide = 0;
+    void tick() override { wide += 2; }
+};
+
 class CounterA final : public Behaviour {
 public:
     long counter = 0;
@@ -57,16 +72,24 @@ class Waiter final : public Behaviour {};
 
 Routine waitLong() { co_await tp::engine::seconds(1.0e9); }
 
-double medianNanos(int batches, int framesPerBatch, const std::function<void()>& frame) {
-    std::vector<double> samples;
+// Times each case for `framesPerBatch` frames, round-robin over the cases so that a change of
+// machine load hits all of them alike; returns each case's median nanoseconds per frame.
+std::vector<double> medianNanos(int batches, int framesPerBatch, const std::vector<std::function<void()>>& cases) {
+    std::vector<std::vector<double>> samples(cases.size());
     for (int b = 0; b < batches; ++b) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int f = 0; f < framesPerBatch; ++f) frame();
-        const auto stop = std::chrono::steady_clock::now();
-        samples.push_back(std::chrono::duration<double, std::nano>(stop - start).count() / framesPerBatch);
+        for (std::size_t c = 0; c < cases.size(); ++c) {
+            const auto start = std::chrono::steady_clock::now();
+            for (int f = 0; f < framesPerBatch; ++f) cases[c]();
+            const auto stop = std::chrono::steady_clock::now();
+            samples[c].push_back(std::chrono::duration<double, std::nano>(stop - start).count() / framesPerBatch);
+        }
     }
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    std::vector<double> medians;
+    for (auto& series : samples) {
+        std::sort(series.begin(), series.end());
+        medians.push_back(series[series.size() / 2]);
+    }
+    return medians;
 }
 
 struct Scene {
@@ -126,23 +149,44 @@ int main(int argc, char** argv) {
             tickers.push_back(std::make_unique<TickerB>());
         }
     }
-    const double plain = medianNanos(batches, frames, [&] {
-        for (auto& ticker : tickers) ticker->tick();
-    });
+
+    constexpr std::size_t kPad = sizeof(CounterA) - sizeof(TickerA);
+    std::vector<std::unique_ptr<Ticker>> wide;
+    for (int i = 0; i < count; ++i) {
+        if (i % 2 == 0) {
+            wide.push_back(std::make_unique<WideTickerA<kPad>>());
+        } else {
+            wide.push_back(std::make_unique<WideTickerB<kPad>>());
+        }
+    }
 
     Scene updating(count, 0);
-    const double frameUpdates = medianNanos(batches, frames, [&] { updating.frame(); });
     Scene both(count, count);
-    const double frameBoth = medianNanos(batches, frames, [&] { both.frame(); });
     Scene waiting(0, count);
-    const double frameWaiting = medianNanos(batches, frames, [&] { waiting.frame(); });
+    const std::vector<double> nanos = medianNanos(
+        batches, frames,
+        {[&] {
+             for (auto& ticker : tickers) ticker->tick();
+         },
+         [&] {
+             for (auto& ticker : wide) ticker->tick();
+         },
+         [&] { updating.frame(); }, [&] { both.frame(); }, [&] { waiting.frame(); }});
+    const double plain = nanos[0];
+    const double plainWide = nanos[1];
+    const double frameUpdates = nanos[2];
+    const double frameBoth = nanos[3];
+    const double frameWaiting = nanos[4];
 
     long sink = updating.total() + both.total();
     for (const auto& ticker : tickers) sink += ticker->counter;
+    for (const auto& ticker : wide) sink += dynamic_cast<WideTickerA<kPad>*>(ticker.get()) != nullptr ? 1 : 0;
 
     std::printf("behaviours %d, routines waiting on time %d, %d frames x %d batches (median)\n", count, count, frames,
                 batches);
     std::printf("plain loop of %d virtual calls          %10.0f ns\n", count, plain);
+    std::printf("same loop, objects of %zu bytes like a behaviour %4.0f ns  ratio %.2f\n", sizeof(CounterA), plainWide,
+                plainWide / plain);
     std::printf("frame: %d updating behaviours          %10.0f ns  ratio %.2f\n", count, frameUpdates,
                 frameUpdates / plain);
     std::printf("frame: behaviours + %d waiting routines %9.0f ns  ratio %.2f\n", count, frameBoth, frameBoth / plain);
