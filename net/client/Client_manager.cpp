@@ -193,7 +193,7 @@ void Client_manager::onFrame(std::uint64_t tag, std::vector<std::uint8_t>& body)
   if (tag != nodeTag_) return;
   stamp();
   bytesSeen_ = nodeBytes();
-  Packet packet(body);
+  Packet packet(std::move(body));
   try {
     const std::int32_t kind = packet.ReadInt();
     NetLog::Log(std::string(webTCP ? "Recieved Data  WebTCP from IP" : "Recieved Data TCP from IP") + IP_ +

@@ -1,5 +1,6 @@
 #include "net/shared/Packet.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -33,11 +34,17 @@ Sequence sequenceAt(std::string_view text, std::size_t i) {
   return {length, length == 4 ? 2u : 1u};
 }
 
+// Eight bytes at a time: JSON texts are long and almost always plain ASCII.
 bool isAscii(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  std::uint64_t all = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    all |= word;
   }
-  return true;
+  for (; i < text.size(); ++i) all |= static_cast<unsigned char>(text[i]);
+  return (all & 0x8080808080808080ULL) == 0;
 }
 
 // Appends the wire characters of `text`: ASCII as itself, every other code unit as '?'.
@@ -66,9 +73,16 @@ void appendLittleEndian(std::vector<std::uint8_t>& out, T value) {
 
 }  // namespace
 
-Packet::Packet(std::int32_t id) { Write(id); }
+Packet::Packet(std::int32_t id) {
+  buffer_.reserve(256);  // room for a typical table message without growing
+  buffer_.resize(kHeadroom);
+  head_ = kHeadroom;
+  Write(id);
+}
 
 Packet::Packet(std::span<const std::uint8_t> bytes) { SetBytes(bytes); }
+
+Packet::Packet(std::vector<std::uint8_t>&& bytes) : buffer_(std::move(bytes)) {}
 
 void Packet::SetBytes(std::span<const std::uint8_t> bytes) { buffer_.insert(buffer_.end(), bytes.begin(), bytes.end()); }
 
@@ -89,7 +103,7 @@ void Packet::Write(std::string_view text) {
   const std::size_t units = wireLength(text);
   if (units > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     throw std::length_error("text too long for a packet");
-  buffer_.reserve(buffer_.size() + 4 + units);
+  if (buffer_.capacity() < buffer_.size() + 4 + units) buffer_.reserve(std::max(2 * buffer_.capacity(), buffer_.size() + 4 + units));
   writeNumber(static_cast<std::int32_t>(units));
   appendWireText(buffer_, text);
 }
@@ -106,15 +120,20 @@ std::size_t Packet::wireLength(std::string_view text) {
 }
 
 void Packet::insertFront(std::span<const std::uint8_t> bytes) {
-  buffer_.insert(buffer_.begin(), bytes.begin(), bytes.end());
+  if (head_ >= bytes.size()) {
+    head_ -= bytes.size();
+    std::copy(bytes.begin(), bytes.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(head_));
+    return;
+  }
+  buffer_.insert(buffer_.begin() + static_cast<std::ptrdiff_t>(head_), bytes.begin(), bytes.end());
 }
 
 void Packet::WriteLength() { InsertInt(Length()); }
 
 void Packet::InsertInt(std::int32_t value) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(4);
-  appendLittleEndian(bytes, value);
+  const auto bits = static_cast<std::uint32_t>(value);
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+                                 static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
   insertFront(bytes);
 }
 
@@ -127,6 +146,7 @@ void Packet::InsertString(std::string_view text) {
 void Packet::Reset(bool shouldReset) {
   if (shouldReset) {
     buffer_.clear();
+    head_ = 0;
     readPos_ = 0;
   } else {
     readPos_ = readPos_ >= 4 ? readPos_ - 4 : 0;
@@ -135,10 +155,12 @@ void Packet::Reset(bool shouldReset) {
 
 template <class T>
 T Packet::readNumber(const char* typeName, bool moveReadPos) {
-  if (readPos_ < 0 || static_cast<std::size_t>(readPos_) + sizeof(T) > buffer_.size()) throw PacketReadError(typeName);
+  if (readPos_ < 0 || static_cast<std::size_t>(readPos_) + sizeof(T) > static_cast<std::size_t>(Length()))
+    throw PacketReadError(typeName);
   using U = std::make_unsigned_t<T>;
   U bits = 0;
-  for (std::size_t k = 0; k < sizeof(T); ++k) bits = static_cast<U>(bits | (static_cast<U>(buffer_[readPos_ + k]) << (8 * k)));
+  const std::uint8_t* at = data() + readPos_;
+  for (std::size_t k = 0; k < sizeof(T); ++k) bits = static_cast<U>(bits | (static_cast<U>(at[k]) << (8 * k)));
   if (moveReadPos) readPos_ += static_cast<std::int32_t>(sizeof(T));
   return static_cast<T>(bits);
 }
@@ -151,9 +173,10 @@ float Packet::ReadFloat(bool moveReadPos) { return std::bit_cast<float>(readNumb
 bool Packet::ReadBool(bool moveReadPos) { return readNumber<std::uint8_t>("bool", moveReadPos) != 0; }
 
 std::vector<std::uint8_t> Packet::ReadBytes(std::int32_t length, bool moveReadPos) {
-  if (length < 0 || readPos_ < 0 || static_cast<std::size_t>(readPos_) + static_cast<std::size_t>(length) > buffer_.size())
+  if (length < 0 || readPos_ < 0 ||
+      static_cast<std::size_t>(readPos_) + static_cast<std::size_t>(length) > static_cast<std::size_t>(Length()))
     throw PacketReadError("byte[]");
-  std::vector<std::uint8_t> out(buffer_.begin() + readPos_, buffer_.begin() + readPos_ + length);
+  std::vector<std::uint8_t> out(data() + readPos_, data() + readPos_ + length);
   if (moveReadPos) readPos_ += length;
   return out;
 }
@@ -166,10 +189,13 @@ std::string Packet::ReadString(bool moveReadPos) {
     throw PacketReadError("string");
   }
   const std::size_t start = static_cast<std::size_t>(readPos_) + 4;
-  if (count < 0 || start + static_cast<std::size_t>(count) > buffer_.size()) throw PacketReadError("string");
-  std::string text(reinterpret_cast<const char*>(buffer_.data() + start), static_cast<std::size_t>(count));
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+  if (count < 0 || start + static_cast<std::size_t>(count) > static_cast<std::size_t>(Length()))
+    throw PacketReadError("string");
+  std::string text(reinterpret_cast<const char*>(data() + start), static_cast<std::size_t>(count));
+  if (!isAscii(text)) {
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    }
   }
   if (moveReadPos) readPos_ += 4 + count;
   return text;
@@ -178,6 +204,7 @@ std::string Packet::ReadString(bool moveReadPos) {
 void Packet::Dispose() {
   if (disposed_) return;
   std::vector<std::uint8_t>().swap(buffer_);
+  head_ = 0;
   readPos_ = 0;
   disposed_ = true;
 }

@@ -22,6 +22,8 @@ class Packet {
   explicit Packet(std::int32_t id);
   // A packet over received bytes; every received frame is parsed this way.
   explicit Packet(std::span<const std::uint8_t> bytes);
+  // The same, taking over a received frame body without copying it.
+  explicit Packet(std::vector<std::uint8_t>&& bytes);
 
   Packet(const Packet&) = delete;
   Packet& operator=(const Packet&) = delete;
@@ -50,8 +52,10 @@ class Packet {
   void InsertString(std::string_view text);
 
   // The bytes written so far.
-  [[nodiscard]] std::span<const std::uint8_t> ToArray() const { return buffer_; }
-  [[nodiscard]] std::int32_t Length() const { return static_cast<std::int32_t>(buffer_.size()); }
+  [[nodiscard]] std::span<const std::uint8_t> ToArray() const {
+    return std::span<const std::uint8_t>(buffer_).subspan(head_);
+  }
+  [[nodiscard]] std::int32_t Length() const { return static_cast<std::int32_t>(buffer_.size() - head_); }
   [[nodiscard]] std::int32_t UnreadLength() const { return Length() - readPos_; }
   [[nodiscard]] std::int32_t ReadPos() const { return readPos_; }
 
@@ -83,7 +87,13 @@ class Packet {
   void writeNumber(T value);
   void insertFront(std::span<const std::uint8_t> bytes);
 
+  // Bytes before head_ are free room for the client id and length a sender puts in front
+  // last, so that finishing a frame moves nothing.
+  static constexpr std::size_t kHeadroom = 8;
+  [[nodiscard]] const std::uint8_t* data() const { return buffer_.data() + head_; }
+
   std::vector<std::uint8_t> buffer_;
+  std::size_t head_ = 0;
   std::int32_t readPos_ = 0;
   bool disposed_ = false;
 };
