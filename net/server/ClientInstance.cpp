@@ -1,0 +1,129 @@
+#include "net/server/ClientInstance.hpp"
+
+#include "net/server/ClientInstanceTCP.hpp"
+#include "net/server/ClientInstanceUDP.hpp"
+#include "net/server/ServerSend.hpp"
+#include "net/server/ServerSockets.hpp"
+#include "net/server/WebTcpClientInstance.hpp"
+#include "net/server/detail/DatagramSocket.hpp"
+#include "net/shared/NetLog.hpp"
+#include "net/shared/ServerPackets.hpp"
+#include "engine/core/RoutineOwner.hpp"
+#include "engine/core/Waits.hpp"
+
+#include <algorithm>
+
+namespace Corvane {
+
+ClientInstance::ClientInstance(std::int32_t clientId)
+    : id(clientId), tcp(std::make_unique<TCP>(*this)), udp(std::make_unique<UDP>(*this)), LastResponseTime(ServerSockets::now()) {}
+
+ClientInstance::~ClientInstance() {
+  if (tcp->socket) tcp->socket->close();
+}
+
+void ClientInstance::AddProtocol(ConnectionProtocols protocol) {
+  if (!HasProtocol(protocol)) ConnectedProtocols.push_back(protocol);
+  if (!isPingCalled && !disposed) {
+    isPingCalled = true;
+    pings_ = ServerSockets::routineOwner().StartCoroutine(pingLoop(weak_from_this()));
+  }
+}
+
+void ClientInstance::RemoveProtocol(ConnectionProtocols protocol) { std::erase(ConnectedProtocols, protocol); }
+
+bool ClientInstance::HasProtocol(ConnectionProtocols protocol) const {
+  return std::find(ConnectedProtocols.begin(), ConnectedProtocols.end(), protocol) != ConnectedProtocols.end();
+}
+
+tp::engine::Routine ClientInstance::pingLoop(std::weak_ptr<ClientInstance> weak) {
+  co_await tp::engine::realtime(1.0);
+  for (;;) {
+    {
+      auto self = weak.lock();
+      if (!self || self->disposed || self->ConnectedProtocols.empty()) {
+        if (self) self->isPingCalled = false;
+        co_return;
+      }
+      Packet ping(static_cast<std::int32_t>(ServerPackets::ping));
+      ping.Write(self->id);
+      const auto frame = ServerSend::Frame(ping);
+      for (ConnectionProtocols protocol : self->ConnectedProtocols) ServerSend::Send(self.get(), frame, protocol);
+    }
+    co_await tp::engine::realtime(0.5);
+  }
+}
+
+void ClientInstance::refreshLife() {
+  if (tcp->socket) {
+    const std::uint64_t bytes = tcp->socket->bytesReceived();
+    if (bytes != tcp->bytesSeen) {
+      tcp->bytesSeen = bytes;
+      LastResponseTime = ServerSockets::now();
+    }
+  }
+}
+
+bool ClientInstance::isSocketActive() {
+  refreshLife();
+  return ServerSockets::now() - LastResponseTime <= kSilenceLimit;
+}
+
+void ClientInstance::GhostCheck(bool probe) {
+  if (disposed) return;
+  try {
+    if (tcp->socket && !tcp->isLive() && !udp->IsUDPSocketConnected) {
+      Disconnect();
+      NetLog::Log("Ghost Check Called for ID" + std::to_string(id) + " NOT connected --XXXXXXX--");
+      return;
+    }
+    if (!isSocketActive()) {
+      Disconnect();
+      NetLog::Log("Ghost Check Called for ID" + std::to_string(id) + " NOT connected TIME OUT --XXXXXXX--");
+      return;
+    }
+    if (!probe) return;
+    if (tcp->isLive()) {
+      Packet packet(static_cast<std::int32_t>(ServerPackets::corvane));
+      packet.Write(R"({"type":"PING","ConnectionId":""})");
+      ServerSend::Send(this, packet, ConnectionProtocols::TCP);
+    }
+    if (udp->IsUDPSocketConnected && udp->_UdpListener && !udp->_UdpListener->writable()) Disconnect();
+  } catch (const std::exception& e) {
+    NetLog::Error("ERROR in ghost check for ID=" + std::to_string(id) + " :: " + e.what());
+  }
+}
+
+void ClientInstance::Disconnect() {
+  if (disposed) return;
+  ConnectedProtocols.clear();
+  const std::string registered = ServerId.substr(0, ServerId.find('_'));
+  ServerSockets::RemoveSocket(registered, this);
+  tcp->Disconnect();
+  udp->Disconnect();
+  if (!WebTcpSessionID.empty()) WebTcpClientInstance::CloseClient(WebTcpSessionID);
+  IP.clear();
+  NetLog::Log("has disconnected END player--->> " + std::to_string(id) + " With ID => " + ServerId);
+  ServerId.clear();
+  disposed = true;
+}
+
+void ClientInstance::onFrame(std::uint64_t tag, std::vector<std::uint8_t>& body) {
+  if (disposed || tag != tcp->tag) return;
+  LastResponseTime = ServerSockets::now();
+  if (tcp->socket) tcp->bytesSeen = tcp->socket->bytesReceived();
+  Packet packet(body);
+  try {
+    ServerSockets::route(id, packet);
+  } catch (const PacketReadError& e) {
+    NetLog::Error(std::string("Error reading frame of client ") + std::to_string(id) + " :: " + e.what());
+  }
+}
+
+void ClientInstance::onChannelClosed(std::uint64_t tag, const std::string& reason) {
+  if (disposed || tag != tcp->tag) return;
+  NetLog::Log("Client " + std::to_string(id) + " stream ended: " + reason);
+  Disconnect();
+}
+
+}  // namespace Corvane

@@ -1,0 +1,70 @@
+#pragma once
+// One client slot of the socket server: the client's stream (or WebSocket session) and
+// datagram nodes, its registration, its protocols and ping loop, its liveness.
+// Thread safety: main thread only; its channel reports through ThreadManager.
+
+#include "net/server/detail/ChannelOwner.hpp"
+#include "net/shared/ConnectionProtocols.hpp"
+#include "engine/core/RoutineHandle.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tp::engine {
+class Routine;
+}
+
+namespace Corvane {
+
+class ClientInstance final : public detail::ChannelOwner, public std::enable_shared_from_this<ClientInstance> {
+ public:
+  class TCP;
+  class UDP;
+
+  static constexpr std::int32_t dataBufferSize = 8192;
+  static constexpr double kSilenceLimit = 120.0;  // seconds without a byte before a slot is dead
+
+  explicit ClientInstance(std::int32_t clientId);
+  ~ClientInstance() override;
+  ClientInstance(const ClientInstance&) = delete;
+  ClientInstance& operator=(const ClientInstance&) = delete;
+
+  std::string IP;
+  std::string ServerId;  // the connection id it is registered under (empty until then)
+  const std::int32_t id;  // slot number
+  std::unique_ptr<TCP> tcp;
+  std::unique_ptr<UDP> udp;
+  std::string WebTcpSessionID;
+  double LastResponseTime = 0;  // engine clock seconds
+  std::vector<ConnectionProtocols> ConnectedProtocols;
+  bool isPingCalled = false;
+  bool disposed = false;
+
+  // Adds a registered protocol; the first one starts the ping loop.
+  void AddProtocol(ConnectionProtocols protocol);
+  void RemoveProtocol(ConnectionProtocols protocol);
+  [[nodiscard]] bool HasProtocol(ConnectionProtocols protocol) const;
+
+  // Ends the instance: registration removed, nodes closed, slot free for reuse.
+  void Disconnect();
+  // Drops the instance when its sockets are gone or it has been silent for 2 minutes;
+  // with `probe`, also sends a live stream the layer "PING" and checks the datagram socket.
+  void GhostCheck(bool probe = true);
+  // Whether the last bytes came within 2 minutes.
+  [[nodiscard]] bool isSocketActive();
+  // Counts bytes the nodes received since the last look as life.
+  void refreshLife();
+
+  // ChannelOwner (main thread, from ThreadManager).
+  void onFrame(std::uint64_t tag, std::vector<std::uint8_t>& body) override;
+  void onChannelClosed(std::uint64_t tag, const std::string& reason) override;
+
+ private:
+  static tp::engine::Routine pingLoop(std::weak_ptr<ClientInstance> weak);
+
+  tp::engine::RoutineHandle pings_;
+};
+
+}  // namespace Corvane

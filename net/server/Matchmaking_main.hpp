@@ -1,0 +1,83 @@
+#pragma once
+// Matchmaking and rooms (process-wide, static), in both roles: a master server keeps the
+// room catalogue, answers "find_room" and relays joins, leaves and destruction; a game
+// server holds the live rooms with their game logic. Players that stay away lose their
+// seat after the room's removePlayerTime; rooms below their minimum are destroyed after
+// timeToDestroy. Both timers are routines on the main thread.
+// Thread safety: main thread only.
+
+#include "net/server/ActivePlayerRooms.hpp"
+#include "net/server/GameServerInfo.hpp"
+#include "net/server/IRoomController.hpp"
+#include "net/server/RemovePlayerData.hpp"
+#include "net/server/ServerInfo.hpp"
+
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Corvane {
+
+class Room;
+class RoomInfo;
+
+class Matchmaking_main {
+ public:
+  // Listeners, socket events and the removal timer (called by Server::Start).
+  static void Initialize();
+  // Ends every room (game logic told), stops the timers, drops the listeners.
+  static void Shutdown();
+
+  static void setMasterServer(bool value);
+  [[nodiscard]] static bool isMasterServer();
+  static void setRoomController(std::shared_ptr<IRoomController> controller);
+  // Wall-clock source of room ids (tests fix it).
+  static void setWallClock(std::function<std::time_t()> clock);
+  // The configured game servers (master).
+  static void setGameServers(std::vector<GameServerInfo> servers);
+
+  // Listeners.
+  static void OnFindRoom(const std::string& rawJson);
+  static void OnPlayerJoinedRoom(const std::string& rawJson);
+  static void OnRoomDestroy(const std::string& rawJson);
+  static void onRoomClose(const std::string& rawJson);
+  static void onJoinOrCreateRoom(const std::string& rawJson);
+  static void OnLeaveRoom(const std::string& rawJson);
+  static void onSendServerInfo(const std::string& rawJson);
+  static void onServerInfoRecieved(const std::string& rawJson);
+
+  // Tells the master that a player left a room (game server).
+  static void OnLeaveRoom(const std::string& RoomID, const std::string& PlayerID);
+  static void onSocketAdded(const std::string& UserID);
+  static void onPlayerRemoved(const std::string& UserID);
+
+  static void RemoveRoom(const std::string& roomId);
+  static void RemoveFromActivePlayers(const std::string& playerId, const std::string& roomID);
+  static void UpdateRoomStatus(bool value, const std::string& roomId);
+  // Starts the destruction countdown of a room below its minimum.
+  static void StartDestroyCountdown(const std::shared_ptr<RoomInfo>& room);
+
+  [[nodiscard]] static std::string GenerateRoomID();
+  [[nodiscard]] static std::vector<Room*> GetAllActiveRooms();
+  static void SendDataTo(const std::string& playerId, const std::string& data);
+
+  // Load of the game servers (master).
+  static void RequestGameServerInfo();
+  [[nodiscard]] static std::optional<GameServerInfo> GetBestServerInfo();
+  [[nodiscard]] static const std::vector<GameServerInfo>& GetAllGameServerData();
+  [[nodiscard]] static std::optional<GameServerInfo> GetGameServerData();
+  [[nodiscard]] static const std::map<std::string, ServerInfo>& GameServersInfo();
+
+  [[nodiscard]] static std::shared_ptr<RoomInfo> GetRoomInfo(const std::string& roomId);
+  [[nodiscard]] static std::size_t roomCount();
+  [[nodiscard]] static const ActivePlayerRooms* ActivePlayer(const std::string& playerId);
+  [[nodiscard]] static const std::vector<RemovePlayerData>& removePlayerDatas();
+
+  static void reset();
+};
+
+}  // namespace Corvane

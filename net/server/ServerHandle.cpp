@@ -1,0 +1,93 @@
+#include "net/server/ServerHandle.hpp"
+
+#include "net/server/ClientInstance.hpp"
+#include "net/server/Matchmaking_main.hpp"
+#include "net/server/Room.hpp"
+#include "net/server/RoomInfo.hpp"
+#include "net/server/ServerSockets.hpp"
+#include "net/shared/CorvaneResponseHandler.hpp"
+#include "net/shared/NetLog.hpp"
+#include "net/shared/ServerBase.hpp"
+#include "net/shared/ServerResponseHandler.hpp"
+
+#include <algorithm>
+
+namespace Corvane {
+
+namespace {
+
+// The envelope of a JSON text, or nothing (logged) when it is not one.
+std::optional<ServerBase> envelopeOf(const std::string& json, std::int32_t fromClient) {
+  std::string error;
+  auto base = tp::json::fromJson<ServerBase>(json, &error);
+  if (!base) NetLog::Error("Bad JSON from client " + std::to_string(fromClient) + " :: " + error);
+  return base;
+}
+
+}  // namespace
+
+void ServerHandle::WelcomeReceived(std::int32_t fromClient, Packet& _packet) {
+  const std::int32_t clientIdCheck = _packet.ReadInt();
+  const std::string text = _packet.ReadString();
+  const std::string userId = text.substr(0, text.find('_'));
+  NetLog::Log("CLinet msg:: " + userId);
+  ServerSockets::OnSocketADDED(fromClient, userId, ConnectionProtocols::TCP);
+  if (fromClient != clientIdCheck) {
+    NetLog::Log("Player \"" + userId + "\" (ID: " + std::to_string(fromClient) + ") has assumed the wrong client ID (" +
+                std::to_string(clientIdCheck) + ")!");
+  }
+}
+
+void ServerHandle::JsonReceived(std::int32_t fromClient, Packet& _packet) {
+  const std::string json = _packet.ReadString();
+  if (ServerSockets::traceMessages()) NetLog::Log("CLinet msg:: " + json);
+  auto base = envelopeOf(json, fromClient);
+  if (!base || base->type.empty()) return;
+  if (ServerSockets::traceMessages()) NetLog::Log("Json had type ::" + base->type);
+  ServerResponseHandler::instance().CheckAndCallResponseMethod(base->type, json);
+}
+
+void ServerHandle::CorvaneJsonReceived(std::int32_t fromClient, Packet& _packet) {
+  const std::string json = _packet.ReadString();
+  auto base = envelopeOf(json, fromClient);
+  if (!base) return;
+  const std::string& registered = ServerSockets::currentSender();
+  if (!base->ConnectionId.empty() && base->ConnectionId != registered) {
+    NetLog::Log("Dropped message of slot " + std::to_string(fromClient) + " naming connection " + base->ConnectionId);
+    return;
+  }
+  if (base->type == "server_check") {
+    if (!ServerSockets::GetPlayerSocket(registered)) {
+      NetLog::Error("sokcet not found for id ::" + registered);
+      return;
+    }
+    ServerSockets::SendDataTo(registered, json, ConnectionProtocols::TCP);
+    return;
+  }
+  if (!base->type.empty()) CorvaneResponseHandler::instance().CheckAndCallResponseMethod(base->type, json);
+}
+
+void ServerHandle::JsonReceivedForRoom(std::int32_t fromClient, Packet& _packet) {
+  const std::string roomId = _packet.ReadString();
+  const std::string json = _packet.ReadString();
+  auto room = Matchmaking_main::GetRoomInfo(roomId);
+  if (!room) return;
+  auto base = envelopeOf(json, fromClient);
+  if (!base || base->type.empty()) return;
+  // Room logic hears only the room's own players, and learns who sent each message from
+  // the registration of the sending slot, never from the text.
+  const std::string& sender = ServerSockets::currentSender();
+  const auto& players = room->joinedPlayers;
+  if (sender.empty() || std::find(players.begin(), players.end(), sender) == players.end()) {
+    NetLog::Log("Dropped room message of slot " + std::to_string(fromClient) + " for room " + roomId + ": not a player");
+    return;
+  }
+  if (ServerSockets::traceMessages()) NetLog::Log("Json for Room => " + roomId + " " + json + " " + base->type);
+  room->room.Dispatch(base->type, json, sender);
+}
+
+void ServerHandle::PINGHandle(std::int32_t, Packet&) {
+  // Every received byte already counts as life.
+}
+
+}  // namespace Corvane

@@ -1,0 +1,23 @@
+#pragma once
+// "server_info": the load of a game server, asked for by the master and filled in by the
+// game server.
+
+#include "net/shared/ServerBase.hpp"
+
+#include <string>
+
+namespace Corvane {
+
+struct ServerInfo : ServerBase {
+  ServerInfo() { type = "server_info"; }
+  int ConnectionCount = 0;     // registered clients of the game server
+  int MaxConnectionCount = 0;  // its prepared slots
+  int ActiveRoomCnt = 0;       // its rooms
+  std::string ServerIP;        // the game server as configured on the master
+  int ServerPort = 0;
+  std::string ServerID;  // the master's connection id on that game server
+};
+BOOST_DESCRIBE_STRUCT(ServerInfo, (ServerBase),
+                      (ConnectionCount, MaxConnectionCount, ActiveRoomCnt, ServerIP, ServerPort, ServerID))
+
+}  // namespace Corvane

@@ -1,0 +1,427 @@
+#include "net/server/ServerSockets.hpp"
+
+#include "net/server/ClientInstance.hpp"
+#include "net/server/ClientInstanceTCP.hpp"
+#include "net/server/ClientInstanceUDP.hpp"
+#include "net/server/Server.hpp"
+#include "net/server/ServerHandle.hpp"
+#include "net/server/ServerSend.hpp"
+#include "net/server/WebTcpClientInstance.hpp"
+#include "net/server/detail/DatagramSocket.hpp"
+#include "net/server/detail/ServerWorkers.hpp"
+#include "net/server/detail/TcpAcceptor.hpp"
+#include "net/shared/FrameLayout.hpp"
+#include "net/shared/NetLog.hpp"
+#include "net/shared/ServerPackets.hpp"
+#include "net/shared/SharedVariables.hpp"
+#include "net/shared/ThreadManager.hpp"
+#include "engine/core/FrameLoop.hpp"
+#include "engine/core/RoutineOwner.hpp"
+
+#include <stdexcept>
+#include <unordered_map>
+
+namespace Corvane {
+
+namespace {
+
+struct State {
+  // First, so that it is destroyed last: every socket object below needs its context.
+  std::unique_ptr<detail::ServerWorkers> workers;
+  int MaxPlayers = 0;
+  int Port = 0;
+  std::string idPrefix;
+  // Slot i lives at clients[i]; clients[0] is never used.
+  std::vector<std::shared_ptr<ClientInstance>> clients;
+  std::map<std::int32_t, ServerSockets::PacketHandler> packetHandlers;
+  double LastScanTime = 0;
+  double ScanTimeSpan = 120.0;
+  std::unordered_map<std::string, std::shared_ptr<ClientInstance>> ClientSocketsDict;
+  bool isServerRunning = false;
+  std::int32_t ServerIDCnt = 1;
+  ServerOptions options;
+  std::unique_ptr<tp::engine::RoutineOwner> routines;
+  std::shared_ptr<detail::ChannelLimits> limits;
+  std::string currentSender;
+  std::uint64_t channelTags = 0;
+  bool handlingFrame = false;
+  std::unique_ptr<detail::TcpAcceptor> tcpListener;
+  std::shared_ptr<detail::DatagramSocket> udpListener;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+std::string userIdOf(const std::string& text) { return text.substr(0, text.find('_')); }
+
+struct SenderScope {
+  explicit SenderScope(std::string id) : saved(std::move(state().currentSender)), savedHandling(state().handlingFrame) {
+    state().currentSender = std::move(id);
+    state().handlingFrame = true;
+  }
+  ~SenderScope() {
+    state().currentSender = std::move(saved);
+    state().handlingFrame = savedHandling;
+  }
+  std::string saved;
+  bool savedHandling;
+};
+
+}  // namespace
+
+void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefix, const ServerOptions& options) {
+  if (options.loop == nullptr) throw std::runtime_error("the socket server needs a frame loop");
+  CloseServer();
+  State& s = state();
+  s.options = options;
+  s.idPrefix = idPrefix;
+  s.LastScanTime = options.loop->clock().now();
+  s.ScanTimeSpan = 120.0;
+  s.MaxPlayers = _maxPlayers;
+  s.Port = _port;
+  s.routines = std::make_unique<tp::engine::RoutineOwner>(options.loop->routines());
+  NetLog::Log("Starting server... for max players " + std::to_string(_maxPlayers));
+  s.clients.assign(static_cast<std::size_t>(std::max(0, _maxPlayers)) + 1, nullptr);
+  s.packetHandlers = {
+      {static_cast<std::int32_t>(ServerPackets::welcome), &ServerHandle::WelcomeReceived},
+      {static_cast<std::int32_t>(ServerPackets::Json), &ServerHandle::JsonReceived},
+      {static_cast<std::int32_t>(ServerPackets::corvane), &ServerHandle::CorvaneJsonReceived},
+      {static_cast<std::int32_t>(ServerPackets::room), &ServerHandle::JsonReceivedForRoom},
+      {static_cast<std::int32_t>(ServerPackets::ping), &ServerHandle::PINGHandle},
+  };
+  NetLog::Log("Initialized packets.");
+
+  auto limits = std::make_shared<detail::ChannelLimits>();
+  limits->maxFrameLength = SharedVariables::maxFrameLength();
+  limits->maxSendQueueBytes = options.maxSendQueueBytes;
+  limits->readBufferSize = ClientInstance::dataBufferSize;
+  limits->wake = options.wake;
+  s.limits = limits;
+  s.workers = std::make_unique<detail::ServerWorkers>(options.workerThreads);
+  auto& context = s.workers->context();
+  auto logError = [](const std::string& line) {
+    ThreadManager::ExecuteOnMainThread([line] { NetLog::Error(line); });
+  };
+
+  if (SharedVariables::isWebSocket()) {
+    s.Port = WebTcpClientInstance::StartWebSocketServer(context, options.bindAddress, _port, limits);
+    NetLog::Log("Server started on WebSocket PORT => " + std::to_string(s.Port));
+  } else {
+    s.tcpListener = std::make_unique<detail::TcpAcceptor>(
+        context, options.bindAddress, _port, limits,
+        [wake = options.wake](std::shared_ptr<detail::FrameChannel> channel) {
+          ThreadManager::ExecuteOnMainThread([channel = std::move(channel)] { acceptStream(channel); });
+          if (wake) wake();
+        },
+        logError);
+    s.Port = s.tcpListener->port();
+  }
+  if (SharedVariables::isUDP()) {
+    s.udpListener = std::make_shared<detail::DatagramSocket>(
+        context, options.bindAddress, s.Port,
+        [wake = options.wake](const std::string& source, std::span<const std::uint8_t> bytes) {
+          ThreadManager::ExecuteOnMainThread([source, datagram = std::vector<std::uint8_t>(bytes.begin(), bytes.end())]() mutable {
+            onDatagram(source, datagram);
+          });
+          if (wake) wake();
+        },
+        [](const std::string& destination, const std::string& error) {
+          ThreadManager::ExecuteOnMainThread([destination, error] {
+            NetLog::Error("Error sending data to " + destination + " via UDP:" + error);
+            for (auto& instance : state().clients) {
+              if (instance && !instance->disposed && instance->udp->endPoint == destination) instance->udp->Disconnect();
+            }
+          });
+        });
+  }
+  s.isServerRunning = true;
+  NetLog::Log("Server started on port" + std::to_string(s.Port));
+  Server::onServerStarted.invoke();
+}
+
+void ServerSockets::CloseServer() {
+  State& s = state();
+  s.isServerRunning = false;
+  if (s.tcpListener) {
+    s.tcpListener->stop();
+    NetLog::Log("***** TCP Server Closed *****");
+  }
+  if (s.udpListener) {
+    s.udpListener->stop();
+    NetLog::Log("***** UDP Server Closed *****");
+  }
+  // Dropping the slots closes every client's sockets and ends their ping loops.
+  auto clients = std::move(s.clients);
+  s.clients.clear();
+  for (auto& instance : clients) {
+    if (instance) {
+      if (instance->tcp->socket) instance->tcp->socket->close();
+      instance->disposed = true;
+    }
+  }
+  clients.clear();
+  s.ClientSocketsDict.clear();
+  WebTcpClientInstance::StopWebSocketServer();
+  s.routines.reset();
+  s.tcpListener.reset();
+  s.udpListener.reset();
+  s.workers.reset();  // joins the workers; every socket is gone after this
+  s.limits.reset();
+}
+
+void ServerSockets::reset() {
+  CloseServer();
+  state().ServerIDCnt = 1;
+  state().MaxPlayers = 0;
+  state().Port = 0;
+  state().idPrefix.clear();
+  state().packetHandlers.clear();
+  state().currentSender.clear();
+}
+
+void ServerSockets::SendDataTo(const std::string& PlayerID, const std::string& Data, ConnectionProtocols protocol) {
+  try {
+    auto instance = GetPlayerSocket(PlayerID);
+    if (!instance) return;
+    Packet packet(static_cast<std::int32_t>(ServerPackets::corvane));
+    packet.Write(Data);
+    ServerSend::Send(instance.get(), packet, protocol);
+  } catch (const std::exception& e) {
+    NetLog::Error(std::string("Error in SendTo :: ") + e.what());
+  }
+}
+
+void ServerSockets::SendDataToAll(const std::string& Data, ConnectionProtocols protocol) {
+  try {
+    Packet packet(static_cast<std::int32_t>(ServerPackets::corvane));
+    packet.Write(Data);
+    const auto frame = ServerSend::Frame(packet);
+    for (auto& [id, instance] : state().ClientSocketsDict) ServerSend::Send(instance.get(), frame, protocol);
+  } catch (const std::exception& e) {
+    NetLog::Error(std::string("Error in SendToAll :: ") + e.what());
+  }
+}
+
+void ServerSockets::SendServerID(const std::string& PlayerID, std::int32_t SocID, ConnectionProtocols protocol) {
+  auto instance = GetPlayerSocket(PlayerID);
+  if (!instance) return;
+  Packet packet(static_cast<std::int32_t>(ServerPackets::assign_ID));
+  packet.Write(SocID);
+  packet.Write(PlayerID);
+  ServerSend::Send(instance.get(), packet, protocol);
+}
+
+std::shared_ptr<ClientInstance> ServerSockets::GetPlayerSocket(const std::string& ID) {
+  auto& dict = state().ClientSocketsDict;
+  auto it = dict.find(ID);
+  return it == dict.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> ServerSockets::GetAllplayrIDs() {
+  std::vector<std::string> ids;
+  ids.reserve(state().ClientSocketsDict.size());
+  for (auto& [id, instance] : state().ClientSocketsDict) ids.push_back(id);
+  return ids;
+}
+
+void ServerSockets::OnSocketADDED(std::int32_t socId, std::string ID, ConnectionProtocols Protocol) {
+  State& s = state();
+  NetLog::Log("New Connect 1 For ID => " + ID + " slot " + std::to_string(socId) + " protocol " +
+              std::string(protocolName(Protocol)));
+  auto instance = client(socId);
+  if (!instance || instance->disposed) return;
+  instance->ServerId = ID;
+
+  if (auto existing = GetPlayerSocket(ID)) {
+    try {
+      if (!existing->HasProtocol(Protocol)) {
+        NetLog::Log("Player :: " + ID + " Added For Protocol " + std::string(protocolName(Protocol)));
+        Packet assign(static_cast<std::int32_t>(ServerPackets::assign_ID));
+        assign.Write(existing->id);
+        assign.Write(ID);
+        existing->AddProtocol(Protocol);
+        ServerSend::Send(existing.get(), assign, Protocol);
+        return;
+      }
+      if (existing == instance) {
+        // The same slot announced itself again (a fresh UDP hello from the same player):
+        // nothing to replace, only confirm the id.
+        Packet assign(static_cast<std::int32_t>(ServerPackets::assign_ID));
+        assign.Write(existing->id);
+        assign.Write(ID);
+        ServerSend::Send(existing.get(), assign, Protocol);
+        return;
+      }
+      // A second connection of the same player over a protocol he already uses replaces the first.
+      existing->Disconnect();
+      RemoveSocket(ID, existing.get());
+    } catch (const std::exception& e) {
+      NetLog::Error(std::string("Sock Replace Error :: ") + e.what());
+    }
+  }
+
+  if (ID == "needID") {
+    // Skip counter values someone is already registered under.
+    do {
+      ID = s.idPrefix + std::to_string(s.ServerIDCnt);
+      s.ServerIDCnt += 1;
+      if (s.ServerIDCnt > 999998) s.ServerIDCnt = 1001;
+    } while (s.ClientSocketsDict.count(ID) != 0);
+    instance->ServerId = ID;
+  }
+
+  s.ClientSocketsDict[ID] = instance;
+  instance->AddProtocol(Protocol);
+  if (!ID.empty()) {
+    Packet serverId(static_cast<std::int32_t>(ServerPackets::corvane));
+    serverId.Write(std::string(R"({"type":"serverid","ConnectionId":")") + ID + "\"}");
+    ServerSend::Send(instance.get(), serverId, Protocol);
+    Packet assign(static_cast<std::int32_t>(ServerPackets::assign_ID));
+    assign.Write(instance->id);
+    assign.Write(ID);
+    ServerSend::Send(instance.get(), assign, Protocol);
+    NetLog::Log("Player Added with ID :: " + ID);
+  }
+  Server::onSocketAdded.invoke(ID);
+}
+
+void ServerSockets::RemoveSocket(const std::string& ID) {
+  auto& dict = state().ClientSocketsDict;
+  auto it = dict.find(ID);
+  if (it == dict.end()) return;
+  NetLog::Log("Player + " + ID + " Removed from SocketDict");
+  dict.erase(it);
+  Server::onSocketRemove.invoke(ID);
+}
+
+void ServerSockets::RemoveSocket(const std::string& ID, const ClientInstance* owner) {
+  auto& dict = state().ClientSocketsDict;
+  auto it = dict.find(ID);
+  if (it == dict.end() || it->second.get() != owner) return;
+  RemoveSocket(ID);
+}
+
+std::int32_t ServerSockets::GetEmptySocketSlotIndex() {
+  const std::int32_t slot = findSlot(false);
+  if (slot <= state().MaxPlayers) NetLog::Log("Empty slot index => " + std::to_string(slot));
+  else NetLog::Log("Empty slot not found  index => " + std::to_string(slot));
+  return slot;
+}
+
+std::int32_t ServerSockets::findSlot(bool scanned) {
+  auto& clients = state().clients;
+  for (std::size_t i = 1; i < clients.size(); ++i) {
+    auto& instance = clients[i];
+    if (instance && !instance->disposed && !scanned) {
+      // The cheap part of the ghost check only: probing every slot on every accept
+      // would cost a frame per occupied slot per connection.
+      instance->GhostCheck(false);
+    }
+    if (!instance || instance->disposed) return static_cast<std::int32_t>(i);
+  }
+  clients.push_back(nullptr);
+  return static_cast<std::int32_t>(clients.size() - 1);
+}
+
+void ServerSockets::setClient(std::int32_t slot, std::shared_ptr<ClientInstance> instance) {
+  auto& clients = state().clients;
+  if (slot <= 0) return;
+  if (static_cast<std::size_t>(slot) >= clients.size()) clients.resize(static_cast<std::size_t>(slot) + 1);
+  clients[static_cast<std::size_t>(slot)] = std::move(instance);
+}
+
+std::shared_ptr<ClientInstance> ServerSockets::client(std::int32_t slot) {
+  auto& clients = state().clients;
+  if (slot <= 0 || static_cast<std::size_t>(slot) >= clients.size()) return nullptr;
+  return clients[static_cast<std::size_t>(slot)];
+}
+
+std::size_t ServerSockets::slotCount() { return state().clients.empty() ? 0 : state().clients.size() - 1; }
+std::size_t ServerSockets::registeredCount() { return state().ClientSocketsDict.size(); }
+
+bool ServerSockets::ScanIfDue() {
+  State& s = state();
+  if (now() - s.LastScanTime <= s.ScanTimeSpan) return false;
+  NetLog::Log("Scanning all connection !!!!!!!!!!!!!!!!!");
+  s.LastScanTime = now();
+  const std::size_t last = std::min(s.clients.size(), static_cast<std::size_t>(s.MaxPlayers) + 1);
+  for (std::size_t i = 1; i < last; ++i) {
+    auto instance = s.clients[i];
+    if (instance && !instance->disposed) instance->GhostCheck(true);
+  }
+  return true;
+}
+
+void ServerSockets::acceptStream(const std::shared_ptr<detail::FrameChannel>& channel) {
+  State& s = state();
+  if (!s.isServerRunning) {
+    channel->close();
+    return;
+  }
+  NetLog::Log("Incoming TCP connection from " + channel->remoteEndPoint());
+  const bool scanned = ScanIfDue();
+  const std::int32_t slot = findSlot(scanned);
+  if (s.options.traceMessages) NetLog::Log("Checking slot  " + std::to_string(slot));
+  auto instance = std::make_shared<ClientInstance>(slot);
+  setClient(slot, instance);
+  instance->tcp->Connect(channel, false);
+  instance->IP = channel->remoteEndPoint();
+}
+
+void ServerSockets::onDatagram(const std::string& source, std::vector<std::uint8_t>& datagram) {
+  State& s = state();
+  if (!s.isServerRunning || datagram.size() < 4) return;
+  auto parsed = FrameLayout::clientDatagram(datagram, SharedVariables::maxFrameLength());
+  if (!parsed) return;
+  const bool scanned = ScanIfDue();
+  if (parsed->clientId != 0) {
+    auto instance = client(parsed->clientId);
+    if (instance && !instance->disposed && instance->udp->IsUDPSocketConnected && instance->udp->endPoint == source) {
+      instance->udp->HandleData(parsed->body);
+    }
+    return;  // datagrams from any other address are not this client's
+  }
+  NetLog::Log("Incoming UDP connection from " + source);
+  Packet hello(parsed->body);
+  const std::string helloText = hello.ReadString();
+  const std::string userId = userIdOf(helloText);
+  if (auto existing = GetPlayerSocket(userId)) {
+    existing->udp->Connect(source, helloText, s.udpListener);
+    return;
+  }
+  const std::int32_t slot = findSlot(scanned);
+  auto instance = std::make_shared<ClientInstance>(slot);
+  setClient(slot, instance);
+  instance->udp->Connect(source, helloText, s.udpListener);
+}
+
+void ServerSockets::route(std::int32_t fromClient, Packet& packet) {
+  const std::int32_t kind = packet.ReadInt();
+  auto& handlers = state().packetHandlers;
+  auto it = handlers.find(kind);
+  if (it == handlers.end()) throw std::runtime_error("no handler for packet kind " + std::to_string(kind));
+  auto instance = client(fromClient);
+  SenderScope scope(instance ? instance->ServerId : std::string());
+  it->second(fromClient, packet);
+}
+
+const std::string& ServerSockets::currentSender() { return state().currentSender; }
+bool ServerSockets::isHandlingFrame() { return state().handlingFrame; }
+std::uint64_t ServerSockets::nextChannelTag() { return ++state().channelTags; }
+int ServerSockets::MaxPlayers() { return state().MaxPlayers; }
+int ServerSockets::Port() { return state().Port; }
+bool ServerSockets::isServerRunning() { return state().isServerRunning; }
+const std::string& ServerSockets::IdPrefix() { return state().idPrefix; }
+std::int32_t ServerSockets::ServerIDCnt() { return state().ServerIDCnt; }
+double ServerSockets::LastScanTime() { return state().LastScanTime; }
+double ServerSockets::ScanTimeSpan() { return state().ScanTimeSpan; }
+double ServerSockets::now() { return state().options.loop ? state().options.loop->clock().now() : 0.0; }
+bool ServerSockets::traceMessages() { return state().options.traceMessages; }
+tp::engine::FrameLoop& ServerSockets::loop() { return *state().options.loop; }
+tp::engine::RoutineOwner& ServerSockets::routineOwner() { return *state().routines; }
+std::shared_ptr<detail::DatagramSocket> ServerSockets::udpListener() { return state().udpListener; }
+const std::map<std::int32_t, ServerSockets::PacketHandler>& ServerSockets::packetHandlers() { return state().packetHandlers; }
+
+}  // namespace Corvane

@@ -1,0 +1,100 @@
+#pragma once
+// The state of the socket server (process-wide, static): client slots, the registration
+// map, the frame handlers, the listeners and the ghost scan. Server is its facade.
+// Thread safety: main thread only. Socket workers never touch this state: accepts,
+// datagrams and WebSocket opens are posted to the main thread, where slots are allocated.
+
+#include "net/server/ServerOptions.hpp"
+#include "net/shared/ConnectionProtocols.hpp"
+#include "net/shared/Packet.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tp::engine {
+class FrameLoop;
+class RoutineScheduler;
+class RoutineOwner;
+}
+
+namespace Corvane {
+
+class ClientInstance;
+namespace detail {
+class DatagramSocket;
+class FrameChannel;
+struct ChannelLimits;
+}
+
+class ServerSockets {
+ public:
+  using PacketHandler = std::function<void(std::int32_t fromClient, Packet& packet)>;
+
+  // Prepares slots 1.._maxPlayers and the handler table, opens the listeners (port 0 picks
+  // a free port, see Port()) and raises onServerStarted. Throws std::runtime_error when a
+  // listener cannot be opened.
+  static void Start(int _maxPlayers, int _port, const std::string& idPrefix, const ServerOptions& options);
+  // Stops the listeners, drops every slot and registration; safe when not started.
+  static void CloseServer();
+
+  // Layer message (kind 4) to a registered client / to every registered client.
+  static void SendDataTo(const std::string& PlayerID, const std::string& Data, ConnectionProtocols protocol);
+  static void SendDataToAll(const std::string& Data, ConnectionProtocols protocol);
+  // assign_ID (kind 3) with slot SocID to a registered client.
+  static void SendServerID(const std::string& PlayerID, std::int32_t SocID, ConnectionProtocols protocol);
+
+  [[nodiscard]] static std::shared_ptr<ClientInstance> GetPlayerSocket(const std::string& ID);
+  [[nodiscard]] static std::vector<std::string> GetAllplayrIDs();
+  // Registration, step by step as the handshake and the UDP hello reach it.
+  static void OnSocketADDED(std::int32_t socId, std::string ID, ConnectionProtocols Protocol);
+  static void RemoveSocket(const std::string& ID);
+  // Removes ID only while it is registered to `owner` (a replaced instance never removes
+  // its successor's registration).
+  static void RemoveSocket(const std::string& ID, const ClientInstance* owner);
+  // The first empty or disposed slot (ghost-checking occupied ones on the way), else a new one.
+  [[nodiscard]] static std::int32_t GetEmptySocketSlotIndex();
+
+  [[nodiscard]] static std::shared_ptr<ClientInstance> client(std::int32_t slot);
+  [[nodiscard]] static std::size_t slotCount();
+  [[nodiscard]] static std::size_t registeredCount();
+  // Routes one frame body of a slot by its kind (main thread).
+  static void route(std::int32_t fromClient, Packet& packet);
+  // The connection id registered for the slot whose frame is being handled (empty outside).
+  [[nodiscard]] static const std::string& currentSender();
+  // Whether a frame of one of this server's own client slots is being handled right now.
+  [[nodiscard]] static bool isHandlingFrame();
+  // A new tag naming one channel in its reports.
+  [[nodiscard]] static std::uint64_t nextChannelTag();
+
+  // The full ghost scan when ScanTimeSpan has passed since LastScanTime; true when it ran.
+  static bool ScanIfDue();
+
+  [[nodiscard]] static int MaxPlayers();
+  [[nodiscard]] static int Port();
+  [[nodiscard]] static bool isServerRunning();
+  [[nodiscard]] static const std::string& IdPrefix();
+  [[nodiscard]] static std::int32_t ServerIDCnt();
+  [[nodiscard]] static double LastScanTime();
+  [[nodiscard]] static double ScanTimeSpan();
+  [[nodiscard]] static double now();  // engine clock seconds
+  [[nodiscard]] static bool traceMessages();
+  [[nodiscard]] static tp::engine::FrameLoop& loop();
+  [[nodiscard]] static tp::engine::RoutineOwner& routineOwner();
+  [[nodiscard]] static std::shared_ptr<detail::DatagramSocket> udpListener();
+  [[nodiscard]] static const std::map<std::int32_t, PacketHandler>& packetHandlers();
+
+  static void reset();
+
+ private:
+  friend class WebTcpClientInstance;
+  static void acceptStream(const std::shared_ptr<detail::FrameChannel>& channel);
+  static void onDatagram(const std::string& source, std::vector<std::uint8_t>& datagram);
+  static std::int32_t findSlot(bool scanned);
+  static void setClient(std::int32_t slot, std::shared_ptr<ClientInstance> instance);
+};
+
+}  // namespace Corvane

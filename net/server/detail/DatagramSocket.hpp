@@ -1,0 +1,46 @@
+#pragma once
+// The server's one datagram socket: receives on a worker thread and hands each datagram
+// out with its source; sends frames to an end point.
+// Thread safety: every method may be called from any thread; callbacks run on a worker.
+
+#include "net/server/detail/FrameChannel.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace boost::asio {
+class io_context;
+}
+
+namespace Corvane::detail {
+
+class DatagramSocket {
+ public:
+  // source is "address:port"; the bytes are valid during the call only.
+  using OnDatagram = std::function<void(const std::string& source, std::span<const std::uint8_t> bytes)>;
+  // A send to `destination` failed (runs on a worker).
+  using OnSendError = std::function<void(const std::string& destination, const std::string& error)>;
+
+  // Binds; throws std::runtime_error naming the address when that fails.
+  DatagramSocket(boost::asio::io_context& context, const std::string& address, int port, OnDatagram onDatagram,
+                 OnSendError onSendError);
+  ~DatagramSocket();
+  DatagramSocket(const DatagramSocket&) = delete;
+  DatagramSocket& operator=(const DatagramSocket&) = delete;
+
+  [[nodiscard]] int port() const;
+  // destination is "address:port" as handed out with a datagram.
+  void sendTo(const std::string& destination, SharedFrame frame);
+  // Whether the socket can take a datagram within 10 microseconds.
+  [[nodiscard]] bool writable() const;
+  void stop();
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace Corvane::detail

@@ -1,0 +1,251 @@
+#include "net/server/detail/WebSocketAcceptor.hpp"
+
+#include "net/shared/ReceiveBuffer.hpp"
+#include "net/shared/ThreadManager.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <atomic>
+#include <deque>
+#include <stdexcept>
+
+namespace Corvane::detail {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using asio::ip::tcp;
+
+namespace {
+
+constexpr const char* kPath = "/WebSocketNode";
+
+// One WebSocket session; every operation runs on its strand.
+class WebSocketChannel final : public FrameChannel, public std::enable_shared_from_this<WebSocketChannel> {
+ public:
+  WebSocketChannel(tcp::socket socket, std::string sessionId, std::shared_ptr<const ChannelLimits> limits,
+                   WebSocketAcceptor::OnOpened onOpened)
+      : ws_(std::move(socket)), sessionId_(std::move(sessionId)), limits_(std::move(limits)), onOpened_(std::move(onOpened)),
+        frames_(limits_->maxFrameLength) {
+    boost::system::error_code ec;
+    const auto remote = beast::get_lowest_layer(ws_).remote_endpoint(ec);
+    remote_ = ec ? "unknown" : remote.address().to_string() + ":" + std::to_string(remote.port());
+    beast::get_lowest_layer(ws_).set_option(tcp::no_delay(true), ec);
+  }
+
+  void handshake() {
+    // The request must be small; a peer cannot make the server buffer more than this.
+    parser_.emplace();
+    parser_->header_limit(8 * 1024);
+    parser_->body_limit(0);
+    http::async_read(beast::get_lowest_layer(ws_), httpBuffer_, *parser_,
+                     [self = shared_from_this()](const beast::error_code& ec, std::size_t) { self->onRequest(ec); });
+  }
+
+  void start(std::weak_ptr<ChannelOwner> owner, std::uint64_t tag) override {
+    asio::post(ws_.get_executor(), [self = shared_from_this(), owner = std::move(owner), tag]() mutable {
+      self->owner_ = std::move(owner);
+      self->tag_ = tag;
+      self->started_ = true;
+      if (self->closed_) return;
+      self->doRead();
+      if (!self->queue_.empty() && !self->writing_) self->doWrite();
+    });
+  }
+
+  void send(SharedFrame frame) override {
+    if (!frame || frame->empty()) return;
+    asio::post(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
+      if (self->closed_) return;
+      self->queuedBytes_ += frame->size();
+      if (self->queuedBytes_ > self->limits_->maxSendQueueBytes) {
+        self->fail("send queue above " + std::to_string(self->limits_->maxSendQueueBytes) + " bytes");
+        return;
+      }
+      self->queue_.push_back(std::move(frame));
+      if (self->open_ && !self->writing_) self->doWrite();
+    });
+  }
+
+  void close() override {
+    asio::post(ws_.get_executor(), [self = shared_from_this()] { self->shutdown(); });
+  }
+
+  [[nodiscard]] const std::string& remoteEndPoint() const override { return remote_; }
+  [[nodiscard]] std::uint64_t bytesReceived() const override { return bytes_.load(std::memory_order_relaxed); }
+  [[nodiscard]] bool isOpen() const override { return !closedFlag_.load(); }
+
+ private:
+  void onRequest(const beast::error_code& ec) {
+    if (ec) return shutdown();
+    auto request = parser_->release();
+    parser_.reset();
+    if (!websocket::is_upgrade(request) || request.target() != kPath) return shutdown();
+    ws_.binary(true);
+    ws_.read_message_max(limits_->maxFrameLength + 4);
+    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws_.async_accept(request, [self = shared_from_this()](const beast::error_code& e) { self->onAccept(e); });
+  }
+
+  void onAccept(const beast::error_code& ec) {
+    if (ec) return shutdown();
+    open_ = true;
+    onOpened_(sessionId_, shared_from_this());
+    onOpened_ = nullptr;
+  }
+
+  void doRead() {
+    ws_.async_read(readBuffer_, [self = shared_from_this()](const beast::error_code& ec, std::size_t n) { self->onRead(ec, n); });
+  }
+
+  void onRead(const beast::error_code& ec, std::size_t n) {
+    if (closed_) return;
+    if (ec) {
+      fail(ec == websocket::error::closed ? std::string("closed by peer") : ec.message());
+      return;
+    }
+    bytes_.fetch_add(n, std::memory_order_relaxed);
+    bool queued = false;
+    const auto data = readBuffer_.cdata();
+    const auto result = frames_.append(
+        std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data.data()), data.size()),
+        [&](std::span<const std::uint8_t> body) {
+          ThreadManager::ExecuteFrameOnMainThread(owner_, tag_, std::vector<std::uint8_t>(body.begin(), body.end()));
+          queued = true;
+        });
+    readBuffer_.consume(readBuffer_.size());
+    if (queued && limits_->wake) limits_->wake();
+    if (result == ReceiveBuffer::Result::FrameTooLarge) {
+      fail("frame length " + std::to_string(frames_.refusedLength()) + " above the maximum of " +
+           std::to_string(limits_->maxFrameLength));
+      return;
+    }
+    doRead();
+  }
+
+  void doWrite() {
+    writing_ = true;
+    ws_.async_write(asio::buffer(*queue_.front()), [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+      self->onWrite(ec);
+    });
+  }
+
+  void onWrite(const beast::error_code& ec) {
+    writing_ = false;
+    if (closed_) return;
+    if (ec) {
+      fail("write failed: " + ec.message());
+      return;
+    }
+    queuedBytes_ -= queue_.front()->size();
+    queue_.pop_front();
+    if (!queue_.empty()) doWrite();
+  }
+
+  void fail(const std::string& reason) {
+    if (closed_) return;
+    if (started_) {
+      ThreadManager::ExecuteOnMainThread([owner = owner_, tag = tag_, reason] {
+        if (auto o = owner.lock()) o->onChannelClosed(tag, reason);
+      });
+      if (limits_->wake) limits_->wake();
+    }
+    shutdown();
+  }
+
+  void shutdown() {
+    if (closed_) return;
+    closed_ = true;
+    closedFlag_ = true;
+    queue_.clear();
+    queuedBytes_ = 0;
+    onOpened_ = nullptr;
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).close(ignored);
+  }
+
+  websocket::stream<tcp::socket> ws_;
+  const std::string sessionId_;
+  std::shared_ptr<const ChannelLimits> limits_;
+  WebSocketAcceptor::OnOpened onOpened_;
+  std::string remote_;
+  ReceiveBuffer frames_;
+  beast::flat_buffer httpBuffer_;
+  std::optional<http::request_parser<http::empty_body>> parser_;
+  beast::flat_buffer readBuffer_;
+  std::weak_ptr<ChannelOwner> owner_;  // strand only, like everything below
+  std::uint64_t tag_ = 0;
+  std::deque<SharedFrame> queue_;
+  std::size_t queuedBytes_ = 0;
+  bool open_ = false;  // handshake done
+  bool started_ = false;
+  bool writing_ = false;
+  bool closed_ = false;
+  std::atomic<bool> closedFlag_{false};
+  std::atomic<std::uint64_t> bytes_{0};
+};
+
+}  // namespace
+
+struct WebSocketAcceptor::Impl : std::enable_shared_from_this<WebSocketAcceptor::Impl> {
+  Impl(asio::io_context& context, std::shared_ptr<const ChannelLimits> limits, OnOpened onOpened, OnError onError)
+      : context(context), acceptor(asio::make_strand(context)), limits(std::move(limits)), onOpened(std::move(onOpened)),
+        onError(std::move(onError)) {}
+
+  void doAccept() {
+    acceptor.async_accept(asio::make_strand(context), [self = shared_from_this()](const boost::system::error_code& ec, tcp::socket socket) {
+      if (ec == asio::error::operation_aborted || !self->acceptor.is_open()) return;
+      if (ec) self->onError("accept failed: " + ec.message());
+      else {
+        const std::string id = "ws-" + std::to_string(++self->sessions);
+        std::make_shared<WebSocketChannel>(std::move(socket), id, self->limits, self->onOpened)->handshake();
+      }
+      self->doAccept();
+    });
+  }
+
+  asio::io_context& context;
+  tcp::acceptor acceptor;
+  std::shared_ptr<const ChannelLimits> limits;
+  OnOpened onOpened;
+  OnError onError;
+  int port = 0;
+  std::uint64_t sessions = 0;  // acceptor strand only
+};
+
+WebSocketAcceptor::WebSocketAcceptor(asio::io_context& context, const std::string& address, int port,
+                                     std::shared_ptr<const ChannelLimits> limits, OnOpened onOpened, OnError onError)
+    : impl_(std::make_shared<Impl>(context, std::move(limits), std::move(onOpened), std::move(onError))) {
+  boost::system::error_code ec;
+  const auto ip = asio::ip::make_address(address, ec);
+  if (ec) throw std::runtime_error("bad listen address '" + address + "'");
+  const tcp::endpoint where(ip, static_cast<unsigned short>(port));
+  impl_->acceptor.open(where.protocol(), ec);
+  if (!ec) impl_->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) impl_->acceptor.bind(where, ec);
+  if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message());
+  impl_->port = impl_->acceptor.local_endpoint().port();
+  asio::post(impl_->acceptor.get_executor(), [self = impl_] { self->doAccept(); });
+}
+
+WebSocketAcceptor::~WebSocketAcceptor() { stop(); }
+
+int WebSocketAcceptor::port() const { return impl_->port; }
+
+void WebSocketAcceptor::stop() {
+  asio::post(impl_->acceptor.get_executor(), [self = impl_] {
+    boost::system::error_code ignored;
+    self->acceptor.close(ignored);
+  });
+}
+
+}  // namespace Corvane::detail

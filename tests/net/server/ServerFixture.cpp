@@ -1,0 +1,91 @@
+#include "tests/net/server/ServerFixture.hpp"
+
+#include "net/server/ServerSockets.hpp"
+#include "net/shared/CorvaneResponseHandler.hpp"
+#include "net/shared/NetLog.hpp"
+#include "net/shared/ServerResponseHandler.hpp"
+#include "net/shared/SharedVariables.hpp"
+#include "net/shared/ThreadManager.hpp"
+
+#include <chrono>
+
+namespace Corvane::test {
+
+void ServerFixture::TearDown() {
+  Server::reset();
+  ThreadManager::reset();
+  CorvaneResponseHandler::reset();
+  ServerResponseHandler::reset();
+  SharedVariables::reset();
+  NetLog::reset();
+}
+
+void ServerFixture::startServer(int maxPlayers, const std::string& idPrefix, bool udp, std::size_t maxSendQueueBytes) {
+  SharedVariables::setManagerSwitches(SharedVariables::isWebSocket(), udp);
+  ServerOptions options;
+  options.loop = &loop;
+  options.bindAddress = "127.0.0.1";
+  options.workerThreads = 2;
+  options.maxSendQueueBytes = maxSendQueueBytes;
+  Server::Start(maxPlayers, 0, idPrefix, options);
+  ASSERT_GT(ServerSockets::Port(), 0);
+}
+
+bool ServerFixture::pumpUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    Server::StartListningOnSocket();
+    if (done()) return true;
+    (void)ThreadManager::WaitForWork(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+void ServerFixture::advance(double seconds) {
+  const double step = 0.5;
+  for (double done = 0; done < seconds; done += step) {
+    Server::StartListningOnSocket();
+    runner.advance(std::min(step, seconds - done));
+  }
+  Server::StartListningOnSocket();
+}
+
+std::unique_ptr<FrameTestClient> ServerFixture::connectTcp() {
+  return std::make_unique<FrameTestClient>(FrameTestClient::Kind::Tcp, ServerSockets::Port());
+}
+
+std::unique_ptr<FrameTestClient> ServerFixture::connectUdp() {
+  return std::make_unique<FrameTestClient>(FrameTestClient::Kind::Udp, ServerSockets::Port());
+}
+
+std::optional<ReceivedFrame> ServerFixture::waitFor(FrameTestClient& client, std::int32_t kind) {
+  std::optional<ReceivedFrame> frame;
+  pumpUntil([&] { return (frame = client.take(kind)).has_value(); });
+  return frame;
+}
+
+std::optional<std::string> ServerFixture::waitForLayerMessage(FrameTestClient& client, const std::string& needle) {
+  std::optional<std::string> text;
+  pumpUntil([&] { return (text = client.takeLayerMessage(needle)).has_value(); });
+  return text;
+}
+
+std::string ServerFixture::handshake(FrameTestClient& client, const std::string& userId, std::int32_t* slot) {
+  auto welcome = waitFor(client, 1);
+  if (!welcome) return "no welcome";
+  Packet greeting = welcome->payload();
+  (void)greeting.ReadString();
+  const std::int32_t given = greeting.ReadInt();
+  Packet reply(1);
+  reply.Write(given);
+  reply.Write(userId);
+  client.send(reply);
+  auto assign = waitFor(client, 3);
+  if (!assign) return "no assign_ID";
+  Packet ids = assign->payload();
+  const std::int32_t assigned = ids.ReadInt();
+  if (slot) *slot = assigned;
+  return ids.ReadString();
+}
+
+}  // namespace Corvane::test

@@ -1,0 +1,231 @@
+// The socket server on real loopback sockets: registration, replacement, UDP attach,
+// liveness, the layer echo, and the limits that keep a peer from costing unbounded memory.
+
+#include "tests/net/server/ServerFixture.hpp"
+
+#include "net/server/ClientInstance.hpp"
+#include "net/server/ClientInstanceTCP.hpp"
+#include "net/server/ServerSockets.hpp"
+#include "net/shared/CorvaneResponseHandler.hpp"
+#include "net/shared/SharedVariables.hpp"
+
+#include <gmock/gmock.h>
+
+namespace Corvane::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class SocketServerTest : public ServerFixture {};
+
+TEST_F(SocketServerTest, NeedIdGetsThePrefixAndTheNextCounterValue) {
+  startServer(4, "GS-");
+  auto first = connectTcp();
+  auto second = connectTcp();
+  std::int32_t slot1 = 0, slot2 = 0;
+  EXPECT_EQ(handshake(*first, "needID", &slot1), "GS-1");
+  EXPECT_EQ(handshake(*second, "needID", &slot2), "GS-2");
+  EXPECT_NE(slot1, slot2);
+  // The layer message naming the id comes before assign_ID.
+  EXPECT_TRUE(waitForLayerMessage(*second, R"({"type":"serverid","ConnectionId":"GS-2"})"));
+  EXPECT_EQ(ServerSockets::ServerIDCnt(), 3);
+}
+
+TEST_F(SocketServerTest, AUserIdIsRegisteredUpToItsFirstUnderscore) {
+  startServer();
+  auto client = connectTcp();
+  EXPECT_EQ(handshake(*client, "player7_device"), "player7");
+  EXPECT_NE(ServerSockets::GetPlayerSocket("player7"), nullptr);
+}
+
+TEST_F(SocketServerTest, ASecondTcpConnectionOfTheSameIdReplacesTheFirst) {
+  startServer();
+  std::vector<std::string> events;
+  Server::onSocketAdded.add([&](const std::string& id) { events.push_back("added " + id); });
+  Server::onSocketRemove.add([&](const std::string& id) { events.push_back("removed " + id); });
+  auto old = connectTcp();
+  std::int32_t oldSlot = 0, newSlot = 0;
+  handshake(*old, "u1", &oldSlot);
+  auto fresh = connectTcp();
+  handshake(*fresh, "u1", &newSlot);
+
+  EXPECT_TRUE(pumpUntil([&] {
+    old->poll();
+    return old->closedByPeer();
+  }));
+  EXPECT_EQ(ServerSockets::GetPlayerSocket("u1")->id, newSlot);
+  EXPECT_TRUE(ServerSockets::client(oldSlot)->disposed);
+  EXPECT_THAT(events, ElementsAre("added u1", "removed u1", "added u1"));
+}
+
+TEST_F(SocketServerTest, AUdpHelloAttachesToTheRegisteredInstance) {
+  startServer(4, "P", /*udp=*/true);
+  auto tcp = connectTcp();
+  std::int32_t slot = 0;
+  handshake(*tcp, "u1", &slot);
+  auto udp = connectUdp();
+  udp->sendUdpHello("u1_abc");
+
+  auto welcome = waitFor(*udp, 1);
+  ASSERT_TRUE(welcome);
+  auto assign = waitFor(*udp, 3);
+  ASSERT_TRUE(assign);
+  Packet ids = assign->payload();
+  EXPECT_EQ(ids.ReadInt(), slot);
+  EXPECT_EQ(ids.ReadString(), "u1");
+  auto instance = ServerSockets::GetPlayerSocket("u1");
+  EXPECT_TRUE(instance->HasProtocol(ConnectionProtocols::TCP));
+  EXPECT_TRUE(instance->HasProtocol(ConnectionProtocols::UDP));
+  EXPECT_EQ(ServerSockets::registeredCount(), 1u);
+}
+
+TEST_F(SocketServerTest, DatagramsFromAnotherAddressAreIgnored) {
+  startServer(4, "P", /*udp=*/true);
+  int heard = 0;
+  CorvaneResponseHandler::instance().AddPermanentResponseListener("probe", OnServerResponse(this, "probe", [&](const std::string&) { ++heard; }));
+  auto udp = connectUdp();
+  udp->sendUdpHello("u1");
+  auto assign = waitFor(*udp, 3);
+  ASSERT_TRUE(assign);
+  const std::int32_t slot = assign->payload().ReadInt();
+
+  auto stranger = connectUdp();
+  Packet forged(4);
+  forged.Write(R"({"type":"probe","ConnectionId":""})");
+  stranger->send(forged, slot);
+  Packet genuine(4);
+  genuine.Write(R"({"type":"probe","ConnectionId":""})");
+  udp->send(genuine, slot);
+
+  EXPECT_TRUE(pumpUntil([&] { return heard >= 1; }));
+  // Both datagrams were sent before the genuine one was heard: the forged one is gone.
+  Server::StartListningOnSocket();
+  EXPECT_EQ(heard, 1);
+}
+
+TEST_F(SocketServerTest, ASilentClientIsRemovedAtTheFirstScanAfterTwoMinutes) {
+  startServer();
+  std::vector<std::string> removed;
+  Server::onSocketRemove.add([&](const std::string& id) { removed.push_back(id); });
+  auto silent = connectTcp();
+  auto talking = connectTcp();
+  handshake(*silent, "silent");
+  std::int32_t talkingSlot = 0;
+  handshake(*talking, "talking", &talkingSlot);
+
+  advance(100);
+  Packet answer(6);
+  answer.Write(talkingSlot);
+  talking->send(answer);
+  const auto instance = ServerSockets::client(talkingSlot);
+  ASSERT_TRUE(pumpUntil([&] { return instance->LastResponseTime >= 100; }));
+  advance(21);
+  EXPECT_TRUE(removed.empty()) << "no scan runs without a new connection";
+
+  auto newcomer = connectTcp();
+  ASSERT_TRUE(waitFor(*newcomer, 1));
+  EXPECT_THAT(removed, ElementsAre("silent"));
+  EXPECT_NE(ServerSockets::GetPlayerSocket("talking"), nullptr);
+}
+
+TEST_F(SocketServerTest, PingsStartAfterASecondAndFollowEveryHalfSecond) {
+  startServer();
+  auto client = connectTcp();
+  handshake(*client, "u1");
+  advance(0.9);
+  EXPECT_TRUE(pumpUntil([&] { client->poll(); return true; }));
+  EXPECT_EQ(client->count(6), 0u);
+  advance(2.2);  // 3.1 s after registration: pings at 1.0, 1.5, 2.0, 2.5 and 3.0
+  EXPECT_TRUE(pumpUntil([&] {
+    client->poll();
+    return client->count(6) >= 5;
+  }));
+  EXPECT_EQ(client->count(6), 5u);
+}
+
+TEST_F(SocketServerTest, ServerCheckComesBackOnlyWhenItNamesTheSender) {
+  startServer();
+  auto client = connectTcp();
+  const std::string id = handshake(*client, "u1");
+  Packet foreign(4);
+  foreign.Write(R"({"type":"server_check","ConnectionId":"someone_else"})");
+  client->send(foreign);
+  const std::string own = R"({"type":"server_check","ConnectionId":")" + id + R"("})";
+  Packet mine(4);
+  mine.Write(own);
+  client->send(mine);
+
+  auto echo = waitForLayerMessage(*client, "server_check");
+  ASSERT_TRUE(echo);
+  EXPECT_EQ(*echo, own);
+  EXPECT_FALSE(client->takeLayerMessage("someone_else"));
+}
+
+TEST_F(SocketServerTest, AFrameAboveTheMaximumEndsTheConnection) {
+  SharedVariables::setMaxFrameLength(1024);
+  startServer();
+  auto client = connectTcp();
+  std::int32_t slot = 0;
+  handshake(*client, "u1", &slot);
+  client->sendRaw({0x01, 0x04, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00});  // length 1025
+  EXPECT_TRUE(pumpUntil([&] {
+    client->poll();
+    return client->closedByPeer();
+  }));
+  EXPECT_TRUE(ServerSockets::client(slot)->disposed);
+  EXPECT_EQ(ServerSockets::GetPlayerSocket("u1"), nullptr);
+}
+
+TEST_F(SocketServerTest, AClientThatStopsReadingIsDroppedWhenItsQueuePassesTheLimit) {
+  startServer(4, "P", false, /*maxSendQueueBytes=*/64 * 1024);
+  std::vector<std::string> removed;
+  Server::onSocketRemove.add([&](const std::string& id) { removed.push_back(id); });
+  auto reader = connectTcp();
+  auto stalled = connectTcp();
+  handshake(*reader, "reader");
+  handshake(*stalled, "stalled");
+  const std::string big = R"({"type":"bulk","ConnectionId":"","pad":")" + std::string(4000, 'x') + "\"}";
+  for (int i = 0; i < 2000 && removed.empty(); ++i) {
+    Server::SendDataTo("stalled", big);
+    if (i % 50 == 0) Server::StartListningOnSocket();
+  }
+  EXPECT_TRUE(pumpUntil([&] { return !removed.empty(); }));
+  EXPECT_THAT(removed, ElementsAre("stalled"));
+  EXPECT_NE(ServerSockets::GetPlayerSocket("reader"), nullptr);
+}
+
+TEST_F(SocketServerTest, KindTwoMessagesReachTheServerWideTable) {
+  startServer();
+  std::string heard;
+  Server::AddPermanentResponseListener("hello", OnServerResponse(this, "hello", [&](const std::string& json) { heard = json; }));
+  auto client = connectTcp();
+  handshake(*client, "u1");
+  Packet message(2);
+  message.Write(R"({"type":"hello","ConnectionId":"u1"})");
+  client->send(message);
+  EXPECT_TRUE(pumpUntil([&] { return !heard.empty(); }));
+  EXPECT_EQ(heard, R"({"type":"hello","ConnectionId":"u1"})");
+}
+
+TEST_F(SocketServerTest, SlotsOfDeadClientsAreReusedBeforeNewOnesAreAppended) {
+  startServer(2);
+  auto a = connectTcp();
+  auto b = connectTcp();
+  std::int32_t slotA = 0;
+  handshake(*a, "a", &slotA);
+  handshake(*b, "b");
+  a->close();
+  ASSERT_TRUE(pumpUntil([&] { return ServerSockets::client(slotA)->disposed; }));
+  auto c = connectTcp();
+  std::int32_t slotC = 0;
+  handshake(*c, "c", &slotC);
+  EXPECT_EQ(slotC, slotA);
+  auto d = connectTcp();
+  std::int32_t slotD = 0;
+  handshake(*d, "d", &slotD);
+  EXPECT_EQ(slotD, 3);
+  EXPECT_EQ(ServerSockets::slotCount(), 3u);
+}
+
+}  // namespace
+}  // namespace Corvane::test
