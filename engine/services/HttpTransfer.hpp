@@ -10,7 +10,9 @@
 namespace tp::engine {
 
 // How a transfer ended. Success means an HTTP response arrived, whatever its status code.
-enum class HttpResult { InProgress, Success, ConnectionError, TimedOut, Aborted, FileError };
+// InvalidRequest: a method or header name that is not a token, or a header value with a line
+// break; nothing was sent.
+enum class HttpResult { InProgress, Success, ConnectionError, TimedOut, Aborted, FileError, InvalidRequest };
 
 // One HTTP transfer as its caller sees it: polled state, filled in by the client's poll() on
 // the main thread. The client keeps it alive until it ends, even if the caller lets go.

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <list>
@@ -63,6 +65,23 @@ int onProgress(void* user, curl_off_t downloadTotal, curl_off_t downloaded, curl
 
 std::string partPath(const std::string& path) { return path + ".part"; }
 
+// Header names and the method must be tokens, and no header value may hold a line break:
+// a stored value with one would otherwise add headers of its own to the request.
+bool isToken(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+    });
+}
+
+std::string invalidPart(const HttpRequest& request) {
+    if (!isToken(request.method)) return "Invalid request method \"" + request.method + "\"";
+    for (const auto& [name, value] : request.headers) {
+        if (!isToken(name)) return "Invalid header name \"" + name + "\"";
+        if (value.find_first_of("\r\n") != std::string::npos) return "Header " + name + " holds a line break";
+    }
+    return {};
+}
+
 }  // namespace
 
 struct CurlHttpClient::Impl {
@@ -76,6 +95,11 @@ struct CurlHttpClient::Impl {
 };
 
 void CurlHttpClient::Impl::configure(Active& entry, HttpRequest& request) {
+    if (auto invalid = invalidPart(request); !invalid.empty()) {
+        entry.pendingResult = HttpResult::InvalidRequest;
+        entry.pendingError = std::move(invalid);
+        return;
+    }
     CURL* easy = entry.easy;
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -93,7 +117,9 @@ void CurlHttpClient::Impl::configure(Active& entry, HttpRequest& request) {
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &entry);
 
     for (const auto& [name, value] : request.headers) {
-        entry.headers = curl_slist_append(entry.headers, (name + ": " + value).c_str());
+        // libcurl drops "Name:" with nothing after it; "Name;" is how it sends an empty value.
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        entry.headers = curl_slist_append(entry.headers, line.c_str());
     }
     // No "Expect: 100-continue" round trip before larger bodies.
     entry.headers = curl_slist_append(entry.headers, "Expect:");

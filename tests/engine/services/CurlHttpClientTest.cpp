@@ -64,7 +64,10 @@ TEST_F(CurlHttpClientTest, EveryMethodSendsItsHeadersBodyAndQuery) {
         HttpRequest request;
         request.method = method;
         request.url = server_.url("/api/Client/Stats/GetStats?userId=u%2017&page=2");
-        request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer t0k"}, {"userId", "u 17"}};
+        request.headers = {{"Content-Type", "application/json"},
+                           {"Authorization", "Bearer t0k"},
+                           {"userId", "u 17"},
+                           {"X-Empty", ""}};
         request.body = "{}";
         auto transfer = client_.send(request);
         ASSERT_TRUE(finish(transfer));
@@ -79,6 +82,7 @@ TEST_F(CurlHttpClientTest, EveryMethodSendsItsHeadersBodyAndQuery) {
         EXPECT_EQ(received.header("content-type"), "application/json");
         EXPECT_EQ(received.header("Authorization"), "Bearer t0k");
         EXPECT_EQ(received.header("userId"), "u 17");
+        EXPECT_EQ(received.header("X-Empty"), "");
         EXPECT_FALSE(received.header("Expect").has_value());
         EXPECT_EQ(received.body, "{}");
     }
@@ -142,6 +146,26 @@ TEST_F(CurlHttpClientTest, AFilePartThatCannotBeReadEndsAsFileErrorWithoutSendin
     EXPECT_EQ(transfer->result(), HttpResult::FileError);
     EXPECT_NE(transfer->error().find("/nonexistent/x.png"), std::string::npos);
     EXPECT_TRUE(called);
+    EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(CurlHttpClientTest, HeadersAndMethodsThatCouldSmuggleLinesAreRefusedUnsent) {
+    struct Case {
+        const char* method;
+        const char* name;
+        const char* value;
+    };
+    for (const Case& c : {Case{"GET", "userId", "u-1\r\nX-Admin: 1"}, Case{"GET", "user Id", "u"},
+                          Case{"GET", "userId:", "u"}, Case{"GET\r\nX: y", "userId", "u"}}) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.name);
+        auto request = get(server_.url("/api/Client/GameUsers/GetUserDetails"));
+        request.method = c.method;
+        request.headers = {{c.name, c.value}};
+        auto transfer = client_.send(request);
+        client_.poll();
+        EXPECT_EQ(transfer->result(), HttpResult::InvalidRequest);
+        EXPECT_FALSE(transfer->error().empty());
+    }
     EXPECT_TRUE(server_.requests().empty());
 }
 
