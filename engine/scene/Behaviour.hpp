@@ -10,7 +10,7 @@ namespace tp::engine {
 // A component with life calls and routines. Override what you need:
 //   Awake      once, when the object is first active (after the whole template is built);
 //   OnEnable   each time it becomes active and enabled; OnDisable the reverse;
-//   Start      once, before its first Update (the frame after it was enabled);
+//   Start      once, at the first Update stage after it was enabled, before its Update;
 //   Update / FixedUpdate / LateUpdate  every frame / fixed step / after routines;
 //   OnDestroy  when it goes (end of the frame of World::destroy, or with its screen).
 // Deactivating the object or destroying the behaviour ends its routines; disabling only the

@@ -2,6 +2,7 @@
 
 #include "engine/core/VirtualClock.hpp"
 #include "engine/core/VirtualRunner.hpp"
+#include "engine/scene/Renderer.hpp"
 #include "engine/scene/World.hpp"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,35 @@ TEST_F(WorldFixture, KeyPressIsSeenDuringTheNextFrameOnly) {
     world.keys().press(Key::Escape);
     runner.frames(3);
     EXPECT_EQ(seen, 1);
+}
+
+// Drawing comes after LateUpdate and before routines waiting for the end of the frame.
+TEST_F(WorldFixture, RendererDrawsAfterLateUpdateAndBeforeEndOfFrameRoutines) {
+    struct RecordingRenderer : Renderer {
+        Log* log;
+        void render(const World& drawn) override { log->push_back("render " + std::to_string(drawn.rootCount())); }
+    } renderer;
+    renderer.log = &log;
+    class Late : public Behaviour {
+    public:
+        explicit Late(Log& log) : log_(&log) {}
+        static Routine atEnd(Log* log) {
+            co_await endOfFrame();
+            log->push_back("endOfFrame");
+        }
+
+    protected:
+        void LateUpdate() override { log_->push_back("late"); }
+
+    private:
+        Log* log_;
+    };
+    Late& late = world.createObject("L").addComponent<Late>(log);
+    world.setRenderer(&renderer);
+    late.StartCoroutine(Late::atEnd(&log));
+    runner.frames(1);
+    world.setRenderer(nullptr);
+    EXPECT_EQ(log, (Log{"late", "render 1", "endOfFrame"}));
 }
 
 }  // namespace
