@@ -244,6 +244,24 @@ TEST_F(CurlHttpClientTest, ADownloadReportsProgressAndReplacesTheFileOnlyWhenCom
     EXPECT_FALSE(std::filesystem::exists(target.string() + ".part"));
 }
 
+TEST_F(CurlHttpClientTest, ADownloadMakesItsFolderAndAnUnwritableTargetIsAFileError) {
+    tp::test::TempFolder folder;
+    server_.on("GET", "/pkg").reply(200, "bytes");
+    auto request = get(server_.url("/pkg"));
+    request.downloadPath = (folder.path() / "data" / "Tavrel Paplu.apk").string();
+    auto made = client_.send(request);
+    ASSERT_TRUE(finish(made));
+    EXPECT_EQ(made->result(), HttpResult::Success);
+    EXPECT_EQ(readFile(request.downloadPath), "bytes");
+
+    std::ofstream(folder.path() / "file") << "x";
+    request.downloadPath = (folder.path() / "file" / "pkg.apk").string();
+    auto blocked = client_.send(request);
+    client_.poll();
+    EXPECT_EQ(blocked->result(), HttpResult::FileError);
+    EXPECT_NE(blocked->error().find("pkg.apk"), std::string::npos);
+}
+
 TEST_F(CurlHttpClientTest, AnAbortedDownloadKeepsTheOldFileAndLeavesNoPart) {
     tp::test::TempFolder folder;
     const auto target = folder.path() / "pkg.apk";
