@@ -1,0 +1,189 @@
+// A game server's rooms on real loopback sockets: joins sent by a master link, the game
+// logic's calls, seats kept through a short absence, the destruction countdown and room
+// messages with the sender the server registered.
+
+#include "tests/net/server/ServerFixture.hpp"
+
+#include "net/server/MatchMaking.hpp"
+#include "net/server/Matchmaking_main.hpp"
+#include "net/server/Room.hpp"
+#include "net/server/RoomData.hpp"
+#include "net/server/RoomInfo.hpp"
+#include "net/shared/FindRoom.hpp"
+
+#include <gmock/gmock.h>
+
+namespace Corvane::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// Game logic that writes down what it is told and what its room hears.
+class RecordingRoom : public IRoom {
+ public:
+  explicit RecordingRoom(std::vector<std::string>& calls) : calls_(calls) {}
+  void OnRoomCreated(Room& room) override {
+    calls_.push_back("created " + room.roomId());
+    room.AddPermanentResponseListener("move", OnServerResponse(this, "move", [this, &room](const std::string& json) {
+      calls_.push_back("move from " + room.MessageSender() + " " + json);
+    }));
+  }
+  void OnRoomJoined(const std::string& playerId) override { calls_.push_back("joined " + playerId); }
+  void OnLeaveRoom(const std::string& playerId) override { calls_.push_back("left " + playerId); }
+  void OnRejoinRoom(const std::string& playerId) override { calls_.push_back("rejoined " + playerId); }
+  void OnDestroyRoom() override { calls_.push_back("destroyed"); }
+  std::vector<std::shared_ptr<RoomSyncTarget>> GetSyncObjects() override { return {}; }
+
+ private:
+  std::vector<std::string>& calls_;
+};
+
+class RecordingController : public IRoomController {
+ public:
+  std::shared_ptr<IRoom> GetRoom(const std::map<std::string, std::string>&) override {
+    return std::make_shared<RecordingRoom>(calls);
+  }
+  std::vector<std::string> calls;
+};
+
+class GameServerRoomsTest : public ServerFixture {
+ protected:
+  void SetUp() override {
+    MatchMaking::SetRoomController(controller);
+    startServer(8, "G");
+    master = connectTcp();
+    masterId = handshake(*master, "GS-link");
+  }
+
+  // The master's "join_room" for a player, as it would send it over its link.
+  void sendJoin(const std::string& roomId, const std::string& player, int minPlayers = 1, int timeToDestroy = 0,
+                int removePlayerTime = 5) {
+    FindRoom request;
+    request.ConnectionId = player;
+    request.maxPlayers = 6;
+    request.minPlayers = minPlayers;
+    request.timeToDestroy = timeToDestroy;
+    request.removePlayerTime = removePlayerTime;
+    request.parameters = {{"game", "points"}};
+    RoomInfoRecord room;
+    room.roomId = roomId;
+    room.ServerIP = "127.0.0.1";
+    room.ServerPort = 1;
+    room.ServerID = masterId;
+    RoomData data;
+    data.roomInfo = tp::json::toJson(room);
+    data.playerData = tp::json::toJson(request);
+    Packet packet(4);
+    packet.Write(tp::json::toJson(data));
+    master->send(packet);
+    ASSERT_TRUE(waitForLayerMessage(*master, "player_joined"));
+  }
+
+  void sendRoomMessage(FrameTestClient& client, const std::string& roomId, const std::string& json) {
+    Packet packet(5);
+    packet.Write(roomId);
+    packet.Write(json);
+    client.send(packet);
+  }
+
+  std::shared_ptr<RecordingController> controller = std::make_shared<RecordingController>();
+  std::unique_ptr<FrameTestClient> master;
+  std::string masterId;
+};
+
+TEST_F(GameServerRoomsTest, AJoinCreatesTheRoomOnceAndTheFirstRegistrationIsNoRejoin) {
+  sendJoin("101R1", "alice");
+  sendJoin("101R1", "bob");
+  auto alice = connectTcp();
+  handshake(*alice, "alice");
+  EXPECT_THAT(controller->calls, ElementsAre("created 101R1", "joined alice", "joined bob"));
+  EXPECT_THAT(Matchmaking_main::GetRoomInfo("101R1")->joinedPlayers, ElementsAre("alice", "bob"));
+  EXPECT_FALSE(Matchmaking_main::ActivePlayer("alice")->awaitingFirstArrival);
+}
+
+TEST_F(GameServerRoomsTest, APlayerBackWithinTheRemoveTimeKeepsHisSeat) {
+  sendJoin("101R1", "alice", 1, 0, /*removePlayerTime=*/5);
+  auto alice = connectTcp();
+  handshake(*alice, "alice");
+  alice->close();
+  ASSERT_TRUE(pumpUntil([] { return !Matchmaking_main::removePlayerDatas().empty(); }));
+  advance(3);
+  auto back = connectTcp();
+  handshake(*back, "alice");
+  advance(5);
+  EXPECT_THAT(controller->calls, ElementsAre("created 101R1", "joined alice", "rejoined alice"));
+  EXPECT_THAT(Matchmaking_main::GetRoomInfo("101R1")->joinedPlayers, ElementsAre("alice"));
+  EXPECT_THAT(Matchmaking_main::removePlayerDatas(), IsEmpty());
+}
+
+TEST_F(GameServerRoomsTest, APlayerAwayLongerLosesHisSeatAndTheMasterIsTold) {
+  sendJoin("101R1", "alice", 1, 0, 5);
+  sendJoin("101R1", "bob", 1, 0, 5);
+  auto alice = connectTcp();
+  handshake(*alice, "alice");
+  alice->close();
+  ASSERT_TRUE(pumpUntil([] { return !Matchmaking_main::removePlayerDatas().empty(); }));
+  advance(6.5);
+  auto told = waitForLayerMessage(*master, "leave_room");
+  ASSERT_TRUE(told);
+  EXPECT_THAT(*told, HasSubstr(R"("ConnectionId":"alice")"));
+  EXPECT_THAT(controller->calls, ElementsAre("created 101R1", "joined alice", "joined bob", "left alice"));
+  EXPECT_THAT(Matchmaking_main::GetRoomInfo("101R1")->joinedPlayers, ElementsAre("bob"));
+}
+
+TEST_F(GameServerRoomsTest, ARoomRefilledBeforeTheCountdownEndsSurvives) {
+  sendJoin("101R1", "alice", /*minPlayers=*/2, /*timeToDestroy=*/3);
+  sendJoin("101R1", "bob", 2, 3);
+  auto bob = connectTcp();
+  handshake(*bob, "bob");
+  Packet leave(4);
+  leave.Write(R"({"type":"leave_room","ConnectionId":"bob","roomId":"101R1"})");
+  bob->send(leave);
+  ASSERT_TRUE(waitForLayerMessage(*master, "leave_room"));
+  advance(2);
+  sendJoin("101R1", "carol", 2, 3);
+  advance(3);
+  ASSERT_NE(Matchmaking_main::GetRoomInfo("101R1"), nullptr);
+  EXPECT_THAT(Matchmaking_main::GetRoomInfo("101R1")->joinedPlayers, ElementsAre("alice", "carol"));
+  EXPECT_FALSE(master->takeLayerMessage("destroy_room"));
+}
+
+TEST_F(GameServerRoomsTest, ARoomLeftBelowItsMinimumIsDestroyedWhenTheCountdownEnds) {
+  sendJoin("101R1", "alice", 2, 3);
+  sendJoin("101R1", "bob", 2, 3);
+  auto bob = connectTcp();
+  handshake(*bob, "bob");
+  Packet leave(4);
+  leave.Write(R"({"type":"leave_room","ConnectionId":"bob","roomId":"101R1"})");
+  bob->send(leave);
+  ASSERT_TRUE(waitForLayerMessage(*master, "leave_room"));
+  advance(2.5);
+  EXPECT_NE(Matchmaking_main::GetRoomInfo("101R1"), nullptr);
+  advance(1);
+  EXPECT_EQ(Matchmaking_main::GetRoomInfo("101R1"), nullptr);
+  EXPECT_EQ(controller->calls.back(), "destroyed");
+  auto destroyed = waitForLayerMessage(*master, "destroy_room");
+  ASSERT_TRUE(destroyed);
+  EXPECT_THAT(*destroyed, HasSubstr(R"("roomId":"101R1")"));
+  EXPECT_EQ(Matchmaking_main::ActivePlayer("alice"), nullptr);
+}
+
+TEST_F(GameServerRoomsTest, RoomMessagesCarryTheRegisteredSenderAndOnlyPlayersAreHeard) {
+  sendJoin("101R1", "alice");
+  auto alice = connectTcp();
+  handshake(*alice, "alice");
+  auto mallory = connectTcp();
+  handshake(*mallory, "mallory");
+  sendRoomMessage(*mallory, "101R1", R"({"type":"move","ConnectionId":"alice"})");
+  sendRoomMessage(*alice, "101R1", R"({"type":"move","ConnectionId":"bob"})");
+  sendRoomMessage(*alice, "unknown-room", R"({"type":"move","ConnectionId":""})");
+  ASSERT_TRUE(pumpUntil([&] { return controller->calls.size() >= 3; }));
+  Server::StartListningOnSocket();
+  EXPECT_THAT(controller->calls,
+              ElementsAre("created 101R1", "joined alice", R"(move from alice {"type":"move","ConnectionId":"bob"})"));
+}
+
+}  // namespace
+}  // namespace Corvane::test

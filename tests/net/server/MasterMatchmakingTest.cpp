@@ -1,0 +1,212 @@
+// A master server's matchmaking with real player connections; the game servers' answers
+// are handed to its listeners as its links would deliver them.
+
+#include "tests/net/server/ServerFixture.hpp"
+
+#include "net/server/GameServersManager.hpp"
+#include "net/server/Matchmaking_main.hpp"
+#include "net/server/RoomData.hpp"
+#include "net/server/RoomInfo.hpp"
+#include "net/shared/FindRoom.hpp"
+#include "net/shared/RoomSuccess.hpp"
+
+#include <gmock/gmock.h>
+
+namespace Corvane::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// 23:45:12 on 17 December 2026, local time.
+std::time_t fixedTime() {
+  std::tm when{};
+  when.tm_year = 2026 - 1900;
+  when.tm_mon = 11;
+  when.tm_mday = 17;
+  when.tm_hour = 23;
+  when.tm_min = 45;
+  when.tm_sec = 12;
+  when.tm_isdst = -1;
+  return std::mktime(&when);
+}
+
+class MasterMatchmakingTest : public ServerFixture {
+ protected:
+  void SetUp() override {
+    Matchmaking_main::setMasterServer(true);
+    Matchmaking_main::setGameServers({{"one", "127.0.0.1", 40001, {}}, {"two", "127.0.0.1", 40002, {}}});
+    startServer(16, "M");
+  }
+  void TearDown() override {
+    ServerFixture::TearDown();
+    GameServersManager::reset();
+  }
+
+  std::unique_ptr<FrameTestClient> player(const std::string& id) {
+    auto client = connectTcp();
+    handshake(*client, id);
+    return client;
+  }
+
+  // Sends find_room and waits until the master has seated the player somewhere.
+  std::string findRoom(FrameTestClient& client, const std::string& id, std::map<std::string, std::string> parameters,
+                       int seats = 6) {
+    FindRoom request;
+    request.ConnectionId = id;
+    request.maxPlayers = seats;
+    request.parameters = std::move(parameters);
+    const std::size_t before = seatsOf(id);
+    Packet packet(4);
+    packet.Write(tp::json::toJson(request));
+    client.send(packet);
+    if (!pumpUntil([&] { return seatsOf(id) > before; })) return "not seated";
+    return Matchmaking_main::ActivePlayer(id)->rooms.back()->roomId;
+  }
+
+  static std::size_t seatsOf(const std::string& id) {
+    const auto* entry = Matchmaking_main::ActivePlayer(id);
+    return entry ? entry->rooms.size() : 0;
+  }
+};
+
+TEST_F(MasterMatchmakingTest, EqualParametersShareARoomAndAnExtraKeyGetsANewOne) {
+  auto a = player("a");
+  auto b = player("b");
+  auto c = player("c");
+  const std::string roomA = findRoom(*a, "a", {{"game", "points"}, {"bet", "5"}});
+  const std::string roomB = findRoom(*b, "b", {{"bet", "5"}, {"game", "points"}});
+  const std::string roomC = findRoom(*c, "c", {{"game", "points"}, {"bet", "5"}, {"jodi", "on"}});
+  EXPECT_EQ(roomA, roomB);
+  EXPECT_NE(roomA, roomC);
+  EXPECT_THAT(Matchmaking_main::GetRoomInfo(roomA)->joinedPlayers, ElementsAre("a", "b"));
+}
+
+TEST_F(MasterMatchmakingTest, ARoomOfNoSeatsIsNeverMatched) {
+  auto a = player("a");
+  auto b = player("b");
+  const std::string first = findRoom(*a, "a", {{"game", "solo"}}, 0);
+  const std::string second = findRoom(*b, "b", {{"game", "solo"}}, 0);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(Matchmaking_main::roomCount(), 2u);
+}
+
+TEST_F(MasterMatchmakingTest, APlayerIsNeverMatchedTwiceIntoTheSameRoom) {
+  auto a = player("a");
+  const std::string first = findRoom(*a, "a", {{"game", "points"}});
+  const std::string second = findRoom(*a, "a", {{"game", "points"}});
+  EXPECT_NE(first, second);
+  EXPECT_THAT(Matchmaking_main::GetRoomInfo(first)->joinedPlayers, ElementsAre("a"));
+}
+
+TEST_F(MasterMatchmakingTest, AFullOrClosedRoomIsPassedOver) {
+  auto a = player("a");
+  auto b = player("b");
+  auto c = player("c");
+  const std::string full = findRoom(*a, "a", {{"game", "duel"}}, 1);
+  EXPECT_NE(findRoom(*b, "b", {{"game", "duel"}}, 1), full);
+  const std::string open = findRoom(*c, "c", {{"game", "six"}});
+  Matchmaking_main::onRoomClose(R"({"type":"room_status","ConnectionId":"","isRoomOpen":false,"roomId":")" + open + "\"}");
+  EXPECT_NE(findRoom(*a, "a", {{"game", "six"}}), open);
+}
+
+TEST_F(MasterMatchmakingTest, TheGameServersConfirmationAnswersThePlayerWithTheRoomAndAddress) {
+  auto a = player("a");
+  const std::string roomId = findRoom(*a, "a", {{"game", "points"}});
+  const auto room = Matchmaking_main::GetRoomInfo(roomId);
+  EXPECT_EQ(room->ServerPort, 40001);
+  RoomData data;
+  data.type = "player_joined";
+  data.roomInfo = room->ToJson();
+  FindRoom request;
+  request.ConnectionId = "a";
+  data.playerData = tp::json::toJson(request);
+  Matchmaking_main::OnPlayerJoinedRoom(tp::json::toJson(data));
+
+  auto answer = waitForLayerMessage(*a, "room_success");
+  ASSERT_TRUE(answer);
+  const auto success = tp::json::fromJson<RoomSuccess>(*answer);
+  ASSERT_TRUE(success);
+  EXPECT_EQ(success->room.roomId, roomId);
+  EXPECT_THAT(success->room.players, ElementsAre("a"));
+  EXPECT_EQ(success->IP, "127.0.0.1");
+  EXPECT_EQ(success->Port, 40001);
+}
+
+TEST_F(MasterMatchmakingTest, ADestroyedRoomTellsEveryFormerPlayer) {
+  auto a = player("a");
+  auto b = player("b");
+  const std::string roomId = findRoom(*a, "a", {{"game", "points"}});
+  findRoom(*b, "b", {{"game", "points"}});
+  Matchmaking_main::OnRoomDestroy(R"({"type":"destroy_room","ConnectionId":"","roomId":")" + roomId + "\"}");
+  for (auto* client : {a.get(), b.get()}) {
+    auto told = waitForLayerMessage(*client, "destroy_room_success");
+    ASSERT_TRUE(told);
+    EXPECT_THAT(*told, HasSubstr(R"("roomID":")" + roomId + "\""));
+  }
+  EXPECT_EQ(Matchmaking_main::GetRoomInfo(roomId), nullptr);
+  EXPECT_EQ(Matchmaking_main::ActivePlayer("a"), nullptr);
+}
+
+TEST_F(MasterMatchmakingTest, MessagesMeantFromGameServersAreRefusedFromPlayers) {
+  auto a = player("a");
+  const std::string roomId = findRoom(*a, "a", {{"game", "points"}});
+  Packet forged(4);
+  forged.Write(R"({"type":"destroy_room","ConnectionId":"","roomId":")" + roomId + "\"}");
+  a->send(forged);
+  Packet check(4);
+  check.Write(R"({"type":"server_check","ConnectionId":"a"})");
+  a->send(check);
+  ASSERT_TRUE(waitForLayerMessage(*a, "server_check"));
+  EXPECT_NE(Matchmaking_main::GetRoomInfo(roomId), nullptr);
+}
+
+TEST_F(MasterMatchmakingTest, AFindRoomWithoutAnIdSeatsTheRegisteredSender) {
+  auto a = player("a");
+  Packet packet(4);
+  packet.Write(R"({"type":"find_room","ConnectionId":"","maxPlayers":6,"parameters":{"game":"points"}})");
+  a->send(packet);
+  EXPECT_TRUE(pumpUntil([] { return Matchmaking_main::ActivePlayer("a") != nullptr; }));
+  EXPECT_EQ(Matchmaking_main::ActivePlayer(""), nullptr);
+}
+
+TEST_F(MasterMatchmakingTest, RoomIdsOfOneSecondDifferInTheirCounter) {
+  Matchmaking_main::setWallClock(fixedTime);
+  EXPECT_EQ(Matchmaking_main::GenerateRoomID(), "101R12172026234512");
+  EXPECT_EQ(Matchmaking_main::GenerateRoomID(), "102R12172026234512");
+}
+
+TEST_F(MasterMatchmakingTest, AGameServerNearItsMaximumIsSkipped) {
+  auto report = [](int port, int count, int max) {
+    Matchmaking_main::onServerInfoRecieved(R"({"type":"server_info","ConnectionId":"","ConnectionCount":)" +
+                                           std::to_string(count) + R"(,"MaxConnectionCount":)" + std::to_string(max) +
+                                           R"(,"ActiveRoomCnt":0,"ServerIP":"127.0.0.1","ServerPort":)" +
+                                           std::to_string(port) + R"(,"ServerID":"x"})");
+  };
+  EXPECT_EQ(Matchmaking_main::GetBestServerInfo()->Port, 40001) << "no report yet";
+  report(40001, 91, 100);
+  report(40002, 50, 100);
+  EXPECT_EQ(Matchmaking_main::GetBestServerInfo()->Port, 40002);
+  report(40002, 95, 100);
+  EXPECT_EQ(Matchmaking_main::GetBestServerInfo()->Port, 40001) << "every one full: the first";
+  report(40001, 89, 100);
+  EXPECT_EQ(Matchmaking_main::GetBestServerInfo()->Port, 40001);
+}
+
+TEST_F(MasterMatchmakingTest, LinkIdsOfOneSecondGetNumbersAppended) {
+  GameServersManager::setWallClock(fixedTime);
+  EXPECT_EQ(GameServersManager::GetUniqueID(), "GS-12/17/2026 23:45:12");
+  EXPECT_EQ(GameServersManager::GetUniqueID(), "GS-12/17/2026 23:45:12100");
+  EXPECT_EQ(GameServersManager::GetUniqueID(), "GS-12/17/2026 23:45:12100102");
+}
+
+TEST(MasterWithoutGameServers, AFindRoomCannotBePlacedAndGetsNoAnswer) {
+  Matchmaking_main::setMasterServer(true);
+  EXPECT_THROW(Matchmaking_main::OnFindRoom(R"({"type":"find_room","ConnectionId":"a","maxPlayers":6})"),
+               std::runtime_error);
+  EXPECT_EQ(Matchmaking_main::roomCount(), 0u);
+  Matchmaking_main::reset();
+}
+
+}  // namespace
+}  // namespace Corvane::test
