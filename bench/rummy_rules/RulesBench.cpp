@@ -6,6 +6,7 @@
 #include "rummy/rules/MeldRules.hpp"
 #include "rummy/rules/SeatHand.hpp"
 #include "rummy/rules/detail/ExhaustiveSearch.hpp"
+#include "rummy/rules/detail/OptimizedHandCheck.hpp"
 #include "rummy/rules/detail/RandomDeal.hpp"
 
 #include <algorithm>
@@ -171,11 +172,12 @@ int longCheck(const BenchSettings& settings) {
       const detail::RandomDeal d = detail::randomDeal(rng, size, i % 10 == 9);
       const OptimizedHand r = optimizer.optimize(d.hand, d.jokers);
       const detail::ExhaustiveResult ref = detail::ExhaustiveSearch(d.hand, d.jokers, 80).run();
-      if (r.points != ref.points || (size == 14 && r.pointsAfterDiscard != ref.pointsAfterDiscard)) {
+      const std::string fault = detail::faultOf(d.hand, d.jokers, r);
+      if (!fault.empty() || r.points != ref.points || (size == 14 && r.pointsAfterDiscard != ref.pointsAfterDiscard)) {
         ++mismatches;
         std::lock_guard lock(printing);
-        std::printf("MISMATCH hand %d: optimizer %d/%d, exhaustive %d/%d\n", i, r.points, r.pointsAfterDiscard,
-                    ref.points, ref.pointsAfterDiscard);
+        std::printf("MISMATCH hand %d: optimizer %d/%d, exhaustive %d/%d %s\n", i, r.points, r.pointsAfterDiscard,
+                    ref.points, ref.pointsAfterDiscard, fault.c_str());
       }
       const int finished = ++done;
       if (finished % 10000 == 0) {

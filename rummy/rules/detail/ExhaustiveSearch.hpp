@@ -8,6 +8,7 @@
 // Thread safety: pure functions.
 
 #include "rummy/rules/DealJokers.hpp"
+#include "rummy/rules/GroupCode.hpp"
 #include "rummy/rules/HandScore.hpp"
 #include "rummy/rules/MeldRules.hpp"
 
@@ -31,31 +32,41 @@ class ExhaustiveSearch {
     for (const std::string& card : hand) isJoker_.push_back(deal.isJoker(card));
     collect(0, 0, '\0', '\0');
     for (const std::string& card : hand) single_.push_back(CalcPoints(std::vector<std::string>{card}, deal));
+    // Larger groups first, so low totals are found early and bound the rest.
+    for (auto& list : validByLowest_)
+      std::stable_sort(list.begin(), list.end(),
+                       [](const Valid& a, const Valid& b) { return std::popcount(a.mask) > std::popcount(b.mask); });
   }
 
   [[nodiscard]] ExhaustiveResult run() {
     const std::uint32_t all = (1u << hand_.size()) - 1;
     ExhaustiveResult result;
-    result.points = best(all, hand_.size());
+    result.points = best(all, hand_.size(), maxPoints_);
     if (hand_.size() == 14) {
       result.pointsAfterDiscard = maxPoints_;
-      for (std::size_t x = 0; x < hand_.size(); ++x) {
-        // Two copies of one code are interchangeable: discarding either is the same.
+      // Every card is tried as the discard, the most valuable first so that a low total
+      // is found early and bounds the others; two copies of one code are the same discard.
+      std::vector<std::size_t> order(hand_.size());
+      for (std::size_t x = 0; x < order.size(); ++x) order[x] = x;
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return single_[a] > single_[b]; });
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t x = order[k];
         if (std::find(hand_.begin(), hand_.begin() + static_cast<std::ptrdiff_t>(x), hand_[x]) !=
             hand_.begin() + static_cast<std::ptrdiff_t>(x))
           continue;
-        result.pointsAfterDiscard = std::min(result.pointsAfterDiscard, best(all & ~(1u << x), 13));
+        result.pointsAfterDiscard = best(all & ~(1u << x), 13, result.pointsAfterDiscard);
       }
     }
     return result;
   }
 
-  // The lowest total of the cards in `cards`, held as a hand of `held` cards.
-  [[nodiscard]] int best(std::uint32_t cards, std::size_t held) {
-    best_ = maxPoints_;
+  // The lowest total of the cards in `cards`, held as a hand of `held` cards, or `bound`
+  // when nothing is lower.
+  [[nodiscard]] int best(std::uint32_t cards, std::size_t held, int bound) {
+    best_ = bound;
     held_ = held;
     groups_.clear();
-    visit(cards);
+    visit(cards, 0, 0, 0);
     return best_;
   }
 
@@ -76,6 +87,7 @@ class ExhaustiveSearch {
         if (mask & (1u << i)) group.push_back(hand_[i]);
       const int code = CalcPoints(group, deal_);
       if (code < 0) validByLowest_[static_cast<std::size_t>(std::countr_zero(mask))].push_back({mask, code});
+      if (groupClassOf(code) == GroupClass::PureSequence) anyPure_ = true;
       return;
     }
     collect(next + 1, mask, suit, rank);
@@ -89,23 +101,31 @@ class ExhaustiveSearch {
     collect(next + 1, mask | (1u << next), withSuit, withRank);
   }
 
-  // Decides the lowest card still free: alone, or in any valid group of free cards.
-  void visit(std::uint32_t free) {
-    if (best_ == 0) return;  // no total is below 0
+  // Decides the lowest card still free: in any valid group of free cards, or alone.
+  // A branch stops once it cannot beat the best total found. Every group adds zero or
+  // more, a single card adds its points, and when no pure sequence can be formed at all
+  // (no life for any grouping) every group adds its points. So the total is at least the
+  // sum of those, except that a 14-card hand may still total 0 while at most one single
+  // card and nothing else is worth anything (the single card set aside).
+  void visit(std::uint32_t free, int counted, int worthySingles, int worthyGroups) {
+    const bool mayStillBeZero = held_ == 14 && worthySingles <= 1 && worthyGroups == 0;
+    if (best_ == 0 || (!mayStillBeZero && counted >= best_)) return;
     if (free == 0) {
       best_ = std::min(best_, handTotal(groups_, held_ == 14, maxPoints_));
       return;
     }
     const std::size_t lowest = static_cast<std::size_t>(std::countr_zero(free));
-    groups_.push_back({single_[lowest], true});
-    visit(free & ~(1u << lowest));
-    groups_.pop_back();
     for (const Valid& v : validByLowest_[lowest]) {
       if ((v.mask & ~free) != 0) continue;
+      const int points = anyPure_ ? 0 : groupPointsOf(v.code);
       groups_.push_back({v.code, false});
-      visit(free & ~v.mask);
+      visit(free & ~v.mask, counted + points, worthySingles, worthyGroups + (points > 0 ? 1 : 0));
       groups_.pop_back();
     }
+    const int points = single_[lowest] - 1000;
+    groups_.push_back({single_[lowest], true});
+    visit(free & ~(1u << lowest), counted + points, worthySingles + (points > 0 ? 1 : 0), worthyGroups);
+    groups_.pop_back();
   }
 
   const std::vector<std::string>& hand_;
@@ -117,6 +137,7 @@ class ExhaustiveSearch {
   std::vector<ScoredGroup> groups_;
   std::size_t held_ = 0;
   int best_ = 0;
+  bool anyPure_ = false;
 };
 
 }  // namespace Velmora::Rummy::detail

@@ -1,6 +1,6 @@
 #include "rummy/rules/HandOptimizer.hpp"
-#include "rummy/rules/SeatHand.hpp"
 #include "rummy/rules/detail/ExhaustiveSearch.hpp"
+#include "rummy/rules/detail/OptimizedHandCheck.hpp"
 #include "rummy/rules/detail/RandomDeal.hpp"
 
 #include <gtest/gtest.h>
@@ -12,39 +12,6 @@
 namespace {
 
 using namespace Velmora::Rummy;
-
-std::vector<std::string> sorted(std::vector<std::string> cards) {
-  std::sort(cards.begin(), cards.end());
-  return cards;
-}
-
-std::vector<std::string> flatten(const CardGroups& groups) {
-  std::vector<std::string> all;
-  for (const CardGroup& g : groups) all.insert(all.end(), g.begin(), g.end());
-  return all;
-}
-
-// The seat's own total of a grouping, holding exactly the grouped cards.
-int seatTotal(const CardGroups& groups, const DealJokers& deal) {
-  SeatHand seat;
-  seat.playerCards = flatten(groups);
-  seat.playerCardGroup = groups;
-  CalculatePlayerPoints(seat, deal);
-  return GetTotalPoints(seat);
-}
-
-// Checks that the result is made of the hand's own cards and scores what it says; returns
-// a description of the first fault, empty when sound.
-std::string faultOf(const std::vector<std::string>& hand, const DealJokers& deal, const OptimizedHand& r) {
-  if (sorted(flatten(r.groups)) != sorted(hand)) return "groups are not the hand's cards";
-  if (seatTotal(r.groups, deal) != r.points) return "points differ from the seat's total of the groups";
-  if (hand.size() != 14) return r.discard.empty() ? "" : "discard offered for a hand that has not drawn";
-  std::vector<std::string> rest = flatten(r.groupsAfterDiscard);
-  rest.push_back(r.discard);
-  if (sorted(rest) != sorted(hand)) return "groups after discard plus the discard are not the hand";
-  if (seatTotal(r.groupsAfterDiscard, deal) != r.pointsAfterDiscard) return "points after discard differ";
-  return "";
-}
 
 std::vector<std::string> cards(std::initializer_list<const char*> codes) { return {codes.begin(), codes.end()}; }
 
@@ -78,7 +45,7 @@ TEST(HandOptimizer, KnownHands) {
     SCOPED_TRACE(c.what);
     const OptimizedHand r = optimizer.optimize(c.hand, c.deal);
     EXPECT_EQ(r.points, c.points);
-    EXPECT_EQ(faultOf(c.hand, c.deal, r), "");
+    EXPECT_EQ(detail::faultOf(c.hand, c.deal, r), "");
     if (c.hand.size() == 14) {
       EXPECT_EQ(r.pointsAfterDiscard, c.pointsAfterDiscard);
       EXPECT_EQ(detail::ExhaustiveSearch(c.hand, c.deal, 80).run().pointsAfterDiscard, c.pointsAfterDiscard);
@@ -97,12 +64,12 @@ TEST(HandOptimizer, RefusesWhatIsNoHand) {
 }
 
 // The optimizer against the exhaustive search on seeded random deals. Sanitizer builds run
-// a quarter of them to keep the suite quick; the benchmark's long check runs 100,000.
+// 400 of each size to stay quick; the benchmark's long check runs 100,000.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kHandsPerSize = 250;
+constexpr int kHandsPerSize = 400;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int kHandsPerSize = 250;
+constexpr int kHandsPerSize = 400;
 #else
 constexpr int kHandsPerSize = 1000;
 #endif
@@ -122,7 +89,7 @@ TEST(HandOptimizer, AgreesWithExhaustiveSearchOnRandomHands) {
       const std::string context = testing::PrintToString(deal.hand) + " jokers " +
                                   testing::PrintToString(deal.jokers.jokerCards) + " paplu " +
                                   testing::PrintToString(deal.jokers.papluCards);
-      ASSERT_EQ(faultOf(deal.hand, deal.jokers, r), "") << context;
+      ASSERT_EQ(detail::faultOf(deal.hand, deal.jokers, r), "") << context;
       ASSERT_EQ(r.points, ref.points) << context;
       if (size == 14) {
         ASSERT_EQ(r.pointsAfterDiscard, ref.pointsAfterDiscard) << context;
