@@ -56,7 +56,8 @@ struct ScriptedServer::Impl : std::enable_shared_from_this<ScriptedServer::Impl>
   udp::socket udpSocket;
   udp::endpoint udpPeer;
   std::array<std::uint8_t, 65536> udpBuffer{};
-  std::vector<std::shared_ptr<Connection>> connections;  // io thread; copied out under `lock`
+  std::vector<std::shared_ptr<Connection>> connections;  // counted ones; guarded by `lock`
+  std::vector<std::shared_ptr<Connection>> everyone;     // io thread: also those mid-handshake
   std::vector<Bytes> udpFrames;
   mutable std::mutex lock;  // guards the recorded frames and the connection list size
   std::thread thread;
@@ -86,6 +87,7 @@ struct ScriptedServer::Impl : std::enable_shared_from_this<ScriptedServer::Impl>
 
   void onAccept(tcp::socket socket) {
     auto c = std::make_shared<Connection>();
+    everyone.push_back(c);
     if (options.stream == Stream::WebSocket) {
       // Counted once the WebSocket handshake is done, so a test may send to it at once.
       c->ws = std::make_unique<websocket::stream<tcp::socket>>(std::move(socket));
@@ -229,12 +231,14 @@ ScriptedServer::~ScriptedServer() {
     boost::system::error_code ignored;
     impl_->acceptor.close(ignored);
     impl_->udpSocket.close(ignored);
-    for (auto& c : impl_->connections) {
+    for (auto& c : impl_->everyone) {
+      c->open = false;
       if (c->ws) boost::beast::get_lowest_layer(*c->ws).close(ignored);
       if (c->socket) c->socket->close(ignored);
     }
   });
-  impl_->io.stop();
+  // Every pending operation now ends with an error and lets go of the server; the I/O
+  // thread returns once none is left.
   impl_->thread.join();
 }
 
