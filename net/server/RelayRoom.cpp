@@ -1,0 +1,26 @@
+#include "net/server/RelayRoom.hpp"
+
+#include "net/server/Room.hpp"
+#include "net/shared/NetLog.hpp"
+
+#include <boost/json.hpp>
+
+namespace Corvane {
+
+void RelayRoom::OnRoomCreated(Room& room) {
+  room_ = &room;
+  room.SetUnhandledListener([this](const std::string&, const std::string& rawJson) {
+    if (room_ == nullptr) return;
+    room_->SendDataToAll(Stamped(rawJson, room_->MessageSender()));
+  });
+}
+
+std::string RelayRoom::Stamped(const std::string& rawJson, const std::string& sender) {
+  boost::system::error_code ec;
+  boost::json::value value = boost::json::parse(rawJson, ec);
+  if (ec || !value.is_object()) return rawJson;
+  value.as_object()["ConnectionId"] = sender;
+  return boost::json::serialize(value);
+}
+
+}  // namespace Corvane

@@ -1,0 +1,73 @@
+#include "net/server/ServerRunLoop.hpp"
+
+#include "net/server/Server.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <stdexcept>
+
+#include <pthread.h>
+
+namespace Corvane {
+
+namespace {
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+}  // namespace
+
+ServerRunLoop::ServerRunLoop() {
+  const sigset_t set = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  signalWatch_ = std::thread([this] {
+    const sigset_t watched = stopSignals();
+    const timespec tick{0, 200'000'000};
+    while (!ending_) {
+      const int caught = sigtimedwait(&watched, nullptr, &tick);
+      if (caught > 0) {
+        signal_ = caught;
+        runLoop_.requestStop();
+        return;
+      }
+    }
+  });
+  drainHook_ = loop_.addFrameHook([this] {
+    wakePending_.store(false);
+    Server::StartListningOnSocket();
+  });
+}
+
+ServerRunLoop::~ServerRunLoop() {
+  ending_ = true;
+  if (signalWatch_.joinable()) signalWatch_.join();
+  loop_.removeHook(drainHook_);
+}
+
+std::function<void()> ServerRunLoop::waker() {
+  return [this] {
+    if (!wakePending_.exchange(true)) runLoop_.wake();
+  };
+}
+
+int ServerRunLoop::run() {
+  runLoop_.run();
+  return signal_;
+}
+
+void ServerRunLoop::writePortFile(const std::string& path, int port) {
+  const std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << port << "\n";
+    if (!out) throw std::runtime_error("cannot write the port file " + path);
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot write the port file " + path);
+}
+
+}  // namespace Corvane

@@ -1,0 +1,47 @@
+#pragma once
+// Drives a server process: the engine's frame loop on the steady clock at its frame rate,
+// woken at once when a socket worker queues frames (every frame drains the queue), and
+// stopped by SIGINT or SIGTERM.
+// Thread safety: construct before any other thread starts (it blocks the stop signals for
+// every thread created afterwards); run() on the main thread; wake() from any thread.
+
+#include "engine/core/FrameLoop.hpp"
+#include "engine/core/RunLoop.hpp"
+#include "engine/core/SteadyClock.hpp"
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace Corvane {
+
+class ServerRunLoop {
+ public:
+  ServerRunLoop();
+  ~ServerRunLoop();
+  ServerRunLoop(const ServerRunLoop&) = delete;
+  ServerRunLoop& operator=(const ServerRunLoop&) = delete;
+
+  [[nodiscard]] tp::engine::FrameLoop& loop() { return loop_; }
+  // The wake function for ServerOptions: one early frame per burst of queued work.
+  [[nodiscard]] std::function<void()> waker();
+  // Runs frames until a stop signal; returns the signal's number.
+  int run();
+
+  // Writes the port to a file (through a temporary file and a rename, so a reader never
+  // sees half a number); throws std::runtime_error naming the path on failure.
+  static void writePortFile(const std::string& path, int port);
+
+ private:
+  tp::engine::SteadyClock clock_;
+  tp::engine::FrameLoop loop_{clock_};
+  tp::engine::RunLoop runLoop_{loop_};
+  std::atomic<bool> wakePending_{false};
+  std::atomic<bool> ending_{false};
+  std::atomic<int> signal_{0};
+  std::thread signalWatch_;
+  tp::engine::FrameLoop::HookId drainHook_ = 0;
+};
+
+}  // namespace Corvane
