@@ -2,38 +2,48 @@
 
 #include "rummy/rules/CardCode.hpp"
 
-#include <cstdlib>
-
 namespace Velmora::Rummy {
 namespace {
 
 bool isPrintedJoker(std::string_view code) { return code.size() >= 2 && code[0] == 'J' && code[1] == 'J'; }
 
-// Neighbours in the circular rank order: indices (ace high) one apart, and the ace beside the two.
-bool circularNeighbours(int a, int b) {
-  if (std::abs(a - b) == 1) return true;
-  return (a == 14 && b == 2) || (a == 2 && b == 14);
-}
+int suitNumber(char suit) { return suit == 'H' ? 0 : suit == 'D' ? 1 : suit == 'C' ? 2 : 3; }
+
+std::uint64_t bitOf(int suit, int rank) { return std::uint64_t{1} << (suit * 13 + rank - 1); }
 
 }  // namespace
 
-bool isJoker(std::string_view code, const std::vector<std::string>& jokerCards,
-             const std::vector<std::string>& papluCards) {
-  if (!isValidCardCode(code)) return false;
-  if (isPrintedJoker(code)) return true;
+int wildCardBit(std::string_view code) {
+  if (!isValidCardCode(code) || isPrintedJoker(code)) return -1;
+  return suitNumber(code[1]) * 13 + getFaceIndex(code[0], true) - 1;
+}
+
+std::uint64_t wildCardMask(const std::vector<std::string>& jokerCards, const std::vector<std::string>& papluCards) {
+  std::uint64_t mask = 0;
   for (std::size_t position = 0; position < jokerCards.size(); ++position) {
     const std::string& entry = jokerCards[position];
     if (isPrintedJoker(entry) || !isValidCardCode(entry)) continue;
+    const int rank = getFaceIndex(entry[0], true);
     if (position < 2) {
-      if (code[0] == entry[0]) return true;
-    } else if (code[1] == entry[1] &&
-               circularNeighbours(getFaceIndex(code[0], false), getFaceIndex(entry[0], false))) {
-      return true;
+      // The cut joker: every card of its rank, whatever the suit.
+      for (int suit = 0; suit < 4; ++suit) mask |= bitOf(suit, rank);
+    } else {
+      // The two neighbours in the circular order A, 2, ..., K, A of the entry's suit.
+      const int suit = suitNumber(entry[1]);
+      mask |= bitOf(suit, rank == 1 ? 13 : rank - 1);
+      mask |= bitOf(suit, rank == 13 ? 1 : rank + 1);
     }
   }
   for (const std::string& paplu : papluCards)
-    if (paplu.size() >= 2 && paplu[0] == code[0] && paplu[1] == code[1]) return true;
-  return false;
+    if (const int bit = wildCardBit(paplu); bit >= 0) mask |= std::uint64_t{1} << bit;
+  return mask;
+}
+
+bool isJoker(std::string_view code, const std::vector<std::string>& jokerCards,
+             const std::vector<std::string>& papluCards) {
+  if (isPrintedJoker(code)) return true;
+  const int bit = wildCardBit(code);
+  return bit >= 0 && ((wildCardMask(jokerCards, papluCards) >> bit) & 1) != 0;
 }
 
 }  // namespace Velmora::Rummy

@@ -2,6 +2,7 @@
 // The deal's two joker lists and the joker test that reads them.
 // Thread safety: a plain value; const use from any thread.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +19,21 @@ namespace Velmora::Rummy {
 [[nodiscard]] bool isJoker(std::string_view code, const std::vector<std::string>& jokerCards,
                            const std::vector<std::string>& papluCards);
 
+// The same rule for every card at once: bit (suit * 13 + rank - 1) is set for each wild
+// card, suits in the order H, D, C, S and the ace as rank 1. "JJ" has no bit: it always is one.
+[[nodiscard]] std::uint64_t wildCardMask(const std::vector<std::string>& jokerCards,
+                                         const std::vector<std::string>& papluCards);
+
+// The bit of a card code in wildCardMask; -1 for "JJ" and for anything that is no card.
+[[nodiscard]] int wildCardBit(std::string_view code);
+
 // The joker lists of one deal, replaced whole by each table information or table update.
 struct DealJokers {
   std::vector<std::string> jokerCards;
   std::vector<std::string> papluCards;
 
   [[nodiscard]] bool isJoker(std::string_view code) const { return Rummy::isJoker(code, jokerCards, papluCards); }
+  [[nodiscard]] std::uint64_t wildCards() const { return wildCardMask(jokerCards, papluCards); }
 };
 
 }  // namespace Velmora::Rummy

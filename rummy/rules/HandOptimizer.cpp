@@ -380,6 +380,7 @@ OptimizedHand HandOptimizer::optimize(std::span<const std::string> hand, const D
   s.wilds.fill(0);
   s.jokers = 0;
   s.printed = 0;
+  const std::uint64_t wild = deal.wildCards();
   for (const std::string& code : hand) {
     if (!isValidCardCode(code)) throw std::invalid_argument("\"" + code + "\" is not a card code");
     if (code[0] == 'J' && code[1] == 'J') {
@@ -388,7 +389,7 @@ OptimizedHand HandOptimizer::optimize(std::span<const std::string> hand, const D
       continue;
     }
     const int key = codeKey(suitIndex(code[1]), getFaceIndex(code[0], true));
-    if (deal.isJoker(code)) {
+    if (((wild >> wildCardBit(code)) & 1) != 0) {
       ++s.jokers;
       ++s.wilds[static_cast<std::size_t>(key)];
     } else {

@@ -10,26 +10,43 @@
 namespace Velmora::Rummy {
 namespace {
 
-// Rank indices of one group; groups of a hand are short, so they stay on the stack.
+// What the group tests read of one card, worked out once per call.
+struct Facts {
+  bool valid = false;  // a card code (rank and suit, or "JJ")
+  bool joker = false;
+  char rank = '\0';
+  char suit = '\0';
+};
+using GroupFacts = boost::container::small_vector<Facts, 16>;
 using Ranks = boost::container::small_vector<int, 16>;
-using Flags = boost::container::small_vector<bool, 16>;
 
-Flags jokerFlags(std::span<const std::string> cards, const DealJokers& jokers) {
-  Flags flags;
-  flags.reserve(cards.size());
-  for (const std::string& card : cards) flags.push_back(jokers.isJoker(card));
-  return flags;
+GroupFacts factsOf(std::span<const std::string> cards, const DealJokers* jokers) {
+  const std::uint64_t wild = jokers != nullptr ? jokers->wildCards() : 0;
+  GroupFacts facts;
+  facts.reserve(cards.size());
+  for (const std::string& card : cards) {
+    Facts f;
+    f.valid = isValidCardCode(card);
+    if (f.valid) {
+      f.rank = card[0];
+      f.suit = card[1];
+      const int bit = wildCardBit(card);
+      f.joker = jokers != nullptr && (bit < 0 || ((wild >> bit) & 1) != 0);
+    }
+    facts.push_back(f);
+  }
+  return facts;
 }
 
 bool holdsAceHigh(const Ranks& ranks) { return std::find(ranks.begin(), ranks.end(), 14) != ranks.end(); }
 
-bool pureSequence(std::span<const std::string> cards, bool aceFlag) {
+bool pureSequence(const GroupFacts& cards, bool aceFlag) {
   if (cards.empty()) return false;
-  const char suit = cards.front().size() >= 2 ? cards.front()[1] : '\0';
+  const char suit = cards.front().suit;
   Ranks ranks;
-  for (const std::string& card : cards) {
-    if (!isValidCardCode(card) || card[1] != suit) return false;
-    ranks.push_back(getFaceIndex(card[0], aceFlag));
+  for (const Facts& card : cards) {
+    if (!card.valid || card.suit != suit) return false;
+    ranks.push_back(getFaceIndex(card.rank, aceFlag));
   }
   if (!aceFlag && holdsAceHigh(ranks) && pureSequence(cards, true)) return true;
   std::sort(ranks.begin(), ranks.end());
@@ -38,23 +55,23 @@ bool pureSequence(std::span<const std::string> cards, bool aceFlag) {
   return true;
 }
 
-bool impureSequence(std::span<const std::string> cards, bool aceFlag, const Flags& isJoker) {
+bool impureSequence(const GroupFacts& cards, bool aceFlag) {
   char suit = '\0';
-  for (std::size_t i = 0; i < cards.size(); ++i)
-    if (!isJoker[i]) {
-      suit = cards[i][1];
+  for (const Facts& card : cards)
+    if (!card.joker) {
+      suit = card.suit;
       break;
     }
   Ranks values;
-  for (std::size_t i = 0; i < cards.size(); ++i) {
-    if (isJoker[i]) {
+  for (const Facts& card : cards) {
+    if (card.joker) {
       values.push_back(0);
       continue;
     }
-    if (!isValidCardCode(cards[i]) || cards[i][1] != suit) return false;
-    values.push_back(getFaceIndex(cards[i][0], aceFlag));
+    if (!card.valid || card.suit != suit) return false;
+    values.push_back(getFaceIndex(card.rank, aceFlag));
   }
-  if (!aceFlag && holdsAceHigh(values) && impureSequence(cards, true, isJoker)) return true;
+  if (!aceFlag && holdsAceHigh(values) && impureSequence(cards, true)) return true;
   std::sort(values.begin(), values.end());
   int freeJokers = 0;
   for (std::size_t i = 0; i + 1 < values.size(); ++i) {
@@ -70,30 +87,22 @@ bool impureSequence(std::span<const std::string> cards, bool aceFlag, const Flag
   return true;
 }
 
-bool set(std::span<const std::string> cards, const Flags& isJoker) {
+bool set(const GroupFacts& cards) {
   char rank = '\0';
-  for (std::size_t i = 0; i < cards.size(); ++i)
-    if (!isJoker[i]) {
-      rank = cards[i][0];
+  for (const Facts& card : cards)
+    if (!card.joker) {
+      rank = card.rank;
       break;
     }
   bool seen[4] = {false, false, false, false};  // H, D, C, S; jokers need no record
-  for (std::size_t i = 0; i < cards.size(); ++i) {
-    if (isJoker[i]) continue;
-    const std::string& card = cards[i];
-    if (!isValidCardCode(card) || card[0] != rank) return false;
-    const int suit = card[1] == 'H' ? 0 : card[1] == 'D' ? 1 : card[1] == 'C' ? 2 : 3;
+  for (const Facts& card : cards) {
+    if (card.joker) continue;
+    if (!card.valid || card.rank != rank) return false;
+    const int suit = card.suit == 'H' ? 0 : card.suit == 'D' ? 1 : card.suit == 'C' ? 2 : 3;
     if (seen[suit]) return false;
     seen[suit] = true;
   }
   return true;
-}
-
-int points(std::span<const std::string> cards, const Flags& isJoker) {
-  int sum = 0;
-  for (std::size_t i = 0; i < cards.size(); ++i)
-    if (!isJoker[i] && !cards[i].empty()) sum += std::min(getFaceIndex(cards[i][0], false), 10);
-  return sum;
 }
 
 }  // namespace
@@ -103,23 +112,25 @@ int cardPoints(std::string_view code, const DealJokers& jokers) {
   return std::min(getFaceIndex(code[0], false), 10);
 }
 
-bool isValidPureSequence(std::span<const std::string> cards, bool aceFlag) { return pureSequence(cards, aceFlag); }
+bool isValidPureSequence(std::span<const std::string> cards, bool aceFlag) {
+  return pureSequence(factsOf(cards, nullptr), aceFlag);
+}
 
 bool isValidImpureSequence(std::span<const std::string> cards, bool aceFlag, const DealJokers& jokers) {
-  return impureSequence(cards, aceFlag, jokerFlags(cards, jokers));
+  return impureSequence(factsOf(cards, &jokers), aceFlag);
 }
 
-bool isValidSet(std::span<const std::string> cards, const DealJokers& jokers) {
-  return set(cards, jokerFlags(cards, jokers));
-}
+bool isValidSet(std::span<const std::string> cards, const DealJokers& jokers) { return set(factsOf(cards, &jokers)); }
 
 int CalcPoints(std::span<const std::string> group, const DealJokers& jokers) {
-  const Flags isJoker = jokerFlags(group, jokers);
-  const int p = points(group, isJoker);
+  const GroupFacts facts = factsOf(group, &jokers);
+  int p = 0;
+  for (std::size_t i = 0; i < group.size(); ++i)
+    if (!facts[i].joker && !group[i].empty()) p += std::min(getFaceIndex(group[i][0], false), 10);
   if (group.size() < 3) return makeGroupCode(GroupClass::Invalid, p);
-  if (pureSequence(group, false)) return makeGroupCode(GroupClass::PureSequence, p);
-  if (impureSequence(group, false, isJoker)) return makeGroupCode(GroupClass::ImpureSequence, p);
-  if (set(group, isJoker)) return makeGroupCode(GroupClass::Set, p);
+  if (pureSequence(facts, false)) return makeGroupCode(GroupClass::PureSequence, p);
+  if (impureSequence(facts, false)) return makeGroupCode(GroupClass::ImpureSequence, p);
+  if (set(facts)) return makeGroupCode(GroupClass::Set, p);
   return makeGroupCode(GroupClass::Invalid, p);
 }
 

@@ -82,6 +82,19 @@ TEST(JokerTest, PositionsOfTheJokerListAndPaplu) {
   }
 }
 
+TEST(JokerTest, WildCardBitsFollowSuitThenRank) {
+  EXPECT_EQ(wildCardBit("AH"), 0);
+  EXPECT_EQ(wildCardBit("KH"), 12);
+  EXPECT_EQ(wildCardBit("AD"), 13);
+  EXPECT_EQ(wildCardBit("KS"), 51);
+  EXPECT_EQ(wildCardBit("JJ"), -1);
+  EXPECT_EQ(wildCardBit("XH"), -1);
+  EXPECT_EQ(wildCardMask({"JJ", "9C", "AS"}, {"4H"}),
+            (1ull << wildCardBit("9H")) | (1ull << wildCardBit("9D")) | (1ull << wildCardBit("9C")) |
+                (1ull << wildCardBit("9S")) | (1ull << wildCardBit("KS")) | (1ull << wildCardBit("2S")) |
+                (1ull << wildCardBit("4H")));
+}
+
 TEST(GroupCode, RangesAndPoints) {
   EXPECT_EQ(groupClassOf(-1000), GroupClass::PureSequence);
   EXPECT_EQ(groupClassOf(-1999), GroupClass::PureSequence);
