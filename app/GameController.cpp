@@ -1,0 +1,12 @@
+#include "app/GameController.hpp"
+
+#include "app/LocalVariable.hpp"
+#include "engine/scene/World.hpp"
+
+namespace Velmora {
+
+void GameController::Start() {
+  if (LocalVariable::gameSceneObj) world().instantiate(LocalVariable::gameSceneObj, &gameObject());
+}
+
+}  // namespace Velmora
