@@ -5,6 +5,7 @@
 #include "net/client/Client_manager.hpp"
 #include "net/client/HostDeviceNetwork.hpp"
 #include "net/client/detail/NetworkCheckerState.hpp"
+#include "net/client/detail/SocketWorkers.hpp"
 #include "net/shared/CorvaneResponseHandler.hpp"
 #include "net/shared/NetLog.hpp"
 #include "net/shared/ServerBase.hpp"
@@ -39,6 +40,10 @@ tp::engine::Routine NetworkChecker::localAddressWatch() {
 }
 
 NetworkChecker::State& NetworkChecker::state() {
+  // The socket workers start first so that they stop last: connections still in the table
+  // at exit close their sockets on live workers.
+  static const bool workersFirst = (detail::SocketWorkers::context(), true);
+  (void)workersFirst;
   static State s;
   return s;
 }
