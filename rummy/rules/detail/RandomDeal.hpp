@@ -2,6 +2,7 @@
 // Seeded random hands for the optimizer's checks (tests and benchmark only): two decks and
 // their printed jokers, a cut joker at position 0 or 1 of jokerCards, sometimes entries at
 // position 2 and later, sometimes Paplu cards; the hand may hold both copies of a card.
+// A shoe of more decks gives hands with three or four copies of a card.
 // A joker-heavy deal adds two position-2 entries and three Paplu cards to the cut joker.
 // Thread safety: pure functions of the generator passed in.
 
@@ -19,9 +20,9 @@ struct RandomDeal {
   DealJokers jokers;
 };
 
-inline std::vector<std::string> twoDeckShoe() {
+inline std::vector<std::string> twoDeckShoe(int decks = 2) {
   std::vector<std::string> shoe;
-  for (int deck = 0; deck < 2; ++deck) {
+  for (int deck = 0; deck < decks; ++deck) {
     for (char suit : {'H', 'D', 'C', 'S'})
       for (char rank : {'A', '2', '3', '4', '5', '6', '7', '8', '9', 'T', 'J', 'Q', 'K'})
         shoe.push_back(std::string{rank, suit});
@@ -31,8 +32,8 @@ inline std::vector<std::string> twoDeckShoe() {
   return shoe;
 }
 
-inline RandomDeal randomDeal(std::mt19937_64& rng, std::size_t handSize, bool jokerHeavy = false) {
-  std::vector<std::string> shoe = twoDeckShoe();
+inline RandomDeal randomDeal(std::mt19937_64& rng, std::size_t handSize, bool jokerHeavy = false, int decks = 2) {
+  std::vector<std::string> shoe = twoDeckShoe(decks);
   std::shuffle(shoe.begin(), shoe.end(), rng);
   auto chance = [&](double p) { return std::bernoulli_distribution(p)(rng); };
   auto anyCard = [&] {

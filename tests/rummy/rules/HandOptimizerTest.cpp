@@ -100,4 +100,21 @@ TEST(HandOptimizer, AgreesWithExhaustiveSearchOnRandomHands) {
   EXPECT_EQ(checked, 2 * kHandsPerSize);
 }
 
+TEST(HandOptimizer, AgreesWithExhaustiveSearchWithManyCopiesOfACard) {
+  // A shoe of six decks: the same code three or more times takes the search's other path.
+  std::mt19937_64 rng(6);
+  HandOptimizer optimizer;
+  int manyCopies = 0;
+  for (int i = 0; i < 100; ++i) {
+    detail::RandomDeal deal = detail::randomDeal(rng, 13, false, 6);
+    deal.hand[1] = deal.hand[2] = deal.hand[0];
+    manyCopies += deal.hand[0] != "JJ";
+    const OptimizedHand r = optimizer.optimize(deal.hand, deal.jokers);
+    ASSERT_EQ(detail::faultOf(deal.hand, deal.jokers, r), "") << testing::PrintToString(deal.hand);
+    ASSERT_EQ(r.points, detail::ExhaustiveSearch(deal.hand, deal.jokers, 80).run().points)
+        << testing::PrintToString(deal.hand);
+  }
+  EXPECT_GT(manyCopies, 90);
+}
+
 }  // namespace
