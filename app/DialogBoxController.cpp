@@ -75,31 +75,23 @@ tp::engine::Routine DialogBoxController::EnableTimer() {
     co_await tp::engine::realtime(1.0);
   }
   if (closing_) co_return;
-  answer(noAct);
+  answer(noAct, false);
 }
 
-void DialogBoxController::answer(const Action& action) {
+void DialogBoxController::answer(const Action& action, bool tapped) {
   if (closing_) return;
   GeneralFX* fx = GeneralFX::instance();
+  if (tapped && fx != nullptr) fx->PlayButtonSound();
   const Action run = action;  // the action may close or replace this dialog
   closing_ = true;
   if (run) run();
   if (fx != nullptr) fx->CloseDialog(this);
 }
 
-void DialogBoxController::OnClickYesBtn() {
-  if (GeneralFX* fx = GeneralFX::instance()) fx->PlayButtonSound();
-  answer(yesAct);
-}
+void DialogBoxController::OnClickYesBtn() { answer(yesAct, true); }
 
-void DialogBoxController::OnClickNoBtn() {
-  if (GeneralFX* fx = GeneralFX::instance()) fx->PlayButtonSound();
-  answer(noAct);
-}
+void DialogBoxController::OnClickNoBtn() { answer(noAct, true); }
 
-void DialogBoxController::OnClickOkBtn() {
-  if (GeneralFX* fx = GeneralFX::instance()) fx->PlayButtonSound();
-  answer(okAct);
-}
+void DialogBoxController::OnClickOkBtn() { answer(okAct, true); }
 
 }  // namespace Velmora

@@ -61,7 +61,7 @@ class DialogBoxController final : public tp::engine::Behaviour {
 
  private:
   tp::engine::Routine EnableTimer();
-  void answer(const Action& action);
+  void answer(const Action& action, bool tapped);
 
   bool autoReject_ = false;
   bool closing_ = false;

@@ -7,7 +7,8 @@
 
 namespace Velmora {
 
-SoundsManager::SoundsManager(tp::engine::AudioService& audio) : audio_(audio) {}
+SoundsManager::SoundsManager(tp::engine::AudioService& audio, std::vector<std::string> clips)
+    : audioClips(std::move(clips)), audio_(audio) {}
 
 SoundsManager::~SoundsManager() = default;
 

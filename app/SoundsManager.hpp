@@ -21,10 +21,11 @@ class SoundsManager final : public tp::engine::Behaviour {
  public:
   static constexpr float bgVolume = 0.25f;
 
-  explicit SoundsManager(tp::engine::AudioService& audio);
+  // `clips` are the table's clip names (its screen layout); players are made on waking.
+  SoundsManager(tp::engine::AudioService& audio, std::vector<std::string> clips);
   ~SoundsManager() override;
 
-  std::vector<std::string> audioClips;  // set before the object wakes
+  const std::vector<std::string> audioClips;
 
   void PlayClip(const std::string& clipName, bool isLoop);
   void StopClip(const std::string& clipName);
