@@ -4,18 +4,11 @@
 // the hand optimizer both use it.
 // Thread safety: pure functions, callable from any thread.
 
+#include "rummy/rules/HandLife.hpp"
+
 #include <span>
 
 namespace Velmora::Rummy {
-
-// The life condition: at least one pure sequence and at least two sequences in all.
-struct HandLife {
-  bool hasPure = false;    // a pure sequence was met
-  bool hasSecond = false;  // an impure sequence, or a second pure one, was met
-  [[nodiscard]] bool hasLife() const { return hasPure && hasSecond; }
-};
-
-[[nodiscard]] HandLife lifeOf(std::span<const int> groupCodes);
 
 // What one group adds to the total: with life only invalid groups count; without life
 // pure sequences still count 0, impure sequences and sets their points.
