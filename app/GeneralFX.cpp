@@ -12,6 +12,8 @@
 #include "engine/scene/World.hpp"
 #include "engine/services/Services.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 
 namespace Velmora {
@@ -66,6 +68,7 @@ GameObject& GeneralFX::ActiveCanvasTransform() const {
 DialogBoxController* GeneralFX::ShowDialog(const std::string& message, Action onYesClicked, Action onNoClicked,
                                            bool isAutoRejectEnabled, GameObject* parent) {
   if (message.empty()) return nullptr;
+  spdlog::info("Dialog :: {}", message);
   GameObject& dialog = world().instantiate(dialogBox, parent != nullptr ? parent : &ActiveCanvasTransform());
   auto* controller = dialog.getComponent<DialogBoxController>();
   if (controller == nullptr) {

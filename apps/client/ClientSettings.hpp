@@ -1,0 +1,44 @@
+#pragma once
+// The client's per-build settings: defaults here, then the --config file, then flags.
+
+#include "common/json/JsonRecord.hpp"
+#include "common/settings/SettingsLoader.hpp"
+
+#include <string>
+
+namespace Velmora::apps {
+
+struct ClientSettings {
+  std::string backendAddress = "http://127.0.0.1:8080";
+  bool isPlayStoreBuild = false;
+  bool ignoreAPI = false;
+  bool useLocalBundle = false;
+  bool useLocalIP = false;
+  std::string masterServerIp = "127.0.0.1";
+  int masterServerPort = 31000;
+  std::string dataFolder;
+  std::string version = "1.0.0";
+  double quitAfterSeconds = 0;
+  std::string logLevel = "info";
+
+  static constexpr tp::settings::SettingInfo settingInfo[] = {
+      {"backendAddress", "", "scheme and host of the back end, e.g. http://127.0.0.1:8080"},
+      {"isPlayStoreBuild", "", "a store build (never blocked by the version check) instead of a web build"},
+      {"ignoreAPI", "--ignore-api", "debugging: every back-end request fails at once"},
+      {"useLocalBundle", "", "open room lists without looking up the game's bundle"},
+      {"useLocalIP", "--use-local-ip", "keep the configured master-server address instead of the back end's"},
+      {"masterServerIp", "", "master-server address"},
+      {"masterServerPort", "", "master-server port"},
+      {"dataFolder", "", "folder of the stored profile (default: the user's data folder)"},
+      {"version", "", "the app's version string, compared with the back end's latest"},
+      {"quitAfterSeconds", "", "quit by itself after this many seconds (0: run until stopped)"},
+      {"logLevel", "", "trace, debug, info, warn, error, critical or off"},
+  };
+
+  [[nodiscard]] std::string validate() const;
+};
+BOOST_DESCRIBE_STRUCT(ClientSettings, (),
+                      (backendAddress, isPlayStoreBuild, ignoreAPI, useLocalBundle, useLocalIP, masterServerIp,
+                       masterServerPort, dataFolder, version, quitAfterSeconds, logLevel))
+
+}  // namespace Velmora::apps
