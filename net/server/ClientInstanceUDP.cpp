@@ -18,6 +18,13 @@ void ClientInstance::UDP::Connect(const std::string& source, const std::string& 
   ServerSockets::OnSocketADDED(id, helloText.substr(0, helloText.find('_')), ConnectionProtocols::UDP);
 }
 
+void ClientInstance::UDP::Attach(const std::string& source, std::shared_ptr<detail::DatagramSocket> listener) {
+  _UdpListener = std::move(listener);
+  endPoint = source;
+  IsUDPSocketConnected = true;
+  clientInstance.LastResponseTime = ServerSockets::now();
+}
+
 void ClientInstance::UDP::HandleData(std::span<const std::uint8_t> body) {
   clientInstance.LastResponseTime = ServerSockets::now();
   Packet packet(body);

@@ -25,6 +25,8 @@ class ClientInstance::UDP {
 
   // Attaches the source address, greets over UDP and registers the client.
   void Connect(const std::string& source, const std::string& helloText, std::shared_ptr<detail::DatagramSocket> listener);
+  // Takes over an end point from another slot of the same player (no greeting, no registration).
+  void Attach(const std::string& source, std::shared_ptr<detail::DatagramSocket> listener);
   // Routes one datagram body (kind and payload) of this client.
   void HandleData(std::span<const std::uint8_t> body);
   void SendData(const detail::SharedFrame& frame);

@@ -31,6 +31,9 @@ void CorvaneMasterServer::Start() {
   Matchmaking_main::setGameServers(gamerServerInstances);
   SharedVariables::setMasterServerWebSocket(useWebSocket);
   startedSubscription_ = Server::onServerStarted.add([this] { onServerStarted(); });
+  // A link that (re)registers asks for the load at once: a restarted game server's report
+  // shows which rooms it lost.
+  linkSubscription_ = Client::onGameServerConnected.add([](bool) { Matchmaking_main::RequestGameServerInfo(true); });
   NetworkChecker::attachFrameLoop(*options_.loop);
   Server::Start(MaxConnections, PORT, IdPrefix, options_);
 }
@@ -64,6 +67,7 @@ void CorvaneMasterServer::Stop() {
   if (!started_) return;
   started_ = false;
   Server::onServerStarted.remove(startedSubscription_);
+  Client::onGameServerConnected.remove(linkSubscription_);
   for (const std::string& address : GameServersManager::GetCurrentConnectionAddrs()) GameServersManager::DisconnectConnection(address);
   Client::DisconnectFromServer();
   Server::CloseServer();

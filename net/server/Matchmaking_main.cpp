@@ -39,6 +39,8 @@ struct State {
   std::vector<std::string> GeneratedIDsList;
   std::vector<RemovePlayerData> removePlayerDatas;
   std::set<std::string> countdowns;  // rooms whose destruction countdown runs
+  std::set<std::pair<std::string, std::string>> restoring;
+  std::map<std::string, std::vector<std::string>> restoreCandidates;  // address -> rooms when the listing was asked  // (room, player) joins re-sent to a restarted game server
   std::vector<GameServerInfo> gameServers;
   std::map<std::string, ServerInfo> GameServersInfo;
   std::function<std::time_t()> wallClock;
@@ -234,6 +236,8 @@ void Matchmaking_main::OnPlayerJoinedRoom(const std::string& rawJson) {
   const auto data = ServerExtensions::FromJson<RoomData>(rawJson);
   const auto record = ServerExtensions::FromJson<RoomInfoRecord>(data.roomInfo);
   const auto request = ServerExtensions::FromJson<FindRoom>(data.playerData);
+  // A restored seat: the player has his room already.
+  if (state().restoring.erase({record.roomId, request.ConnectionId}) != 0) return;
   RoomSuccess success;
   success.ConnectionId = request.ConnectionId;
   success.room = record.room;
@@ -289,7 +293,10 @@ void Matchmaking_main::onJoinOrCreateRoom(const std::string& rawJson) {
       });
     }
   }
+  const bool newEntry = s.ActivePlayers.count(player) == 0;
   addToActivePlayer(player, room);
+  // A player already connected here has arrived: his next registration is a return.
+  if (newEntry && ServerSockets::GetPlayerSocket(player)) s.ActivePlayers[player].awaitingFirstArrival = false;
   if (!room->HasPlayer(player)) room->joinedPlayers.push_back(player);
   if (room->roomInstance) guarded("Error in OnRoomJoined", [&] { room->roomInstance->OnRoomJoined(player); });
 
@@ -446,14 +453,24 @@ void Matchmaking_main::SendDataTo(const std::string& playerId, const std::string
   ServerSockets::SendDataTo(playerId, data, ConnectionProtocols::TCP);
 }
 
-void Matchmaking_main::RequestGameServerInfo() {
-  for (const GameServerInfo& server : state().gameServers) {
+void Matchmaking_main::RequestGameServerInfo(bool listRooms) {
+  State& s = state();
+  for (const GameServerInfo& server : s.gameServers) {
     const std::string address = server.IP + ":" + std::to_string(server.Port);
     ServerInfo info;
+    info.listRooms = listRooms;
     info.ServerIP = server.IP;
     info.ServerPort = server.Port;
     info.ServerID = GameServersManager::GetServerID(address);
     if (info.ServerID.empty()) continue;  // not registered there yet: it could not answer
+    if (listRooms) {
+      // Rooms placed before this request reach the game server before it: only those can be judged.
+      auto& candidates = s.restoreCandidates[address];
+      candidates.clear();
+      for (const auto& room : s.Rooms) {
+        if (room->ServerIP == server.IP && room->ServerPort == server.Port) candidates.push_back(room->roomId);
+      }
+    }
     Packet packet(static_cast<std::int32_t>(ServerPackets::corvane));
     packet.Write(tp::json::toJson(info));
     GameServersManager::SendData(ConnectionProtocols::TCP, packet, address);
@@ -465,13 +482,46 @@ void Matchmaking_main::onSendServerInfo(const std::string& rawJson) {
   info.ConnectionCount = static_cast<int>(ServerSockets::registeredCount());
   info.MaxConnectionCount = ServerSockets::MaxPlayers();
   info.ActiveRoomCnt = static_cast<int>(state().Rooms.size());
+  info.roomIds.clear();
+  if (info.listRooms) {
+    for (const auto& room : state().Rooms) info.roomIds.push_back(room->roomId);
+  }
   ServerSockets::SendDataTo(info.ServerID, tp::json::toJson(info), ConnectionProtocols::TCP);
 }
 
 void Matchmaking_main::onServerInfoRecieved(const std::string& rawJson) {
   if (fromPlayerSocket()) return;
+  State& s = state();
   const auto info = ServerExtensions::FromJson<ServerInfo>(rawJson);
-  state().GameServersInfo[info.ServerIP + ":" + std::to_string(info.ServerPort)] = info;
+  const std::string address = info.ServerIP + ":" + std::to_string(info.ServerPort);
+  s.GameServersInfo[address] = info;
+  if (!info.listRooms) return;
+  auto candidates = s.restoreCandidates.find(address);
+  if (candidates == s.restoreCandidates.end()) return;
+  const std::vector<std::string> judged = std::move(candidates->second);
+  s.restoreCandidates.erase(candidates);
+  // Rooms of this game server it no longer holds (it was restarted): seat their players again.
+  for (const std::string& roomId : judged) {
+    auto room = GetRoomInfo(roomId);
+    if (!room) continue;
+    if (std::find(info.roomIds.begin(), info.roomIds.end(), room->roomId) != info.roomIds.end()) continue;
+    NetLog::Log("Restoring room " + room->roomId + " on " + info.ServerIP + ":" + std::to_string(info.ServerPort));
+    room->ServerID = info.ServerID;
+    for (const std::string& player : room->joinedPlayers) {
+      FindRoom request;
+      request.ConnectionId = player;
+      request.maxPlayers = room->maxPlayers;
+      request.minPlayers = room->minPlayers;
+      request.timeToDestroy = room->timeToDestroy;
+      request.removePlayerTime = room->removePlayerTime;
+      request.parameters = room->parameters;
+      RoomData data;
+      data.roomInfo = room->ToJson();
+      data.playerData = tp::json::toJson(request);
+      s.restoring.insert({room->roomId, player});
+      sendToGameServer(*room, tp::json::toJson(data));
+    }
+  }
 }
 
 std::optional<GameServerInfo> Matchmaking_main::GetBestServerInfo() {
@@ -480,6 +530,10 @@ std::optional<GameServerInfo> Matchmaking_main::GetBestServerInfo() {
   for (const GameServerInfo& server : s.gameServers) {
     auto it = s.GameServersInfo.find(server.IP + ":" + std::to_string(server.Port));
     if (it != s.GameServersInfo.end() && it->second.ConnectionCount < it->second.MaxConnectionCount - 10) return server;
+  }
+  // No report says there is room: the first one this master is registered on, else the first.
+  for (const GameServerInfo& server : s.gameServers) {
+    if (!GameServersManager::GetServerID(server.IP + ":" + std::to_string(server.Port)).empty()) return server;
   }
   return s.gameServers.front();
 }

@@ -66,7 +66,9 @@ class Matchmaking_main {
   static void SendDataTo(const std::string& playerId, const std::string& data);
 
   // Load of the game servers (master).
-  static void RequestGameServerInfo();
+  // With `listRooms`, the reports also list each game server's rooms, and rooms it lost
+  // (a restart) are seated again.
+  static void RequestGameServerInfo(bool listRooms = false);
   [[nodiscard]] static std::optional<GameServerInfo> GetBestServerInfo();
   [[nodiscard]] static const std::vector<GameServerInfo>& GetAllGameServerData();
   [[nodiscard]] static std::optional<GameServerInfo> GetGameServerData();

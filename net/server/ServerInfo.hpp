@@ -5,6 +5,7 @@
 #include "net/shared/ServerBase.hpp"
 
 #include <string>
+#include <vector>
 
 namespace Corvane {
 
@@ -16,8 +17,13 @@ struct ServerInfo : ServerBase {
   std::string ServerIP;        // the game server as configured on the master
   int ServerPort = 0;
   std::string ServerID;  // the master's connection id on that game server
+  // Our additions: with listRooms set (after a link reconnects) the game server lists the
+  // rooms it holds, so that the master can restore those a restart lost. Older peers
+  // ignore both keys.
+  bool listRooms = false;
+  std::vector<std::string> roomIds;
 };
 BOOST_DESCRIBE_STRUCT(ServerInfo, (ServerBase),
-                      (ConnectionCount, MaxConnectionCount, ActiveRoomCnt, ServerIP, ServerPort, ServerID))
+                      (ConnectionCount, MaxConnectionCount, ActiveRoomCnt, ServerIP, ServerPort, ServerID, listRooms, roomIds))
 
 }  // namespace Corvane

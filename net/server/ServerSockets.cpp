@@ -234,9 +234,21 @@ void ServerSockets::OnSocketADDED(std::int32_t socId, std::string ID, Connection
   if (!instance || instance->disposed) return;
   instance->ServerId = ID;
 
+  bool merged = false;
   if (auto existing = GetPlayerSocket(ID)) {
     try {
-      if (!existing->HasProtocol(Protocol)) {
+      if (existing != instance && !existing->HasProtocol(Protocol) && existing->udp->IsUDPSocketConnected &&
+          Protocol == ConnectionProtocols::TCP) {
+        // The player's UDP hello reached the server before his stream's handshake and got a
+        // slot of its own, which has no stream to carry this protocol: his end point moves to
+        // this slot, which then holds both (he learns the new slot over UDP below).
+        NetLog::Log("Player :: " + ID + " Added For Protocol " + std::string(protocolName(Protocol)));
+        instance->udp->Attach(existing->udp->endPoint, existing->udp->_UdpListener);
+        s.ClientSocketsDict.erase(ID);
+        existing->udp->Disconnect();
+        existing->Disconnect();
+        merged = true;
+      } else if (!existing->HasProtocol(Protocol)) {
         NetLog::Log("Player :: " + ID + " Added For Protocol " + std::string(protocolName(Protocol)));
         Packet assign(static_cast<std::int32_t>(ServerPackets::assign_ID));
         assign.Write(existing->id);
@@ -283,6 +295,14 @@ void ServerSockets::OnSocketADDED(std::int32_t socId, std::string ID, Connection
     assign.Write(ID);
     ServerSend::Send(instance.get(), assign, Protocol);
     NetLog::Log("Player Added with ID :: " + ID);
+  }
+  if (merged) {
+    instance->AddProtocol(ConnectionProtocols::UDP);
+    Packet assign(static_cast<std::int32_t>(ServerPackets::assign_ID));
+    assign.Write(instance->id);
+    assign.Write(ID);
+    ServerSend::Send(instance.get(), assign, ConnectionProtocols::UDP);
+    return;  // the player was registered already: no second arrival
   }
   Server::onSocketAdded.invoke(ID);
 }

@@ -79,6 +79,27 @@ TEST_F(SocketServerTest, AUdpHelloAttachesToTheRegisteredInstance) {
   EXPECT_EQ(ServerSockets::registeredCount(), 1u);
 }
 
+TEST_F(SocketServerTest, AUdpHelloBeforeTheStreamHandshakeEndsInOneSlotHoldingBoth) {
+  startServer(4, "P", /*udp=*/true);
+  int added = 0;
+  Server::onSocketAdded.add([&](const std::string&) { ++added; });
+  auto udp = connectUdp();
+  udp->sendUdpHello("u1");
+  ASSERT_TRUE(waitFor(*udp, 3));
+  auto tcp = connectTcp();
+  std::int32_t slot = 0;
+  EXPECT_EQ(handshake(*tcp, "u1", &slot), "u1");
+
+  auto moved = waitFor(*udp, 3);
+  ASSERT_TRUE(moved) << "the UDP side learns its new slot";
+  EXPECT_EQ(moved->payload().ReadInt(), slot);
+  auto instance = ServerSockets::GetPlayerSocket("u1");
+  EXPECT_EQ(instance->id, slot);
+  EXPECT_TRUE(instance->HasProtocol(ConnectionProtocols::UDP));
+  EXPECT_TRUE(instance->HasProtocol(ConnectionProtocols::TCP));
+  EXPECT_EQ(added, 1) << "one arrival, not two";
+}
+
 TEST_F(SocketServerTest, DatagramsFromAnotherAddressAreIgnored) {
   startServer(4, "P", /*udp=*/true);
   int heard = 0;
