@@ -57,6 +57,7 @@ void CorvaneManager::Start() {
     isServer_ = isHost_ = false;
     CorvaneResponseHandler::instance().AddPermanentResponseListener("Sync_Tick", {this, &CorvaneManager::SetTick});
     NetworkChecker::attachFrameLoop(world().loop());
+    if (network != nullptr) NetworkChecker::setNetworkInfo(network);
     Client::Initialize(IdPrefix, IP, PORT);
   }
 }

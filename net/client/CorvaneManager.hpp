@@ -16,6 +16,10 @@
 #include <functional>
 #include <string>
 
+namespace tp::engine {
+class NetworkInfo;
+}
+
 namespace Corvane {
 
 enum class BuildType : std::int32_t { isServer = 0, isClient = 1 };
@@ -36,6 +40,8 @@ class CorvaneManager final : public tp::engine::Behaviour {
   bool isFps = false;
   std::int32_t TickBetweenPositionUpdates = 2;
   std::int32_t tickDivergenceTolerance = 1;
+  // The platform's network report for the availability watch (the operating system's when null).
+  tp::engine::NetworkInfo* network = nullptr;
 
   static constexpr std::int32_t TICKS_PER_SEC = 30;
 

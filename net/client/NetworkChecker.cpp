@@ -3,7 +3,6 @@
 #include "net/client/Client.hpp"
 #include "net/client/ClientHandle.hpp"
 #include "net/client/Client_manager.hpp"
-#include "net/client/HostDeviceNetwork.hpp"
 #include "net/client/detail/NetworkCheckerState.hpp"
 #include "net/client/detail/SocketWorkers.hpp"
 #include "net/shared/CorvaneResponseHandler.hpp"
@@ -15,6 +14,7 @@
 #include "engine/core/Waits.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 
@@ -54,7 +54,13 @@ void NetworkChecker::attachFrameLoop(tp::engine::FrameLoop& loop) {
   state().owner = std::make_unique<tp::engine::RoutineOwner>(loop.routines());
 }
 
-void NetworkChecker::setDeviceNetwork(std::shared_ptr<DeviceNetwork> device) { state().device = std::move(device); }
+void NetworkChecker::setNetworkInfo(tp::engine::NetworkInfo* info) { state().network = info; }
+
+void NetworkChecker::setPlatform(DevicePlatform platform) { state().platform = platform; }
+
+void NetworkChecker::setHostNameResolver(std::function<std::vector<std::string>()> resolver) {
+  state().resolveHostName = std::move(resolver);
+}
 
 void NetworkChecker::setSendRedirect(SendRedirect redirect) { state().redirect = std::move(redirect); }
 
@@ -160,11 +166,28 @@ void NetworkChecker::HandleRecievedpacket(std::int32_t pck_ID, const std::string
   it->second(IP_Addr, PROTOCOL, _packet);
 }
 
+tp::engine::NetworkInfo& NetworkChecker::networkInfo() {
+  auto& s = state();
+  return s.network != nullptr ? *s.network : s.systemNetwork;
+}
+
+namespace {
+
+// True for an IPv4 address that names one host (not multicast, broadcast or unspecified).
+bool isIpv4Unicast(const std::string& text) {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  char rest = 0;
+  if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &rest) != 4) return false;
+  if (a > 255 || b > 255 || c > 255 || d > 255) return false;
+  if (a >= 224) return false;
+  return !(a == 0 && b == 0 && c == 0 && d == 0);
+}
+
+}  // namespace
+
 bool NetworkChecker::CheckForInternetConnection() {
-  auto& device = state().device;
-  if (!device) device = std::make_shared<HostDeviceNetwork>();
   try {
-    return device->internetReachability() != DeviceNetwork::Reachability::NotReachable;
+    return networkInfo().internetReachability() != tp::engine::NetworkReachability::NotReachable;
   } catch (...) {
     return false;
   }
@@ -180,26 +203,22 @@ bool NetworkChecker::IsClientIpChnaged() {
 }
 
 std::string NetworkChecker::getPlayerIP_V4() {
-  auto& device = state().device;
-  if (!device) device = std::make_shared<HostDeviceNetwork>();
-  using Platform = DeviceNetwork::Platform;
   try {
-    switch (device->platform()) {
-      case Platform::Android:
-      case Platform::WindowsEditor: {
-        const auto addresses = device->hostNameAddresses();
+    switch (state().platform) {
+      case DevicePlatform::Android:
+      case DevicePlatform::WindowsEditor: {
+        const auto addresses = state().resolveHostName();
         return addresses.empty() ? std::string() : addresses.back();
       }
-      case Platform::IOS:
-      case Platform::MacEditor:
-        for (const auto& nic : device->interfaces()) {
-          if (nic.kind != DeviceNetwork::InterfaceKind::Wifi && nic.kind != DeviceNetwork::InterfaceKind::Ethernet) continue;
-          for (const auto& address : nic.addresses) {
-            if (address.ipv4 && address.unicast) return address.text;
-          }
+      case DevicePlatform::IOS:
+      case DevicePlatform::MacEditor:
+        for (const auto& address : networkInfo().localAddresses()) {
+          const bool wired = address.kind == tp::engine::NetworkAddress::Kind::WiFi ||
+                             address.kind == tp::engine::NetworkAddress::Kind::Ethernet;
+          if (wired && !address.ipv6 && isIpv4Unicast(address.address)) return address.address;
         }
         return {};
-      case Platform::Other:
+      case DevicePlatform::Other:
         return {};
     }
   } catch (const std::exception& e) {

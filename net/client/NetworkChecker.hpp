@@ -4,7 +4,7 @@
 // sender uses, the internet-availability watch and the local-address rules.
 // Thread safety: main thread only (socket threads reach it through ThreadManager).
 
-#include "net/client/DeviceNetwork.hpp"
+#include "net/client/DevicePlatform.hpp"
 #include "net/shared/ConnectionProtocols.hpp"
 #include "net/shared/Packet.hpp"
 
@@ -17,6 +17,7 @@
 
 namespace tp::engine {
 class FrameLoop;
+class NetworkInfo;
 class Routine;
 class RoutineOwner;
 }  // namespace tp::engine
@@ -34,7 +35,13 @@ class NetworkChecker {
   // The frame loop whose clock and routines the connections use; call before Initialize.
   // Attaching another loop ends the routines started on the previous one.
   static void attachFrameLoop(tp::engine::FrameLoop& loop);
-  static void setDeviceNetwork(std::shared_ptr<DeviceNetwork> device);
+  // The platform's network report (reachability, interface addresses); without one the
+  // operating system is asked directly. Not owned: it must outlive its use here.
+  static void setNetworkInfo(tp::engine::NetworkInfo* info);
+  // Which local-address rule applies (the build's platform by default) and how the device's
+  // own host name is resolved for the rule of Android builds.
+  static void setPlatform(DevicePlatform platform);
+  static void setHostNameResolver(std::function<std::vector<std::string>()> resolver);
   static void setSendRedirect(SendRedirect redirect);
 
   static void Initialize(const std::string& idPrefix, const std::string& IP, int PORT);
@@ -83,6 +90,7 @@ class NetworkChecker {
   friend class ConnectionData;
   struct State;
   static State& state();
+  static tp::engine::NetworkInfo& networkInfo();
   static tp::engine::Routine availabilityWatch();
   static tp::engine::Routine localAddressWatch();
 };

@@ -3,12 +3,16 @@
 // (Client_manager, ConnectionData). Nothing outside net/client includes this.
 
 #include "net/client/ConnectionData.hpp"
-#include "net/client/DeviceNetwork.hpp"
+#include "net/client/DevicePlatform.hpp"
+#include "net/client/detail/OwnHostName.hpp"
 #include "net/client/NetworkChecker.hpp"
 
 #include "engine/core/FrameLoop.hpp"
 #include "engine/core/RoutineOwner.hpp"
+#include "engine/services/NetworkInfo.hpp"
+#include "engine/services/system/SystemNetworkInfo.hpp"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,7 +39,10 @@ struct NetworkChecker::State {
 
   tp::engine::FrameLoop* loop = nullptr;
   std::unique_ptr<tp::engine::RoutineOwner> owner;  // watch loops of connections and of the network
-  std::shared_ptr<DeviceNetwork> device;
+  tp::engine::NetworkInfo* network = nullptr;
+  tp::engine::SystemNetworkInfo systemNetwork;  // asked when no platform report was given
+  DevicePlatform platform = buildPlatform();
+  std::function<std::vector<std::string>()> resolveHostName = &detail::resolveOwnHostName;
   SendRedirect redirect;
 };
 

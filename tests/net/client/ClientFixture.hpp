@@ -1,10 +1,9 @@
 #pragma once
 // A networking client on a virtual clock: the frame loop drains the main-thread queue on
-// every fixed step (as the driver component does), the device network is a fake the test
-// controls, and every event and log line of the layer is recorded.
+// every fixed step (as the driver component does), the network report is the headless one
+// the test controls, and every event and log line of the layer is recorded.
 
 #include "net/client/Client.hpp"
-#include "net/client/DeviceNetwork.hpp"
 #include "net/client/NetworkChecker.hpp"
 #include "net/client/detail/SocketWorkers.hpp"
 #include "net/shared/SharedVariables.hpp"
@@ -13,6 +12,7 @@
 #include "engine/core/FrameLoop.hpp"
 #include "engine/core/VirtualClock.hpp"
 #include "engine/core/VirtualRunner.hpp"
+#include "engine/services/headless/HeadlessNetworkInfo.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,30 +24,13 @@
 
 namespace Corvane::test {
 
-class FakeDevice final : public DeviceNetwork {
- public:
-  Platform platformValue = Platform::Other;
-  Reachability reachability = Reachability::ViaLocalAreaNetwork;
-  bool failReachability = false;
-  std::vector<std::string> hostAddresses;
-  std::vector<Interface> nics;
-
-  [[nodiscard]] Platform platform() const override { return platformValue; }
-  Reachability internetReachability() override {
-    if (failReachability) throw std::runtime_error("no answer");
-    return reachability;
-  }
-  std::vector<std::string> hostNameAddresses() override { return hostAddresses; }
-  std::vector<Interface> interfaces() override { return nics; }
-};
-
 class ClientFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     Client::reset();
     SharedVariables::reset();
     NetworkChecker::attachFrameLoop(loop);
-    NetworkChecker::setDeviceNetwork(device);
+    NetworkChecker::setNetworkInfo(&network);
     loop.addFixedHook([] { Client::StartListning(); });
     Client::onLog.add([this](const std::string& line) { log.push_back(line); });
     Client::onMasterServerConnected.add([this](bool again) { events.push_back(again ? "master+ again" : "master+"); });
@@ -88,7 +71,7 @@ class ClientFixture : public ::testing::Test {
   tp::engine::VirtualClock clock;
   tp::engine::FrameLoop loop{clock};
   tp::engine::VirtualRunner runner{loop, clock};
-  std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
+  tp::engine::HeadlessNetworkInfo network;
   std::vector<std::string> log;
   std::vector<std::string> events;
 };

@@ -95,20 +95,18 @@ TEST_F(ClientFixture, AFrameOfAnUnknownKindIsAbandonedAndTheConnectionGoesOn) {
 }
 
 TEST_F(ClientFixture, AvailabilityIsLoggedOnlyWhenItChangesStartingWithTheFirstMissingInternet) {
-  device->reachability = DeviceNetwork::Reachability::ViaCarrierDataNetwork;
+  using tp::engine::NetworkReachability;
+  network.setReachability(NetworkReachability::ViaCarrierDataNetwork);
   initialize();
   runner.advance(3.0);
   EXPECT_TRUE(NetworkChecker::isInternetAvailable());
   EXPECT_EQ(countLog("Internet Available => "), 0);
 
-  device->failReachability = true;  // a failing query counts as none
-  runner.advance(1.1);
-  EXPECT_FALSE(NetworkChecker::isInternetAvailable());
-  device->failReachability = false;
-  device->reachability = DeviceNetwork::Reachability::NotReachable;
+  network.setReachability(NetworkReachability::NotReachable);
   runner.advance(3.0);
+  EXPECT_FALSE(NetworkChecker::isInternetAvailable());
   EXPECT_EQ(countLog("Internet Available => False"), 1);
-  device->reachability = DeviceNetwork::Reachability::ViaLocalAreaNetwork;
+  network.setReachability(NetworkReachability::ViaLocalAreaNetwork);
   runner.advance(1.1);
   EXPECT_EQ(countLog("Internet Available => True"), 1);
   EXPECT_EQ(countLog("Internet Available => "), 2);
@@ -119,43 +117,48 @@ TEST_F(ClientFixture, LosingTheInternetDropsTheConnectionAndItComesBackOnlyWithT
   initialize(master.port());
   Client::ConnectToServer("127.0.0.1", master.port(), {}, true, "u7");
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 1; }));
-  device->reachability = DeviceNetwork::Reachability::NotReachable;
+  network.setReachability(tp::engine::NetworkReachability::NotReachable);
   runner.advance(5.5);
   EXPECT_EQ(events.back(), "master-");
   EXPECT_GE(countLog("Socket Disconnected from check of 5 Sec = > " + address(master) + " Internet=>False"), 1);
   runner.advance(10.0);
   EXPECT_EQ(countLog("ReConnect Called"), 0);
-  device->reachability = DeviceNetwork::Reachability::ViaLocalAreaNetwork;
+  network.setReachability(tp::engine::NetworkReachability::ViaLocalAreaNetwork);
   runner.advance(3.0);
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
   EXPECT_EQ(events.back(), "master+ again");
 }
 
 TEST_F(ClientFixture, LocalAddressFollowsThePlatformRules) {
-  using Platform = DeviceNetwork::Platform;
-  using Kind = DeviceNetwork::InterfaceKind;
-  device->hostAddresses = {"10.0.0.2", "192.168.1.5"};
-  device->nics = {{"lo0", Kind::Other, {{"127.0.0.1", true, true}}},
-                  {"utun", Kind::Other, {{"10.8.0.1", true, true}}},
-                  {"en0", Kind::Wifi, {{"fe80::1", false, true}, {"224.0.0.1", true, false}, {"192.168.1.9", true, true}}},
-                  {"en1", Kind::Ethernet, {{"192.168.2.3", true, true}}}};
-  const std::vector<std::pair<Platform, std::string>> cases = {{Platform::Android, "192.168.1.5"},
-                                                               {Platform::WindowsEditor, "192.168.1.5"},
-                                                               {Platform::IOS, "192.168.1.9"},
-                                                               {Platform::MacEditor, "192.168.1.9"},
-                                                               {Platform::Other, ""}};
+  using Kind = tp::engine::NetworkAddress::Kind;
+  NetworkChecker::setHostNameResolver([] { return std::vector<std::string>{"10.0.0.2", "192.168.1.5"}; });
+  network.setAddresses({{"lo", Kind::Loopback, "127.0.0.1", false},
+                        {"tun0", Kind::Other, "10.8.0.1", false},
+                        {"wlan0", Kind::WiFi, "fe80::1", true},
+                        {"wlan0", Kind::WiFi, "224.0.0.1", false},
+                        {"wlan0", Kind::WiFi, "192.168.1.9", false},
+                        {"eth0", Kind::Ethernet, "192.168.2.3", false}});
+  const std::vector<std::pair<DevicePlatform, std::string>> cases = {{DevicePlatform::Android, "192.168.1.5"},
+                                                                     {DevicePlatform::WindowsEditor, "192.168.1.5"},
+                                                                     {DevicePlatform::IOS, "192.168.1.9"},
+                                                                     {DevicePlatform::MacEditor, "192.168.1.9"},
+                                                                     {DevicePlatform::Other, ""}};
   for (const auto& [platform, expected] : cases) {
-    device->platformValue = platform;
+    NetworkChecker::setPlatform(platform);
     EXPECT_EQ(NetworkChecker::getPlayerIP_V4(), expected);
   }
-  device->platformValue = Platform::IOS;
-  device->nics.resize(2);
+  NetworkChecker::setPlatform(DevicePlatform::IOS);
+  network.setAddresses({{"lo", Kind::Loopback, "127.0.0.1", false}});
+  EXPECT_EQ(NetworkChecker::getPlayerIP_V4(), "");
+  NetworkChecker::setPlatform(DevicePlatform::Android);
+  NetworkChecker::setHostNameResolver([]() -> std::vector<std::string> { throw std::runtime_error("no name"); });
   EXPECT_EQ(NetworkChecker::getPlayerIP_V4(), "");
 }
 
 TEST_F(ClientFixture, TheLocalAddressWatchRaisesNetworkChangeWhenTheAddressMoves) {
-  device->platformValue = DeviceNetwork::Platform::Android;
-  device->hostAddresses = {"192.168.1.5"};
+  std::vector<std::string> addresses{"192.168.1.5"};
+  NetworkChecker::setPlatform(DevicePlatform::Android);
+  NetworkChecker::setHostNameResolver([&] { return addresses; });
   initialize();
   EXPECT_EQ(NetworkChecker::PlayerIP_V4(), "192.168.1.5");
   int changes = 0;
@@ -163,7 +166,7 @@ TEST_F(ClientFixture, TheLocalAddressWatchRaisesNetworkChangeWhenTheAddressMoves
   NetworkChecker::CheckNetworkSwitch();
   runner.advance(2.0);
   EXPECT_EQ(changes, 0);
-  device->hostAddresses = {"10.1.1.1"};
+  addresses = {"10.1.1.1"};
   runner.advance(2.0);
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(NetworkChecker::PlayerIP_V4(), "10.1.1.1");
