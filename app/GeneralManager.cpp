@@ -37,6 +37,8 @@ void GeneralManager::Awake() {
 void GeneralManager::Start() {
   auto& app = world().application();
   app.setRunInBackground(true);
+  // The master-server session attaches its networking listeners here, before the profile
+  // loads; the connection itself opens only once the lobby has the user details.
   LocalPlayer::LoadData();
   StartCoroutine(CheckLatestVersion());
   if (VersionText) VersionText->text = std::string(isPlayStoreBuild ? "P - " : "W - ") + app.version();

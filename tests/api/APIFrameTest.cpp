@@ -171,16 +171,14 @@ TEST_F(ApiTest, HeadersCarryTheSessionAndTheJsonType) {
   EXPECT_EQ(request.body, "{}");
 }
 
-// Disabled until the HTTP client sends headers whose value is empty (libcurl drops a
-// "name: " header unless it is written as "name;").
-TEST_F(ApiTest, DISABLED_RequestsBeforeSignInCarryEmptySessionHeaders) {
+TEST_F(ApiTest, RequestsBeforeSignInCarryEmptySessionHeaders) {
   server.on("POST", kGenerateOtp).reply(200, R"({"status":true})");
   const std::string id = APIStatus::CreateStatus("Generate OTP");
   api->GenerateOTP("9000000001", id);
   ASSERT_EQ(await(id), Status::Success);
   const auto request = server.lastRequest();
   EXPECT_EQ(request.header("userId"), "");
-  EXPECT_EQ(request.header("Authorization").value_or("missing").rfind("Bearer", 0), 0u);
+  EXPECT_EQ(request.header("Authorization"), "Bearer");  // "Bearer " and an empty token, trimmed by HTTP
 }
 
 TEST_F(ApiTest, LogsCarryNoSessionTokenOrPassword) {
