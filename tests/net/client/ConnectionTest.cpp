@@ -180,6 +180,17 @@ TEST_F(ClientFixture, UdpSendsItsHelloFirstAndLaterDatagramsCarryTheIdFromItsWel
   Client::SendDataToMaster(R"({"type":"x"})", ConnectionProtocols::UDP);
   ASSERT_TRUE(pumpUntil([&] { return server.datagrams().size() == 3; }));
   EXPECT_EQ(server.datagrams().at(2), S::join({S::number(9), S::number(2), S::text(R"({"type":"x"})")}));
+
+  // A datagram too short for a frame ends the UDP connection and clears the process-wide
+  // id; the watch loop says hello again and the connection registers anew.
+  server.sendDatagram({1, 2, 3});
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
+  EXPECT_EQ(events.back(), "master-");
+  EXPECT_EQ(NetworkChecker::myId(), 0);
+  runner.advance(5.0);
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 4; }));
+  EXPECT_EQ(events.back(), "master+ again");
+  EXPECT_EQ(server.datagrams().back(), S::join({S::number(0), S::text("u7")}));
 }
 
 TEST_F(ClientFixture, AUdpSendBeforeTheProcessHasAClientIdSendsNothing) {
