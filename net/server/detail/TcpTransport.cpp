@@ -7,9 +7,13 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/asio/write.hpp>
+
+#include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <deque>
 #include <stdexcept>
 
@@ -20,8 +24,6 @@ using asio::ip::tcp;
 
 namespace {
 
-constexpr std::size_t kMaxFramesPerWrite = 64;
-
 std::string endPointText(const tcp::socket& socket) {
   boost::system::error_code ec;
   const auto remote = socket.remote_endpoint(ec);
@@ -29,11 +31,16 @@ std::string endPointText(const tcp::socket& socket) {
   return remote.address().to_string() + ":" + std::to_string(remote.port());
 }
 
-// One accepted stream socket. Every socket operation runs on its strand.
+// One accepted stream socket. Reads run on its strand. Writes go straight to the socket
+// from the thread that sends (the main thread) while nothing is pending; what the kernel
+// does not take waits in a bounded queue that the strand flushes when the socket is
+// writable again. `writeLock_` guards the queue and the descriptor's life, so a close on
+// the strand never races a send.
 class TcpChannel final : public FrameChannel, public std::enable_shared_from_this<TcpChannel> {
  public:
   TcpChannel(tcp::socket socket, std::shared_ptr<const ChannelLimits> limits)
       : socket_(std::move(socket)),
+        fd_(socket_.native_handle()),
         limits_(std::move(limits)),
         remote_(endPointText(socket_)),
         readBuffer_(limits_->readBufferSize),
@@ -45,21 +52,50 @@ class TcpChannel final : public FrameChannel, public std::enable_shared_from_thi
   }
 
   void start(std::weak_ptr<ChannelOwner> owner, std::uint64_t tag) override {
-    asio::post(socket_.get_executor(), [self = shared_from_this(), owner = std::move(owner), tag]() mutable {
-      self->owner_ = std::move(owner);
-      self->tag_ = tag;
-      self->started_ = true;
-      if (self->closed_) return;
+    {
+      std::lock_guard guard(writeLock_);
+      owner_ = owner;
+      tag_ = tag;
+    }
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      if (self->readClosed_) return;
       self->doRead();
-      if (!self->queue_.empty() && !self->writing_) self->doWrite();
     });
   }
 
   void send(SharedFrame frame) override {
     if (!frame || frame->empty()) return;
-    asio::post(socket_.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
-      self->enqueue(std::move(frame));
-    });
+    std::string failure;
+    {
+      std::lock_guard guard(writeLock_);
+      if (closed_) return;
+      std::size_t offset = 0;
+      if (pending_.empty()) {
+        const ssize_t n = ::send(fd_, frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n == static_cast<ssize_t>(frame->size())) return;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+          failure = std::string("write failed: ") + std::strerror(errno);
+        } else {
+          offset = n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+      }
+      if (failure.empty()) {
+        pendingBytes_ += frame->size() - offset;
+        if (pendingBytes_ > limits_->maxSendQueueBytes) {
+          failure = "send queue above " + std::to_string(limits_->maxSendQueueBytes) + " bytes";
+        } else {
+          if (pending_.empty()) pendingOffset_ = offset;
+          pending_.push_back(std::move(frame));
+          if (!waitingWritable_) {
+            waitingWritable_ = true;
+            asio::post(socket_.get_executor(), [self = shared_from_this()] { self->awaitWritable(); });
+          }
+        }
+      }
+    }
+    if (!failure.empty()) {
+      asio::post(socket_.get_executor(), [self = shared_from_this(), failure] { self->fail(failure); });
+    }
   }
 
   void close() override {
@@ -71,15 +107,43 @@ class TcpChannel final : public FrameChannel, public std::enable_shared_from_thi
   [[nodiscard]] bool isOpen() const override { return open_.load(); }
 
  private:
-  void enqueue(SharedFrame frame) {
-    if (closed_) return;
-    queuedBytes_ += frame->size();
-    if (queuedBytes_ > limits_->maxSendQueueBytes) {
-      fail("send queue above " + std::to_string(limits_->maxSendQueueBytes) + " bytes");
-      return;
+  void awaitWritable() {
+    if (readClosed_) return;
+    socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](const boost::system::error_code& ec) {
+      if (ec) return;  // closed: shutdown() took care of everything
+      self->flushPending();
+    });
+  }
+
+  // Strand: writes what waits until the kernel refuses more.
+  void flushPending() {
+    std::string failure;
+    {
+      std::lock_guard guard(writeLock_);
+      if (closed_) return;
+      while (!pending_.empty()) {
+        const auto& front = *pending_.front();
+        const ssize_t n = ::send(fd_, front.data() + pendingOffset_, front.size() - pendingOffset_, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+          if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+          failure = std::string("write failed: ") + std::strerror(errno);
+          break;
+        }
+        pendingOffset_ += static_cast<std::size_t>(n);
+        pendingBytes_ -= static_cast<std::size_t>(n);
+        if (pendingOffset_ == front.size()) {
+          pending_.pop_front();
+          pendingOffset_ = 0;
+        }
+      }
+      if (failure.empty()) {
+        waitingWritable_ = !pending_.empty();
+        if (waitingWritable_) {
+          asio::post(socket_.get_executor(), [self = shared_from_this()] { self->awaitWritable(); });
+        }
+      }
     }
-    queue_.push_back(std::move(frame));
-    if (started_ && !writing_) doWrite();
+    if (!failure.empty()) fail(failure);
   }
 
   void doRead() {
@@ -89,15 +153,22 @@ class TcpChannel final : public FrameChannel, public std::enable_shared_from_thi
   }
 
   void onRead(const boost::system::error_code& ec, std::size_t n) {
-    if (closed_) return;
+    if (readClosed_) return;
     if (ec || n == 0) {
       fail(ec == asio::error::eof || n == 0 ? std::string("closed by peer") : ec.message());
       return;
     }
     bytes_.fetch_add(n, std::memory_order_relaxed);
+    std::weak_ptr<ChannelOwner> owner;
+    std::uint64_t tag = 0;
+    {
+      std::lock_guard guard(writeLock_);
+      owner = owner_;
+      tag = tag_;
+    }
     bool queued = false;
     const auto result = frames_.append(std::span<const std::uint8_t>(readBuffer_.data(), n), [&](std::span<const std::uint8_t> body) {
-      ThreadManager::ExecuteFrameOnMainThread(owner_, tag_, std::vector<std::uint8_t>(body.begin(), body.end()));
+      ThreadManager::ExecuteFrameOnMainThread(owner, tag, std::vector<std::uint8_t>(body.begin(), body.end()));
       queued = true;
     });
     if (queued && limits_->wake) limits_->wake();
@@ -109,67 +180,54 @@ class TcpChannel final : public FrameChannel, public std::enable_shared_from_thi
     doRead();
   }
 
-  void doWrite() {
-    writing_ = true;
-    inFlight_.clear();
-    buffers_.clear();
-    while (!queue_.empty() && inFlight_.size() < kMaxFramesPerWrite) {
-      buffers_.emplace_back(queue_.front()->data(), queue_.front()->size());
-      inFlight_.push_back(std::move(queue_.front()));
-      queue_.pop_front();
-    }
-    asio::async_write(socket_, buffers_, [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
-      self->onWrite(ec, n);
-    });
-  }
-
-  void onWrite(const boost::system::error_code& ec, std::size_t n) {
-    writing_ = false;
-    if (closed_) return;
-    if (ec) {
-      fail("write failed: " + ec.message());
-      return;
-    }
-    queuedBytes_ -= n;
-    inFlight_.clear();
-    if (!queue_.empty()) doWrite();
-  }
-
-  // The channel ends on its own: tell the owner once, then close.
+  // Strand: the channel ends on its own; the owner hears it once, then it closes.
   void fail(const std::string& reason) {
-    if (closed_) return;
-    ThreadManager::ExecuteOnMainThread([owner = owner_, tag = tag_, reason] {
+    if (readClosed_) return;
+    std::weak_ptr<ChannelOwner> owner;
+    std::uint64_t tag = 0;
+    {
+      std::lock_guard guard(writeLock_);
+      owner = owner_;
+      tag = tag_;
+    }
+    ThreadManager::ExecuteOnMainThread([owner, tag, reason] {
       if (auto o = owner.lock()) o->onChannelClosed(tag, reason);
     });
     if (limits_->wake) limits_->wake();
     shutdown();
   }
 
+  // Strand.
   void shutdown() {
-    if (closed_) return;
-    closed_ = true;
+    if (readClosed_) return;
+    readClosed_ = true;
     open_ = false;
+    std::lock_guard guard(writeLock_);
+    closed_ = true;
+    pending_.clear();
+    pendingBytes_ = 0;
     boost::system::error_code ignored;
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
-    queue_.clear();
-    queuedBytes_ = 0;
   }
 
   tcp::socket socket_;
+  const int fd_;
   std::shared_ptr<const ChannelLimits> limits_;
   const std::string remote_;
-  std::vector<std::uint8_t> readBuffer_;
+  std::vector<std::uint8_t> readBuffer_;  // strand only, with frames_ and readClosed_
   ReceiveBuffer frames_;
-  std::weak_ptr<ChannelOwner> owner_;  // strand only, like everything below
+  bool readClosed_ = false;
+
+  std::mutex writeLock_;  // guards everything down to waitingWritable_, and the descriptor's life
+  std::weak_ptr<ChannelOwner> owner_;
   std::uint64_t tag_ = 0;
-  std::deque<SharedFrame> queue_;
-  std::vector<SharedFrame> inFlight_;
-  std::vector<asio::const_buffer> buffers_;
-  std::size_t queuedBytes_ = 0;  // queued and in flight
-  bool started_ = false;
-  bool writing_ = false;
+  std::deque<SharedFrame> pending_;
+  std::size_t pendingOffset_ = 0;  // bytes of the front frame already written
+  std::size_t pendingBytes_ = 0;
   bool closed_ = false;
+  bool waitingWritable_ = false;
+
   std::atomic<bool> open_{true};
   std::atomic<std::uint64_t> bytes_{0};
 };

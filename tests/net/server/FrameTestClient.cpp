@@ -21,7 +21,7 @@ Packet ReceivedFrame::payload() const {
   return packet;
 }
 
-FrameTestClient::FrameTestClient(Kind kind, int port) : kind_(kind), port_(port) {
+FrameTestClient::FrameTestClient(Kind kind, int port) : kind_(kind) {
   fd_ = ::socket(AF_INET, kind == Kind::Tcp ? SOCK_STREAM : SOCK_DGRAM, 0);
   if (fd_ < 0) throw std::runtime_error("socket failed");
   sockaddr_in address{};

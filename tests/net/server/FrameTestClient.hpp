@@ -47,7 +47,6 @@ class FrameTestClient {
  private:
   Kind kind_;
   int fd_ = -1;
-  int port_;
   bool closed_ = false;
   ReceiveBuffer buffer_{1024 * 1024};
 };

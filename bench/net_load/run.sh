@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Builds the servers and the load driver in Release, installs the `ws` reference relay with
+# npm, runs every load scenario with the server pinned to one core and the clients on the
+# others, and prints the figures with their ratios to the `ws` relay and to the floor.
+#   bench/net_load/run.sh [build-folder]      (default: build-bench next to the sources)
+# Environment: CLIENTS (600), SECONDS_PER_RUN (10), IDLE_CLIENTS (10000), PLAYERS (1000), STORM (600).
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$root/build-bench}"
+clients="${CLIENTS:-600}"
+seconds="${SECONDS_PER_RUN:-10}"
+idle_clients="${IDLE_CLIENTS:-10000}"
+players="${PLAYERS:-1000}"
+storm="${STORM:-600}"
+cores="$(nproc)"
+if (( cores < 2 )); then echo "needs at least 2 cores (one for the server, the rest for clients)" >&2; exit 1; fi
+server_core=0
+client_cores="1-$((cores - 1))"
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== building (Release) in $build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > "$work/cmake.log"
+cmake --build "$build" --target tp-game-server tp-master-server tp-net-load tp-floor-relay -j "$cores" > "$work/build.log"
+echo "== installing the ws relay's package with npm"
+(cd "$root/bench/peers" && npm install --no-audit --no-fund --silent > "$work/npm.log")
+
+driver="$build/bench/net_load/tp-net-load"
+gs="$build/apps/game_server/tp-game-server"
+ms="$build/apps/master_server/tp-master-server"
+floor="$build/bench/peers/tp-floor-relay"
+
+wait_port() {  # file -> port
+  for _ in $(seq 1 500); do
+    if [[ -s "$1" ]]; then
+      local p; p="$(grep -oE '[0-9]+' "$1" | tail -1)"
+      [[ -n "$p" && "$p" != 0 ]] && { echo "$p"; return; }
+    fi
+    sleep 0.02
+  done
+  echo "no port in $1" >&2; exit 1
+}
+
+start_gs() {  # extra args... ; sets gs_pid gs_port
+  rm -f "$work/gs.port"
+  taskset -c "$server_core" "$gs" --port 0 --port-file "$work/gs.port" --worker-threads 1 --max-players 12000 \
+    --bind-address 127.0.0.1 --log-level warn "$@" > "$work/gs.log" 2>&1 &
+  gs_pid=$!; pids+=("$gs_pid")
+  gs_port="$(wait_port "$work/gs.port")"
+}
+stop() { kill -TERM "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+
+relay_run() {  # target clients -> RESULT line
+  local target="$1" n="$2" pid port
+  case "$target" in
+    corvane) start_gs; pid=$gs_pid; port=$gs_port ;;
+    floor) taskset -c "$server_core" "$floor" 0 > "$work/floor.port" & pid=$!; pids+=("$pid"); port="$(wait_port "$work/floor.port")" ;;
+    ws) (cd "$root/bench/peers" && exec taskset -c "$server_core" node ws_relay.js 0 > "$work/ws.port") & pid=$!; pids+=("$pid")
+        port="$(wait_port "$work/ws.port")" ;;
+  esac
+  taskset -c "$client_cores" "$driver" relay --target "$target" --port "$port" --pid "$pid" --clients "$n" \
+    --seconds "$seconds" --threads "$((cores > 9 ? 8 : cores - 1))" | grep RESULT
+  stop "$pid"
+}
+
+val() { sed -nE "s/.* $2=([^ ]+).*/\1/p" <<< "$1"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f", a / b }'; }
+
+echo "== relay: rooms of 6, $clients clients, 10 messages/s each, server on core $server_core"
+ours="$(relay_run corvane "$clients")"; echo "$ours"
+ws="$(relay_run ws "$clients")"; echo "$ws"
+fl="$(relay_run floor "$clients")"; echo "$fl"
+
+echo "== relay sweep: the highest load whose p99 stays under 50 ms"
+best=0
+for n in 1200 2400 4800 9600; do
+  line="$(relay_run corvane "$n")"; echo "$line"
+  p99="$(val "$line" p99_ms)"; lost="$(val "$line" lost)"
+  if [[ -z "$p99" ]] || awk -v p="$p99" 'BEGIN { exit !(p >= 50) }' || [[ "$lost" != 0 ]]; then break; fi
+  best=$n
+done
+(( best == 0 )) && best=$clients
+
+echo "== idle: $idle_clients registered TCP clients answering pings"
+start_gs
+idle="$(taskset -c "$client_cores" "$driver" idle --port "$gs_port" --pid "$gs_pid" --clients "$idle_clients" --seconds "$seconds" | grep RESULT)"
+echo "$idle"
+stop "$gs_pid"
+
+echo "== matchmaking: $players players through a master server; reconnect storm of $storm"
+start_gs
+rm -f "$work/ms.port"
+taskset -c "$server_core" "$ms" --port 0 --port-file "$work/ms.port" --game-server "127.0.0.1:$gs_port" --max-connections 2000 \
+  --bind-address 127.0.0.1 --log-level warn > "$work/ms.log" 2>&1 &
+ms_pid=$!; pids+=("$ms_pid")
+ms_port="$(wait_port "$work/ms.port")"
+sleep 1  # the master registers on its game server
+match="$(taskset -c "$client_cores" "$driver" match --port "$ms_port" --players "$players" --storm "$storm" | grep RESULT)"
+echo "$match"
+stop "$ms_pid"; stop "$gs_pid"
+
+m="$(grep 'RESULT match' <<< "$match")"; s="$(grep 'RESULT storm' <<< "$match")"
+echo
+echo "== figures (server pinned to one core; ratios: ours / ws relay, ours / floor)"
+printf "%-40s %14s %14s %14s %9s %9s\n" "relay at $clients clients" "ours" "ws relay" "floor" "vs ws" "vs floor"
+for key in per_cpu_s p50_ms p99_ms p999_ms cpu_share rss_kb lost misrouted; do
+  a="$(val "$ours" $key)"; b="$(val "$ws" $key)"; c="$(val "$fl" $key)"
+  printf "%-40s %14s %14s %14s %9s %9s\n" "$key" "$a" "$b" "$c" "$(ratio "$a" "$b")" "$(ratio "$a" "$c")"
+done
+echo "highest load with p99 < 50 ms (clients x 10 msg/s): $best"
+echo "idle: $(val "$idle" registered) registered, server CPU share $(val "$idle" cpu_share), $(val "$idle" per_client_bytes) bytes per client (RSS $(val "$idle" rss_kb) KiB)"
+echo "matchmaking: $(val "$m" seated)/$players seated, find_room -> room_success p50 $(val "$m" p50_ms) ms, p99 $(val "$m" p99_ms) ms"
+echo "reconnect storm: $(val "$s" seated)/$storm back; all registered after $(val "$s" registered_s) s, all seated after $(val "$s" seated_s) s"
