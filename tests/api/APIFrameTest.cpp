@@ -47,7 +47,6 @@ TEST_P(APIFrameTable, EndsWithTheDocumentedStatusAndText) {
   EXPECT_EQ(!server.requests().empty(), row.reachesServer);
 }
 
-auto noop = [](ApiTest&, RecordingHost&, tp::test::HttpFixtureServer&, tp::engine::HeadlessNetworkInfo&) {};
 auto reply(const char* path, int status, std::string body) {
   return [=](ApiTest&, RecordingHost&, tp::test::HttpFixtureServer& s, tp::engine::HeadlessNetworkInfo&) {
     s.on(path == kGenerateOtp ? "POST" : "GET", path).reply(status, body);
