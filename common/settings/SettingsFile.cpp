@@ -106,7 +106,7 @@ CommandLine parseCommandLine(std::string_view program, std::string_view about, c
     std::string help = field.help.empty() ? field.name : field.help;
     help += "  [setting \"" + field.name + "\", default " + field.defaultJson + "]";
     CLI::Option* option = app.add_option(field.flag, slot, help);
-    option->type_name(std::string(typeName(field.kind)) + (field.isList ? " ..." : ""));
+    option->type_name(std::string(typeName(field.kind)));  // CLI11 marks list flags with "..."
     if (field.isList) option->allow_extra_args(false)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     else option->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   }
