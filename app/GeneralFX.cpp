@@ -5,6 +5,7 @@
 #include "app/FeedbackTemplates.hpp"
 #include "app/LoadingController.hpp"
 #include "app/LocalPlayer.hpp"
+#include "app/ValueExtensions.hpp"
 #include "app/Vibration.hpp"
 #include "app/VideoPlayerController.hpp"
 #include "app/detail/ClipName.hpp"
@@ -250,6 +251,11 @@ void GeneralFX::Vibrate(int milliseconds) {
 const GameData* GeneralFX::GetGameData(const std::string& hiddenName) const {
   auto it = std::find_if(Games.begin(), Games.end(), [&](const GameData& g) { return g.hiddenName == hiddenName; });
   return it == Games.end() ? nullptr : &*it;
+}
+
+std::string GeneralFX::GetProfilePicture(int avtarIndex, bool isBot) const {
+  const auto index = ValueExtensions::GetProfilePicture(avtarIndex, isBot, static_cast<int>(Avatars.size()));
+  return index ? Avatars[static_cast<std::size_t>(*index)] : std::string();
 }
 
 // ---- orientation ---------------------------------------------------------------------

@@ -81,6 +81,8 @@ class GeneralFX final : public tp::engine::Behaviour {
   [[nodiscard]] bool isPlaying(const std::string& clipName) const;
 
   [[nodiscard]] const GameData* GetGameData(const std::string& hiddenName) const;
+  // The avatar sprite of a player's avatar index ("" when no avatars are configured).
+  [[nodiscard]] std::string GetProfilePicture(int avtarIndex, bool isBot) const;
 
   void SetOrientation(Orientation orientation);
   tp::engine::Routine RotateToLandscape();

@@ -179,5 +179,21 @@ TEST_F(FeedbackTest, TableFrontDressesDialogsAndToasts) {
   EXPECT_EQ(tester->object("Canvas/Toast").getComponent<tp::engine::Image>()->sprite, "table_toast");
 }
 
+TEST_F(FeedbackTest, ConfiguredArtIsFoundByName) {
+  fx->Avatars = {"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "generic"};
+  EXPECT_EQ(fx->GetProfilePicture(0, false), "generic");
+  EXPECT_EQ(fx->GetProfilePicture(0, true), "a1");
+  EXPECT_EQ(fx->GetProfilePicture(9, false), "a1");
+  EXPECT_EQ(fx->GetProfilePicture(3, false), "a3");
+  fx->Avatars.clear();
+  EXPECT_EQ(fx->GetProfilePicture(3, false), "");
+
+  fx->Games = {GameData{"rummy_points", "sq", "rd", "and", "ios", Orientation::Landscape},
+               GameData{"rummy_pool", "sq2", "rd2", "", "", Orientation::Portrait}};
+  ASSERT_NE(fx->GetGameData("rummy_pool"), nullptr);
+  EXPECT_EQ(fx->GetGameData("rummy_pool")->squareIcon, "sq2");
+  EXPECT_EQ(fx->GetGameData("Rummy_Pool"), nullptr);
+}
+
 }  // namespace
 }  // namespace Velmora::test
