@@ -328,7 +328,7 @@ tp::engine::Routine APIManager::FetchAPI(tp::engine::HttpRequest req, API_Type t
     Dispatch(type, transfer->text(), statusId);
   } catch (const std::exception& e) {
     fail(statusId, kBadAnswerError);
-    spdlog::error("API Exception :: {} - {}", typeName, e.what());
+    spdlog::error("API Exception :: {}\nwhile handling {}", tp::log::maskSecrets(e.what()), typeName);
   }
 }
 
