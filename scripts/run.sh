@@ -1,9 +1,57 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the project locally.
+# Installs what is missing, builds, and runs the project locally:
+#   1. a game server and a master server linked to it, on loopback, on free ports;
+#   2. one sample hand through tp-hand (rules, total and the fewest-points grouping);
+#   3. the client spine for a few seconds against the configured back end;
+# then keeps both servers up until Ctrl-C.
+#   BUILD_DIR=dir  build folder (default build)
+#   BACKEND=url    back-end address for the client (default http://127.0.0.1:8080)
+#   CLIENT_SECONDS=n  how long the client runs (default 5; 0 runs it until Ctrl-C)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j "${JOBS:-$(nproc)}"
-echo "run: nothing runnable is built yet" >&2
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target tp-game-server tp-master-server tp-hand tp-client
+
+run_dir=$(mktemp -d)
+pids=()
+stop() {
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$run_dir"
+}
+trap stop EXIT
+trap 'exit 0' INT TERM
+
+wait_for_file() {
+  for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.1; done
+  echo "run: $2 did not start (see its log above)" >&2
+  exit 1
+}
+
+"$build_dir/apps/game_server/tp-game-server" --port 0 --bind-address 127.0.0.1 \
+  --port-file "$run_dir/game.port" &
+pids+=($!)
+wait_for_file "$run_dir/game.port" "the game server"
+game_port=$(cat "$run_dir/game.port")
+
+"$build_dir/apps/master_server/tp-master-server" --port 0 --bind-address 127.0.0.1 \
+  --game-server "127.0.0.1:$game_port" --port-file "$run_dir/master.port" &
+pids+=($!)
+wait_for_file "$run_dir/master.port" "the master server"
+master_port=$(cat "$run_dir/master.port")
+echo "run: game server on 127.0.0.1:$game_port, master server on 127.0.0.1:$master_port"
+
+echo "run: a sample hand through tp-hand:"
+echo '{"hand":["AH","2H","3H","5D","6D","JJ","9S","9C","9H","KS","QS","4C","7D"],"jokerCards":["JJ","9C"],"optimize":true}' \
+  | "$build_dir/apps/hand_tool/tp-hand"
+
+echo "run: the client spine against ${BACKEND:-http://127.0.0.1:8080} for ${CLIENT_SECONDS:-5} s:"
+"$build_dir/apps/client/tp-client" --backend-address "${BACKEND:-http://127.0.0.1:8080}" \
+  --data-folder "$run_dir/client" --use-local-ip true \
+  --master-server-ip 127.0.0.1 --master-server-port "$master_port" \
+  --quit-after-seconds "${CLIENT_SECONDS:-5}" || true
+
+echo "run: servers stay up until Ctrl-C"
+wait
