@@ -79,7 +79,7 @@ fl="$(relay_run floor "$clients")"; echo "$fl"
 
 echo "== relay sweep: the highest load whose p99 stays under 50 ms"
 best=0
-for n in 1200 2400 4800 9600; do
+for n in 700 800 900 1000 1200 1600 2400; do
   line="$(relay_run corvane "$n")"; echo "$line"
   p99="$(val "$line" p99_ms)"; lost="$(val "$line" lost)"
   if [[ -z "$p99" ]] || awk -v p="$p99" 'BEGIN { exit !(p >= 50) }' || [[ "$lost" != 0 ]]; then break; fi
