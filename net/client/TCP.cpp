@@ -2,7 +2,7 @@
 
 #include "net/client/detail/NodeReport.hpp"
 #include "net/client/detail/SocketWorkers.hpp"
-#include "net/shared/ReceiveBuffer.hpp"
+#include "net/client/detail/StreamIntake.hpp"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -26,14 +26,14 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
         socket(strand),
         report(std::move(report)),
         receiveBuffer(bufferSize),
-        receivedData(maxFrame) {}
+        intake(maxFrame) {}
 
   asio::strand<asio::io_context::executor_type> strand;
   tcp::resolver resolver;
   tcp::socket socket;
   detail::NodeReport report;
   std::vector<std::uint8_t> receiveBuffer;
-  ReceiveBuffer receivedData;
+  detail::StreamIntake intake;
   std::deque<std::vector<std::uint8_t>> sendQueue;  // strand only
   bool open = false;                                 // strand only: connected
   bool closed = false;                               // strand only
@@ -87,13 +87,9 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
       return;
     }
     bytes += n;
-    const auto result = receivedData.append(std::span<const std::uint8_t>(receiveBuffer.data(), n),
-                                            [this](std::span<const std::uint8_t> body) { report.frame(body); });
-    if (result == ReceiveBuffer::Result::FrameTooLarge) {
-      const auto length = receivedData.refusedLength();
+    if (auto refused = intake.take(std::span<const std::uint8_t>(receiveBuffer.data(), n), report)) {
       close();
-      report.closed("Frame length " + std::to_string(length) + " is above the maximum of " +
-                    std::to_string(receivedData.maxFrameLength()) + " bytes: connection closed");
+      report.closed(std::move(*refused));
       return;
     }
     doRead();
@@ -129,7 +125,7 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
     socket.shutdown(tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
     sendQueue.clear();
-    receivedData.clear();
+    intake.clear();
   }
 };
 

@@ -2,7 +2,7 @@
 
 #include "net/client/detail/NodeReport.hpp"
 #include "net/client/detail/SocketWorkers.hpp"
-#include "net/shared/ReceiveBuffer.hpp"
+#include "net/client/detail/StreamIntake.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -28,7 +28,7 @@ struct WebTcpClientNode::Impl : std::enable_shared_from_this<WebTcpClientNode::I
         resolver(strand),
         ws(strand),
         report(std::move(report)),
-        receivedData(maxFrame) {
+        intake(maxFrame) {
     // One message may carry several frames, never more than two of the largest.
     ws.read_message_max(2 * (maxFrame + 4));
   }
@@ -38,7 +38,7 @@ struct WebTcpClientNode::Impl : std::enable_shared_from_this<WebTcpClientNode::I
   websocket::stream<beast::tcp_stream> ws;
   detail::NodeReport report;
   beast::flat_buffer readBuffer;
-  ReceiveBuffer receivedData;
+  detail::StreamIntake intake;
   std::deque<std::vector<std::uint8_t>> sendQueue;  // strand only
   std::string host;
   bool isSocketConnected = false;  // strand only
@@ -101,13 +101,11 @@ struct WebTcpClientNode::Impl : std::enable_shared_from_this<WebTcpClientNode::I
     const auto data = readBuffer.cdata();
     const std::span<const std::uint8_t> message(static_cast<const std::uint8_t*>(data.data()), data.size());
     bytes += message.size();
-    const auto result = receivedData.append(message, [this](std::span<const std::uint8_t> body) { report.frame(body); });
+    auto refused = intake.take(message, report);
     readBuffer.consume(readBuffer.size());
-    if (result == ReceiveBuffer::Result::FrameTooLarge) {
-      const auto length = receivedData.refusedLength();
+    if (refused) {
       close();
-      report.closed("Frame length " + std::to_string(length) + " is above the maximum of " +
-                    std::to_string(receivedData.maxFrameLength()) + " bytes: connection closed");
+      report.closed(std::move(*refused));
       return;
     }
     doRead();
@@ -142,7 +140,7 @@ struct WebTcpClientNode::Impl : std::enable_shared_from_this<WebTcpClientNode::I
     resolver.cancel();
     beast::get_lowest_layer(ws).close();
     sendQueue.clear();
-    receivedData.clear();
+    intake.clear();
   }
 };
 
