@@ -3,6 +3,7 @@
 #include "net/client/detail/NodeReport.hpp"
 #include "net/client/detail/SocketWorkers.hpp"
 #include "net/client/detail/StreamIntake.hpp"
+#include "net/client/detail/WriteQueue.hpp"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -12,7 +13,6 @@
 #include <boost/asio/write.hpp>
 
 #include <atomic>
-#include <deque>
 
 namespace Corvane {
 
@@ -34,9 +34,9 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
   detail::NodeReport report;
   std::vector<std::uint8_t> receiveBuffer;
   detail::StreamIntake intake;
-  std::deque<std::vector<std::uint8_t>> sendQueue;  // strand only
-  bool open = false;                                 // strand only: connected
-  bool closed = false;                               // strand only
+  detail::WriteQueue sendQueue;  // strand only
+  bool open = false;             // strand only: connected
+  bool closed = false;           // strand only
   std::atomic<std::uint64_t> bytes{0};
 
   void start(std::string host, int port) {
@@ -97,8 +97,7 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
 
   void send(std::vector<std::uint8_t> frame) {
     if (closed) return;
-    sendQueue.push_back(std::move(frame));
-    if (sendQueue.size() == 1 && open) doWrite();
+    if (sendQueue.push(std::move(frame), open)) doWrite();
   }
 
   void doWrite() {
@@ -108,13 +107,8 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
 
   void onWrite(const boost::system::error_code& ec) {
     if (closed) return;
-    if (ec) {
-      report.sendFailed(ec.message());
-      sendQueue.clear();
-      return;
-    }
-    sendQueue.pop_front();
-    if (!sendQueue.empty()) doWrite();
+    if (ec) report.sendFailed(ec.message());
+    if (sendQueue.written(ec.failed())) doWrite();
   }
 
   void close() {

@@ -3,6 +3,7 @@
 #include "net/client/detail/NodeReport.hpp"
 #include "net/client/detail/SocketWorkers.hpp"
 #include "net/client/detail/StreamIntake.hpp"
+#include "net/client/detail/WriteQueue.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -13,7 +14,6 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include <atomic>
-#include <deque>
 
 namespace Corvane {
 
@@ -39,7 +39,7 @@ struct WebTcpClientNode::Impl : std::enable_shared_from_this<WebTcpClientNode::I
   detail::NodeReport report;
   beast::flat_buffer readBuffer;
   detail::StreamIntake intake;
-  std::deque<std::vector<std::uint8_t>> sendQueue;  // strand only
+  detail::WriteQueue sendQueue;  // strand only
   std::string host;
   bool isSocketConnected = false;  // strand only
   bool closed = false;             // strand only
@@ -113,8 +113,7 @@ struct WebTcpClientNode::Impl : std::enable_shared_from_this<WebTcpClientNode::I
 
   void send(std::vector<std::uint8_t> frame) {
     if (closed) return;
-    sendQueue.push_back(std::move(frame));
-    if (sendQueue.size() == 1 && isSocketConnected) doWrite();
+    if (sendQueue.push(std::move(frame), isSocketConnected)) doWrite();
   }
 
   void doWrite() {
@@ -124,13 +123,8 @@ struct WebTcpClientNode::Impl : std::enable_shared_from_this<WebTcpClientNode::I
 
   void onWrite(const boost::system::error_code& ec) {
     if (closed) return;
-    if (ec) {
-      report.sendFailed(ec.message());
-      sendQueue.clear();
-      return;
-    }
-    sendQueue.pop_front();
-    if (!sendQueue.empty()) doWrite();
+    if (ec) report.sendFailed(ec.message());
+    if (sendQueue.written(ec.failed())) doWrite();
   }
 
   void close() {
