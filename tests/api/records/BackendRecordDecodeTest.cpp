@@ -13,10 +13,10 @@
 #include "api/records/GetTransactionDetails.hpp"
 #include "api/records/GetUserDetails.hpp"
 #include "api/records/VerifyOTP.hpp"
+#include "tests/support/json/DecodeCase.hpp"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,23 +24,8 @@ namespace {
 
 using namespace Velmora::APIClasses;
 using Strings = std::vector<std::string>;
-
-template <class T>
-T decode(const std::string& json) {
-  std::string error;
-  auto record = tp::json::fromJson<T>(json, &error);
-  if (!record) {
-    ADD_FAILURE() << "did not decode: " << error << "\n" << json;
-    return T{};
-  }
-  return *record;
-}
-
-struct DecodeCase {
-  const char* record;
-  std::string json;
-  std::function<void(const std::string&)> check;
-};
+using tp::test::decode;
+using tp::test::DecodeCase;
 
 TEST(BackendRecordDecode, AnswersOfEveryFamily) {
   const std::vector<DecodeCase> cases = {
@@ -227,10 +212,7 @@ TEST(BackendRecordDecode, AnswersOfEveryFamily) {
       {"CreateOrder_Output", R"({"status":true,"OrderID":1042})",
        [](const std::string& json) { EXPECT_EQ(decode<CreateOrder_Output>(json).orderId, 1042); }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.record);
-    c.check(c.json);
-  }
+  tp::test::runAll(cases);
 }
 
 // A body of the wrong shape is a decode failure (the request frame turns it into

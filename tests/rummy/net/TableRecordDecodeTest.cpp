@@ -19,10 +19,10 @@
 #include "rummy/net/TableUpdate.hpp"
 #include "rummy/net/UpdateFirstTurn.hpp"
 #include "rummy/net/UpdateResult.hpp"
+#include "tests/support/json/DecodeCase.hpp"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,30 +31,8 @@ namespace {
 using namespace Velmora::Rummy;
 using Velmora::Rummy::ServerResponses::CardHistory;
 using Strings = std::vector<std::string>;
-
-template <class T>
-T decode(const std::string& json) {
-  std::string error;
-  auto record = tp::json::fromJson<T>(json, &error);
-  if (!record) {
-    ADD_FAILURE() << "did not decode: " << error << "\n" << json;
-    return T{};
-  }
-  return *record;
-}
-
-struct DecodeCase {
-  const char* message;
-  std::string json;
-  std::function<void(const std::string&)> check;
-};
-
-void runAll(const std::vector<DecodeCase>& cases) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.message);
-    c.check(c.json);
-  }
-}
+using tp::test::decode;
+using tp::test::runAll;
 
 const char* const kHistory =
     R"({"openDeck":["5D","9C"],"playersDroppedCards":[{"playerId":"c-2","playerName":"Asha","droppedCards":["5D"]},)"
