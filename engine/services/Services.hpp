@@ -9,6 +9,7 @@
 #include "engine/services/OrientationService.hpp"
 #include "engine/services/PackageInstaller.hpp"
 #include "engine/services/ShareSheet.hpp"
+#include "engine/services/TamperReports.hpp"
 #include "engine/services/UrlOpener.hpp"
 #include "engine/services/Vibration.hpp"
 #include "engine/services/VideoService.hpp"
@@ -36,6 +37,7 @@ public:
         WebViewService& webViews;
         PackageInstaller& installer;
         VideoService& video;
+        TamperReports& tamperReports;
     };
 
     explicit Services(Parts parts) : parts_(parts) {}
@@ -53,6 +55,7 @@ public:
     [[nodiscard]] WebViewService& webViews() const { return parts_.webViews; }
     [[nodiscard]] PackageInstaller& installer() const { return parts_.installer; }
     [[nodiscard]] VideoService& video() const { return parts_.video; }
+    [[nodiscard]] TamperReports& tamperReports() const { return parts_.tamperReports; }
 
     // HTTP transfers and video playback move on; their results and callbacks arrive here.
     void poll() const {

@@ -7,6 +7,6 @@ HeadlessServices::HeadlessServices(TimeSource now)
       audio(now),
       video(now),
       services_({keyValueStore, http, network, audio, vibration, orientation, urlOpener, clipboard, shareSheet,
-                 imagePicker, webViews, installer, video}) {}
+                 imagePicker, webViews, installer, video, tamperReports}) {}
 
 }  // namespace tp::engine

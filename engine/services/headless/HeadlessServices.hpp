@@ -9,6 +9,7 @@
 #include "engine/services/headless/HeadlessOrientation.hpp"
 #include "engine/services/headless/HeadlessPackageInstaller.hpp"
 #include "engine/services/headless/HeadlessShareSheet.hpp"
+#include "engine/services/headless/HeadlessTamperReports.hpp"
 #include "engine/services/headless/HeadlessUrlOpener.hpp"
 #include "engine/services/headless/HeadlessVibration.hpp"
 #include "engine/services/headless/HeadlessVideo.hpp"
@@ -41,6 +42,7 @@ public:
     HeadlessWebViews webViews;
     HeadlessPackageInstaller installer;
     HeadlessVideo video;
+    HeadlessTamperReports tamperReports;
 
     // The application's view of this set.
     [[nodiscard]] Services& services() { return services_; }

@@ -10,6 +10,6 @@ SystemServices::SystemServices(TimeSource now, const std::string& dataFolder)
       audio_(now),
       video_(now),
       services_({*keyValueStore_, http_, network_, audio_, vibration_, orientation_, urlOpener_, clipboard_,
-                 shareSheet_, imagePicker_, webViews_, installer_, video_}) {}
+                 shareSheet_, imagePicker_, webViews_, installer_, video_, tamperReports_}) {}
 
 }  // namespace tp::engine

@@ -8,6 +8,7 @@
 #include "engine/services/headless/HeadlessOrientation.hpp"
 #include "engine/services/headless/HeadlessPackageInstaller.hpp"
 #include "engine/services/headless/HeadlessShareSheet.hpp"
+#include "engine/services/headless/HeadlessTamperReports.hpp"
 #include "engine/services/headless/HeadlessUrlOpener.hpp"
 #include "engine/services/headless/HeadlessVibration.hpp"
 #include "engine/services/headless/HeadlessVideo.hpp"
@@ -24,7 +25,8 @@ namespace tp::engine {
 // The service set for programs: the key-value store on disk ("prefs.db" in `dataFolder`),
 // real HTTP, and reachability and addresses from the operating system. The devices (audio,
 // vibration, orientation, web view, picker, share, clipboard, installer, video) are headless
-// until a desktop back end provides them.
+// until a desktop back end provides them. A desktop has no tamper detector, so tamper reports
+// come from the in-process reporter, which never reports by itself.
 // Thread safety: main thread only.
 class SystemServices {
 public:
@@ -49,6 +51,7 @@ private:
     HeadlessWebViews webViews_;
     HeadlessPackageInstaller installer_;
     HeadlessVideo video_;
+    HeadlessTamperReports tamperReports_;
     Services services_;
 };
 

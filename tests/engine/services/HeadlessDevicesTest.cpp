@@ -2,10 +2,14 @@
 #include "engine/services/headless/HeadlessAudio.hpp"
 #include "engine/services/headless/HeadlessImagePicker.hpp"
 #include "engine/services/headless/HeadlessOrientation.hpp"
+#include "engine/services/headless/HeadlessTamperReports.hpp"
 #include "engine/services/headless/HeadlessVideo.hpp"
 #include "engine/services/headless/HeadlessWebViews.hpp"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -197,6 +201,37 @@ TEST(HeadlessVideo, AStreamThatNeverLoadsNeverPlaysAndAnEndHandlerMayDestroyTheP
     video.poll();
     EXPECT_EQ(closing, nullptr);
     EXPECT_EQ(video.players().size(), 1u);
+}
+
+TEST(HeadlessTamperReports, EachReportReachesTheListenersInOrderUntilTheyUnsubscribe) {
+    HeadlessTamperReports reports;
+    std::vector<std::string> heard;
+    const auto first = reports.subscribe([&](const TamperReports::Detection& d) { heard.push_back("1 " + d.kind); });
+    const auto second =
+        reports.subscribe([&](const TamperReports::Detection& d) { heard.push_back("2 " + d.kind + " " + d.detail); });
+    reports.report({"SpeedHack", "x4"});
+    EXPECT_EQ(heard, (std::vector<std::string>{"1 SpeedHack", "2 SpeedHack x4"}));
+
+    heard.clear();
+    reports.unsubscribe(first);
+    reports.unsubscribe(first);  // twice, and unknown ids, are ignored
+    reports.unsubscribe(999);
+    reports.report({"Injection", ""});
+    EXPECT_EQ(heard, (std::vector<std::string>{"2 Injection "}));
+    reports.unsubscribe(second);
+    EXPECT_EQ(reports.listenerCount(), 0u);
+}
+
+TEST(HeadlessTamperReports, AListenerMayUnsubscribeAnotherWhileAReportIsDelivered) {
+    HeadlessTamperReports reports;
+    int laterCalls = 0;
+    TamperReports::ListenerId later = 0;
+    const auto first = reports.subscribe([&](const TamperReports::Detection&) { reports.unsubscribe(later); });
+    later = reports.subscribe([&](const TamperReports::Detection&) { ++laterCalls; });
+    reports.report({"SpeedHack", ""});
+    EXPECT_EQ(laterCalls, 0);
+    EXPECT_EQ(reports.listenerCount(), 1u);
+    reports.unsubscribe(first);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +46,16 @@ TEST(HeadlessServices, OnePollDrivesHttpAndVideoOnTheSameVirtualClock) {
     EXPECT_EQ(&services.keyValueStore(), &headless.keyValueStore);
     headless.network.setReachability(NetworkReachability::NotReachable);
     EXPECT_EQ(services.network().internetReachability(), NetworkReachability::NotReachable);
+}
+
+TEST(HeadlessServices, TamperReportsFromTheHeadlessReporterReachTheBundlesListeners) {
+    HeadlessServices headless([] { return 0.0; });
+    std::vector<std::string> kinds;
+    const auto id = headless.services().tamperReports().subscribe(
+        [&](const TamperReports::Detection& detection) { kinds.push_back(detection.kind); });
+    headless.tamperReports.report({"SpeedHack", ""});
+    EXPECT_EQ(kinds, (std::vector<std::string>{"SpeedHack"}));
+    headless.services().tamperReports().unsubscribe(id);
 }
 
 TEST(SystemServices, KeepsThePlayerStoreInTheDataFolderAcrossRestarts) {
