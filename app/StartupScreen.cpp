@@ -1,6 +1,7 @@
 #include "app/StartupScreen.hpp"
 
 #include "api/APIManager.hpp"
+#include "app/AntiCheatManager.hpp"
 #include "app/GeneralFX.hpp"
 #include "app/GeneralManager.hpp"
 #include "engine/scene/World.hpp"
@@ -38,6 +39,7 @@ void StartupScreen::Register(tp::engine::World& world, tp::engine::Services& ser
     fx.Games = config.games;
 
     root.addComponent<APIManager>(services.http(), services.network(), manager, config.backendAddress);
+    root.addComponent<AntiCheatManager>(services.tamperReports());
   });
 }
 

@@ -10,8 +10,8 @@ class World;
 namespace Velmora {
 
 // The first screen: a "Canvas" with the version label, and the persistent "GeneralManager"
-// object holding the application controller, the feedback service and the back-end client,
-// which then lead on to "UpdateScene", "LoginScene" or "MainScene".
+// object holding the application controller, the feedback service, the back-end client and
+// the anti-tamper watcher, which then lead on to "UpdateScene", "LoginScene" or "MainScene".
 // Thread safety: main thread only.
 class StartupScreen {
  public:
