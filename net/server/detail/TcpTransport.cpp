@@ -7,6 +7,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 
 #include <sys/socket.h>
 
@@ -33,8 +34,7 @@ std::string endPointText(const tcp::socket& socket) {
 
 // One accepted stream socket. Reads run on its strand. Writes go straight to the socket
 // from the thread that sends (the main thread) while nothing is pending; what the kernel
-// does not take waits in a bounded queue that the strand flushes when the socket is
-// writable again. `writeLock_` guards the queue and the descriptor's life, so a close on
+// does not take waits in a bounded queue that an asynchronous write on the strand drains. `writeLock_` guards the queue and the descriptor's life, so a close on
 // the strand never races a send.
 class TcpChannel final : public FrameChannel, public std::enable_shared_from_this<TcpChannel> {
  public:
@@ -45,10 +45,10 @@ class TcpChannel final : public FrameChannel, public std::enable_shared_from_thi
         remote_(endPointText(socket_)),
         readBuffer_(limits_->readBufferSize),
         frames_(limits_->maxFrameLength) {
+    // The kernel keeps its own (auto-tuned) socket buffers: pinning them to the read size
+    // throttles a busy link, such as a master's, to a few frames per round trip.
     boost::system::error_code ignored;
     socket_.set_option(tcp::no_delay(true), ignored);
-    socket_.set_option(asio::socket_base::receive_buffer_size(static_cast<int>(limits_->readBufferSize)), ignored);
-    socket_.set_option(asio::socket_base::send_buffer_size(static_cast<int>(limits_->readBufferSize)), ignored);
   }
 
   void start(std::weak_ptr<ChannelOwner> owner, std::uint64_t tag) override {
@@ -88,7 +88,7 @@ class TcpChannel final : public FrameChannel, public std::enable_shared_from_thi
           pending_.push_back(std::move(frame));
           if (!waitingWritable_) {
             waitingWritable_ = true;
-            asio::post(socket_.get_executor(), [self = shared_from_this()] { self->awaitWritable(); });
+            asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writePending(); });
           }
         }
       }
@@ -107,43 +107,50 @@ class TcpChannel final : public FrameChannel, public std::enable_shared_from_thi
   [[nodiscard]] bool isOpen() const override { return open_.load(); }
 
  private:
-  void awaitWritable() {
+  // Strand: hands what waits to an asynchronous write. Asio tries it at once and, when the
+  // kernel is full, waits for writability without losing the wake-up.
+  void writePending() {
     if (readClosed_) return;
-    socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](const boost::system::error_code& ec) {
-      if (ec) return;  // closed: shutdown() took care of everything
-      self->flushPending();
+    buffers_.clear();
+    {
+      std::lock_guard guard(writeLock_);
+      if (closed_ || pending_.empty()) {
+        waitingWritable_ = false;
+        return;
+      }
+      std::size_t offset = pendingOffset_;
+      for (const auto& frame : pending_) {
+        buffers_.emplace_back(frame->data() + offset, frame->size() - offset);
+        offset = 0;
+        if (buffers_.size() == 64) break;
+      }
+    }
+    asio::async_write(socket_, buffers_, [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
+      self->onWritten(ec, n);
     });
   }
 
-  // Strand: writes what waits until the kernel refuses more.
-  void flushPending() {
-    std::string failure;
+  void onWritten(const boost::system::error_code& ec, std::size_t n) {
+    if (readClosed_) return;
+    if (ec) {
+      fail("write failed: " + ec.message());
+      return;
+    }
     {
       std::lock_guard guard(writeLock_);
-      if (closed_) return;
-      while (!pending_.empty()) {
-        const auto& front = *pending_.front();
-        const ssize_t n = ::send(fd_, front.data() + pendingOffset_, front.size() - pendingOffset_, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n < 0) {
-          if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-          failure = std::string("write failed: ") + std::strerror(errno);
+      pendingBytes_ -= n;
+      while (n > 0 && !pending_.empty()) {
+        const std::size_t rest = pending_.front()->size() - pendingOffset_;
+        if (n < rest) {
+          pendingOffset_ += n;
           break;
         }
-        pendingOffset_ += static_cast<std::size_t>(n);
-        pendingBytes_ -= static_cast<std::size_t>(n);
-        if (pendingOffset_ == front.size()) {
-          pending_.pop_front();
-          pendingOffset_ = 0;
-        }
-      }
-      if (failure.empty()) {
-        waitingWritable_ = !pending_.empty();
-        if (waitingWritable_) {
-          asio::post(socket_.get_executor(), [self = shared_from_this()] { self->awaitWritable(); });
-        }
+        n -= rest;
+        pending_.pop_front();
+        pendingOffset_ = 0;
       }
     }
-    if (!failure.empty()) fail(failure);
+    writePending();
   }
 
   void doRead() {
@@ -215,7 +222,8 @@ class TcpChannel final : public FrameChannel, public std::enable_shared_from_thi
   const int fd_;
   std::shared_ptr<const ChannelLimits> limits_;
   const std::string remote_;
-  std::vector<std::uint8_t> readBuffer_;  // strand only, with frames_ and readClosed_
+  std::vector<std::uint8_t> readBuffer_;  // strand only, with frames_, buffers_ and readClosed_
+  std::vector<asio::const_buffer> buffers_;
   ReceiveBuffer frames_;
   bool readClosed_ = false;
 
@@ -226,7 +234,7 @@ class TcpChannel final : public FrameChannel, public std::enable_shared_from_thi
   std::size_t pendingOffset_ = 0;  // bytes of the front frame already written
   std::size_t pendingBytes_ = 0;
   bool closed_ = false;
-  bool waitingWritable_ = false;
+  bool waitingWritable_ = false;  // an asynchronous write owns the queue
 
   std::atomic<bool> open_{true};
   std::atomic<std::uint64_t> bytes_{0};
