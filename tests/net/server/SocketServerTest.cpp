@@ -215,6 +215,28 @@ TEST_F(SocketServerTest, AClientThatStopsReadingIsDroppedWhenItsQueuePassesTheLi
   EXPECT_NE(ServerSockets::GetPlayerSocket("reader"), nullptr);
 }
 
+TEST_F(SocketServerTest, ABurstLargerThanTheSocketBuffersArrivesWholeAndInOrder) {
+  startServer(4, "P", false, /*maxSendQueueBytes=*/32 * 1024 * 1024);
+  auto reader = connectTcp();
+  handshake(*reader, "reader");
+  const std::string pad(4000, 'x');
+  for (int i = 0; i < 2000; ++i) {
+    Server::SendDataTo("reader", R"({"type":"bulk","ConnectionId":"","n":)" + std::to_string(i) + R"(,"pad":")" + pad + "\"}");
+  }
+  int next = 0;
+  bool inOrder = true;
+  EXPECT_TRUE(pumpUntil([&] {
+    while (auto frame = reader->take(2)) {
+      const std::string json = frame->payload().ReadString();
+      inOrder = inOrder && json.find("\"n\":" + std::to_string(next) + ",") != std::string::npos;
+      ++next;
+    }
+    return next == 2000;
+  }));
+  EXPECT_EQ(next, 2000);
+  EXPECT_TRUE(inOrder);
+}
+
 TEST_F(SocketServerTest, KindTwoMessagesReachTheServerWideTable) {
   startServer();
   std::string heard;
