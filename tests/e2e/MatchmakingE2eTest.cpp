@@ -145,6 +145,15 @@ class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
     return joined;
   }
 
+  // Sends one room message every 200 ms until alice hears one back (at most 10 s).
+  bool sayUntilHeard(Room& room, const std::string& json) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      room.sendData(json, ConnectionProtocols::TCP);
+      if (pumpUntil([&] { return !aliceHeard.empty(); }, 0.2)) return true;
+    }
+    return false;
+  }
+
   // "bob" as raw frames: registered on the master, seated, registered on the game server.
   struct RawPlayer {
     std::unique_ptr<FrameTestClient> master;
@@ -221,8 +230,9 @@ class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
 TEST_P(MatchmakingE2eTest, FindRoomPlayAndLeave) {
   auto room = seatAlice();
   ASSERT_TRUE(room) << master->log();
-  room->sendData(R"({"type":"chat","ConnectionId":"mallory","n":1})", ConnectionProtocols::TCP);
-  ASSERT_TRUE(pumpUntil([&] { return !aliceHeard.empty(); }));
+  // The game server counts as connected once one of its protocols is registered: the stream
+  // may still be finishing its handshake, so the first message is repeated until it is heard.
+  ASSERT_TRUE(sayUntilHeard(*room, R"({"type":"chat","ConnectionId":"mallory","n":1})"));
   EXPECT_THAT(aliceHeard.front(), HasSubstr(R"("ConnectionId":"alice")")) << "the sender as the server registered it";
 
   if (!webSocket()) {
@@ -231,12 +241,12 @@ TEST_P(MatchmakingE2eTest, FindRoomPlayAndLeave) {
     EXPECT_EQ(bob.success.room.roomId, room->roomId);
     room->sendData(R"({"type":"chat","ConnectionId":"alice","n":2})", ConnectionProtocols::TCP);
     EXPECT_TRUE(bobHears(bob, R"("n":2)"));
+    ASSERT_TRUE(pumpUntil([&] { return !aliceHeard.empty() && aliceHeard.back().find(R"("n":2)") != std::string::npos; }));
     Packet fromBob(5);
     fromBob.Write(room->roomId);
     fromBob.Write(R"({"type":"chat","ConnectionId":"bob","n":3})");
     bob.game->send(fromBob);
-    ASSERT_TRUE(pumpUntil([&] { return aliceHeard.size() >= 3; }));
-    EXPECT_THAT(aliceHeard.back(), HasSubstr(R"("n":3)"));
+    ASSERT_TRUE(pumpUntil([&] { return aliceHeard.back().find(R"("n":3)") != std::string::npos; }));
     EXPECT_THAT(aliceHeard.back(), HasSubstr(R"("ConnectionId":"bob")"));
   }
 
@@ -262,12 +272,7 @@ TEST_P(MatchmakingE2eTest, ARestartedGameServerGetsThePlayerBackInHisSeat) {
   ASSERT_TRUE(pumpUntil([] { return Client::isGameServerConnected(); }, 30)) << "the client reconnects by itself";
   // Seated again: the game server relays her messages to the room, which it would not do
   // for anyone who is not one of its players.
-  bool heard = false;
-  for (int attempt = 0; attempt < 50 && !heard; ++attempt) {
-    room->sendData(R"({"type":"chat","ConnectionId":"alice","n":9})", ConnectionProtocols::TCP);
-    heard = pumpUntil([&] { return !aliceHeard.empty(); }, 0.2);
-  }
-  EXPECT_TRUE(heard) << gameServers[host]->log();
+  EXPECT_TRUE(sayUntilHeard(*room, R"({"type":"chat","ConnectionId":"alice","n":9})")) << gameServers[host]->log();
   EXPECT_NE(Lobby_main::GetRoom(roomId), nullptr);
 }
 
