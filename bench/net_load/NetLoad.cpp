@@ -543,14 +543,19 @@ int relay(const Args& args) {
 
   std::int64_t sent = 0, received = 0, inWindow = 0, misrouted = 0;
   std::vector<std::uint32_t> latency;
-  for (auto& c : conns) sent += c->sent;
+  std::int64_t expected = 0;
+  for (auto& c : conns) {
+    sent += c->sent;
+    // The last room may hold fewer players than the others.
+    const int members = std::min(shared.roomSize, clients - c->room * shared.roomSize);
+    expected += c->sent * members;
+  }
   for (auto& w : workers) {
     received += w.stats.received;
     inWindow += w.stats.receivedInWindow;
     misrouted += w.stats.misrouted;
     latency.insert(latency.end(), w.stats.latencyUs.begin(), w.stats.latencyUs.end());
   }
-  const std::int64_t expected = sent * shared.roomSize;
   const double cpu = cpu1 - cpu0;
   std::printf(
       "RESULT relay target=%s clients=%d sent=%lld expected=%lld received=%lld lost=%lld misrouted=%lld "
