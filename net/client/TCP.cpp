@@ -63,9 +63,10 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
       report.connectFailed(ec.message());
       return;
     }
+    // Reads are dataBufferSize bytes at a time; the kernel's socket buffers keep their own
+    // sizes: pinned at 8 KiB they cap a busy master-to-game-server link at a few frames in
+    // flight and stall matchmaking behind it.
     boost::system::error_code ignored;
-    socket.set_option(asio::socket_base::send_buffer_size(static_cast<int>(receiveBuffer.size())), ignored);
-    socket.set_option(asio::socket_base::receive_buffer_size(static_cast<int>(receiveBuffer.size())), ignored);
     socket.set_option(tcp::no_delay(true), ignored);
     open = true;
     report.opened();

@@ -48,9 +48,8 @@ struct UDP::Impl : std::enable_shared_from_this<UDP::Impl> {
       report.startFailed(ec.message());
       return;
     }
-    boost::system::error_code ignored;
-    socket.set_option(asio::socket_base::send_buffer_size(static_cast<int>(receiveBuffer.size())), ignored);
-    socket.set_option(asio::socket_base::receive_buffer_size(static_cast<int>(receiveBuffer.size())), ignored);
+    // Datagrams are received dataBufferSize bytes at a time; the kernel buffer keeps its own
+    // size so a burst is not dropped at 8 KiB.
     report.opened();
     doReceive();
     send(std::move(hello));
