@@ -189,10 +189,12 @@ TEST_F(SocketServerTest, AFrameAboveTheMaximumEndsTheConnection) {
   std::int32_t slot = 0;
   handshake(*client, "u1", &slot);
   client->sendRaw({0x01, 0x04, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00});  // length 1025
+  // The socket closes on the worker; the slot is disposed when the main thread drains.
   EXPECT_TRUE(pumpUntil([&] {
     client->poll();
-    return client->closedByPeer();
+    return client->closedByPeer() && ServerSockets::client(slot)->disposed;
   }));
+  EXPECT_TRUE(client->closedByPeer());
   EXPECT_TRUE(ServerSockets::client(slot)->disposed);
   EXPECT_EQ(ServerSockets::GetPlayerSocket("u1"), nullptr);
 }
