@@ -41,19 +41,19 @@ template <class T>
   std::vector<detail::FieldSpec> fields;
   boost::mp11::mp_for_each<json::detail::MembersOf<T>>([&](auto member) {
     using Field = std::remove_cvref_t<decltype(settings.*member.pointer)>;
-    detail::FieldSpec spec{std::string(member.name), detail::kebabFlag(member.name), "",
+    detail::FieldSpec described{std::string(member.name), detail::kebabFlag(member.name), "",
                            json::toJson(settings.*member.pointer), json::detail::IsVector<Field>::value,
                            detail::ValueKind::Other};
-    if constexpr (json::detail::IsVector<Field>::value) spec.kind = detail::valueKindOf<typename Field::value_type>();
-    else spec.kind = detail::valueKindOf<Field>();
+    if constexpr (json::detail::IsVector<Field>::value) described.kind = detail::valueKindOf<typename Field::value_type>();
+    else described.kind = detail::valueKindOf<Field>();
     if constexpr (requires { T::settingInfo; }) {
       for (const SettingInfo& info : T::settingInfo) {
         if (info.name != member.name) continue;
-        if (!info.flag.empty()) spec.flag = std::string(info.flag);
-        spec.help = std::string(info.help);
+        if (!info.flag.empty()) described.flag = std::string(info.flag);
+        described.help = std::string(info.help);
       }
     }
-    fields.push_back(std::move(spec));
+    fields.push_back(std::move(described));
   });
 
   detail::CommandLine line = detail::parseCommandLine(program, about, fields, argc, argv);
