@@ -163,8 +163,10 @@ void sendWs(Conn& c, const std::string& payload) {
     frame.push_back(static_cast<std::uint8_t>(payload.size() >> 8));
     frame.push_back(static_cast<std::uint8_t>(payload.size() & 0xFF));
   }
-  frame.insert(frame.end(), {0, 0, 0, 0});  // a zero mask leaves the payload as it is
-  frame.insert(frame.end(), payload.begin(), payload.end());
+  // A zero mask leaves the payload as it is.
+  const std::size_t head = frame.size();
+  frame.resize(head + 4 + payload.size(), 0);
+  std::memcpy(frame.data() + head + 4, payload.data(), payload.size());
   queue(c, frame);
 }
 

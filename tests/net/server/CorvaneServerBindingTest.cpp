@@ -57,7 +57,7 @@ TEST_F(CorvaneServerBindingTest, AServerModeManagerStartsTheServerSendsToAllAndC
   auto& manager = world.createObject("Corvane").addComponent<CorvaneManager>();
   manager.TYPE = BuildType::isServer;
   manager.PORT = 0;
-  manager.IdPrefix = "S";
+  manager.IdPrefix.assign(1, 'S');
   runner.frames(2);
   ASSERT_TRUE(ServerSockets::isServerRunning());
 
