@@ -45,6 +45,8 @@ struct State {
   std::string currentSender;
   std::uint64_t channelTags = 0;
   bool handlingFrame = false;
+  double pingTokens = 0;     // pings that may go out now
+  double pingRefilled = -1;  // engine clock seconds of the last refill, -1 before the first
   std::unique_ptr<detail::TcpAcceptor> tcpListener;
   std::shared_ptr<detail::DatagramSocket> udpListener;
 };
@@ -136,6 +138,7 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
           });
         });
   }
+  s.pingRefilled = -1;
   s.isServerRunning = true;
   NetLog::Log("Server started on port" + std::to_string(s.Port));
   Server::onServerStarted.invoke();
@@ -360,6 +363,21 @@ std::shared_ptr<ClientInstance> ServerSockets::client(std::int32_t slot) {
 
 std::size_t ServerSockets::slotCount() { return state().clients.empty() ? 0 : state().clients.size() - 1; }
 std::size_t ServerSockets::registeredCount() { return state().ClientSocketsDict.size(); }
+
+bool ServerSockets::takePingTurn() {
+  State& s = state();
+  // Each client needs two pings a second; the pace allows four times that, with a burst of
+  // 20 ms worth (16 at least), about what one quiet frame at 60 Hz needs.
+  const double rate = std::max(4000.0, 4.0 * static_cast<double>(s.ClientSocketsDict.size()));
+  const double burst = std::max(16.0, rate * 0.02);
+  const double t = now();
+  if (s.pingRefilled < 0 || t < s.pingRefilled) s.pingTokens = burst;
+  else s.pingTokens = std::min(burst, s.pingTokens + (t - s.pingRefilled) * rate);
+  s.pingRefilled = t;
+  if (s.pingTokens < 1.0) return false;
+  s.pingTokens -= 1.0;
+  return true;
+}
 
 bool ServerSockets::ScanIfDue() {
   State& s = state();
