@@ -5,7 +5,8 @@
 // A settings record is a struct with default member values, described with
 // BOOST_DESCRIBE_STRUCT, that may carry
 //   static constexpr tp::settings::SettingInfo settingInfo[] = {{"gameServers", "--game-server", "..."}};
-// to give a field its flag name and help text (others get "--kebab-case-name"), and
+// to give a field its flag name and help text (others get "--kebab-case-name"; fields of a
+// described base take their entry from the base's list unless the record's own names them), and
 //   std::string validate() const;   // empty when fine, else one line naming the bad setting
 // List fields take a repeatable flag. `--help` lists every setting with its default.
 // Thread safety: call from the main thread at start-up.
@@ -34,6 +35,26 @@ struct LoadOutcome {
   std::string message;
 };
 
+namespace detail {
+
+// The SettingInfo entry of a field: from T's own list first, then from its described bases,
+// so settings shared by several programs describe their flags once, in the base.
+template <class T>
+const SettingInfo* findSettingInfo(std::string_view name) {
+  if constexpr (requires { T::settingInfo; }) {
+    for (const SettingInfo& info : T::settingInfo) {
+      if (info.name == name) return &info;
+    }
+  }
+  const SettingInfo* found = nullptr;
+  boost::mp11::mp_for_each<boost::describe::describe_bases<T, boost::describe::mod_public>>([&](auto base) {
+    if (found == nullptr) found = findSettingInfo<typename decltype(base)::type>(name);
+  });
+  return found;
+}
+
+}  // namespace detail
+
 template <class T>
 [[nodiscard]] LoadOutcome<T> load(std::string_view program, std::string_view about, int argc,
                                   const char* const* argv) {
@@ -46,12 +67,9 @@ template <class T>
                            detail::ValueKind::Other};
     if constexpr (json::detail::IsVector<Field>::value) described.kind = detail::valueKindOf<typename Field::value_type>();
     else described.kind = detail::valueKindOf<Field>();
-    if constexpr (requires { T::settingInfo; }) {
-      for (const SettingInfo& info : T::settingInfo) {
-        if (info.name != member.name) continue;
-        if (!info.flag.empty()) described.flag = std::string(info.flag);
-        described.help = std::string(info.help);
-      }
+    if (const SettingInfo* info = detail::findSettingInfo<T>(member.name)) {
+      if (!info->flag.empty()) described.flag = std::string(info->flag);
+      described.help = std::string(info->help);
     }
     fields.push_back(std::move(described));
   });

@@ -25,6 +25,35 @@ struct ServerSettings {
 };
 BOOST_DESCRIBE_STRUCT(ServerSettings, (), (port, logLevel, useUdp, pingSeconds, gameServers))
 
+// Settings shared by programs live in a base; a program adds its own and may rename a flag.
+struct SharedSettings {
+  int port = 1;
+  std::string portFile;
+  static constexpr tp::settings::SettingInfo settingInfo[] = {{"port", "", "shared port help"},
+                                                              {"portFile", "--write-port", "shared port file"}};
+};
+BOOST_DESCRIBE_STRUCT(SharedSettings, (), (port, portFile))
+
+struct ProgramSettings : SharedSettings {
+  ProgramSettings() { port = 9; }
+  int seats = 6;
+  static constexpr tp::settings::SettingInfo settingInfo[] = {{"seats", "", "seats a room"}};
+};
+BOOST_DESCRIBE_STRUCT(ProgramSettings, (SharedSettings), (seats))
+
+TEST(SettingsLoader, BaseFieldsKeepTheirFlagsAndHelp) {
+  const char* help[] = {"program", "--help"};
+  auto shown = tp::settings::load<ProgramSettings>("program", "test", 2, help);
+  for (const char* text : {"shared port help", "--write-port", "shared port file", "seats a room", "default 9"})
+    EXPECT_NE(shown.message.find(text), std::string::npos) << text << "\n" << shown.message;
+  const char* args[] = {"program", "--write-port", "p.txt", "--seats", "4"};
+  auto out = tp::settings::load<ProgramSettings>("program", "test", 5, args);
+  ASSERT_TRUE(out.settings) << out.message;
+  EXPECT_EQ(out.settings->portFile, "p.txt");
+  EXPECT_EQ(out.settings->port, 9);
+  EXPECT_EQ(out.settings->seats, 4);
+}
+
 tp::settings::LoadOutcome<ServerSettings> run(std::vector<const char*> args) {
   args.insert(args.begin(), "server");
   return tp::settings::load<ServerSettings>("server", "test server", static_cast<int>(args.size()), args.data());
