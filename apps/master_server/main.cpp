@@ -3,19 +3,17 @@
 #include "apps/master_server/CheckRoom.hpp"
 #include "apps/master_server/MasterServerSettings.hpp"
 
-#include "common/log/Logging.hpp"
+#include "apps/server_common/ServerProgram.hpp"
 #include "net/server/CorvaneMasterServer.hpp"
 #include "net/server/Matchmaking_main.hpp"
 #include "net/server/RoomInfo.hpp"
 #include "net/server/Server.hpp"
-#include "net/server/ServerRunLoop.hpp"
 #include "net/server/ServerSockets.hpp"
 #include "net/shared/SharedVariables.hpp"
 
 #include <spdlog/spdlog.h>
 
 #include <charconv>
-#include <iostream>
 
 namespace Corvane::apps {
 
@@ -50,61 +48,32 @@ void answerCheckRoom(const std::string& rawJson) {
 }  // namespace
 
 std::string MasterServerSettings::validate() const {
-  if (port < 0 || port > 65535) return "port: " + std::to_string(port) + " is not a port number (0 to 65535)";
   if (maxConnections < 1) return "maxConnections: must be at least 1";
-  if (idPrefix.find('_') != std::string::npos) return "idPrefix: must not contain '_'";
   for (const auto& server : gameServers) {
     if (!parseGameServer(server)) return "gameServers: '" + server + "' is not HOST:PORT";
   }
-  if (maxFrameBytes < 64) return "maxFrameBytes: must be at least 64";
-  if (maxSendQueueBytes < maxFrameBytes) return "maxSendQueueBytes: must be at least maxFrameBytes";
-  if (workerThreads < 1 || workerThreads > 64) return "workerThreads: must be 1 to 64";
-  if (!tp::log::parseLevel(logLevel)) return "logLevel: '" + logLevel + "' is not a log level";
-  return {};
+  return validateShared();
 }
 
 int run(int argc, char** argv) {
-  auto outcome = tp::settings::load<MasterServerSettings>("tp-master-server", "Tavrel Paplu master server", argc, argv);
-  if (!outcome.settings) {
-    (outcome.exitCode == 0 ? std::cout : std::cerr) << outcome.message << "\n";
-    return outcome.exitCode;
-  }
-  const MasterServerSettings& settings = *outcome.settings;
-  const auto level = *tp::log::parseLevel(settings.logLevel);
-  tp::log::init("tp-master-server", level);
-  ServerRunLoop process;
+  int exitCode = 0;
+  const auto settings = ServerProgram::loadSettings<MasterServerSettings>("tp-master-server",
+                                                                          "Tavrel Paplu master server", argc, argv, exitCode);
+  if (!settings) return exitCode;
   // The layer's lines reach spdlog through the networking client, which the master runs too.
-  SharedVariables::setMaxFrameLength(static_cast<std::size_t>(settings.maxFrameBytes));
+  ServerProgram process("tp-master-server", *settings);
 
-  ServerOptions options;
-  options.loop = &process.loop();
-  options.bindAddress = settings.bindAddress;
-  options.workerThreads = settings.workerThreads;
-  options.maxSendQueueBytes = static_cast<std::size_t>(settings.maxSendQueueBytes);
-  options.traceMessages = level <= spdlog::level::trace;
-  options.wake = process.waker();
-
-  CorvaneMasterServer master(options);
-  master.IdPrefix = settings.idPrefix;
-  master.PORT = settings.port;
-  master.MaxConnections = settings.maxConnections;
-  master.useWebSocket = settings.webSocket;
-  for (const auto& server : settings.gameServers) master.gamerServerInstances.push_back(*parseGameServer(server));
+  CorvaneMasterServer master(process.options());
+  master.IdPrefix = settings->idPrefix;
+  master.PORT = settings->port;
+  master.MaxConnections = settings->maxConnections;
+  master.useWebSocket = settings->webSocket;
+  for (const auto& server : settings->gameServers) master.gamerServerInstances.push_back(*parseGameServer(server));
   Server::AddPermanentResponseListener("check_room", &answerCheckRoom);
-  try {
-    master.Start();
-    if (!settings.portFile.empty()) ServerRunLoop::writePortFile(settings.portFile, ServerSockets::Port());
-  } catch (const std::exception& e) {
-    spdlog::critical("cannot start: {}", e.what());
-    return 1;
-  }
+  if (!process.start([&] { master.Start(); })) return 1;
   spdlog::info("master server listening on port {} ({}), {} game server(s)", ServerSockets::Port(),
-               settings.webSocket ? "WebSocket" : "TCP", settings.gameServers.size());
-  const int signal = process.run();
-  spdlog::info("stopping on signal {}", signal);
-  master.Stop();
-  spdlog::info("stopped");
-  return 0;
+               settings->webSocket ? "WebSocket" : "TCP", settings->gameServers.size());
+  return process.runUntilSignal([&] { master.Stop(); });
 }
 
 }  // namespace Corvane::apps

@@ -1,0 +1,46 @@
+#include "apps/server_common/ServerProgram.hpp"
+
+#include "common/log/Logging.hpp"
+#include "net/server/ServerSockets.hpp"
+#include "net/shared/SharedVariables.hpp"
+
+#include <spdlog/spdlog.h>
+
+namespace Corvane::apps {
+
+ServerProgram::ServerProgram(const std::string& program, const SocketServerSettings& settings) : settings_(settings) {
+  tp::log::init(program, *tp::log::parseLevel(settings.logLevel));
+  SharedVariables::setMaxFrameLength(static_cast<std::size_t>(settings.maxFrameBytes));
+}
+
+ServerOptions ServerProgram::options() {
+  ServerOptions options;
+  options.loop = &process_.loop();
+  options.bindAddress = settings_.bindAddress;
+  options.workerThreads = settings_.workerThreads;
+  options.maxSendQueueBytes = static_cast<std::size_t>(settings_.maxSendQueueBytes);
+  options.traceMessages = *tp::log::parseLevel(settings_.logLevel) <= spdlog::level::trace;
+  options.wake = process_.waker();
+  return options;
+}
+
+bool ServerProgram::start(const std::function<void()>& start) {
+  try {
+    start();
+    if (!settings_.portFile.empty()) ServerRunLoop::writePortFile(settings_.portFile, ServerSockets::Port());
+    return true;
+  } catch (const std::exception& e) {
+    spdlog::critical("cannot start: {}", e.what());
+    return false;
+  }
+}
+
+int ServerProgram::runUntilSignal(const std::function<void()>& stop) {
+  const int signal = process_.run();
+  spdlog::info("stopping on signal {}", signal);
+  stop();
+  spdlog::info("stopped");
+  return 0;
+}
+
+}  // namespace Corvane::apps

@@ -1,0 +1,17 @@
+#include "apps/server_common/SocketServerSettings.hpp"
+
+#include "common/log/Logging.hpp"
+
+namespace Corvane::apps {
+
+std::string SocketServerSettings::validateShared() const {
+  if (port < 0 || port > 65535) return "port: " + std::to_string(port) + " is not a port number (0 to 65535)";
+  if (idPrefix.find('_') != std::string::npos) return "idPrefix: must not contain '_'";
+  if (maxFrameBytes < 64) return "maxFrameBytes: must be at least 64";
+  if (maxSendQueueBytes < maxFrameBytes) return "maxSendQueueBytes: must be at least maxFrameBytes";
+  if (workerThreads < 1 || workerThreads > 64) return "workerThreads: must be 1 to 64";
+  if (!tp::log::parseLevel(logLevel)) return "logLevel: '" + logLevel + "' is not a log level";
+  return {};
+}
+
+}  // namespace Corvane::apps

@@ -1,0 +1,42 @@
+#pragma once
+// The deployment settings every socket-server program has; each program derives its own
+// settings from this and sets its default port and id prefix in its constructor.
+
+#include "common/json/JsonRecord.hpp"
+#include "common/settings/SettingsLoader.hpp"
+
+#include <string>
+
+namespace Corvane::apps {
+
+struct SocketServerSettings {
+  int port = 0;
+  std::string idPrefix;
+  bool webSocket = false;
+  std::string bindAddress = "0.0.0.0";
+  int maxFrameBytes = 1024 * 1024;
+  int maxSendQueueBytes = 1024 * 1024;
+  int workerThreads = 2;
+  std::string portFile;
+  std::string logLevel = "info";
+
+  static constexpr tp::settings::SettingInfo settingInfo[] = {
+      {"port", "", "listening port (0 picks a free one)"},
+      {"idPrefix", "", "prefix of generated connection ids"},
+      {"webSocket", "", "clients speak WebSocket on /WebSocketNode instead of TCP"},
+      {"bindAddress", "", "local address to listen on"},
+      {"maxFrameBytes", "", "largest accepted frame; longer length fields end the connection"},
+      {"maxSendQueueBytes", "", "a client whose unsent data passes this is dropped"},
+      {"workerThreads", "", "socket worker threads"},
+      {"portFile", "", "file to write the listening port to once the server is up"},
+      {"logLevel", "", "trace, debug, info, warn, error, critical or off"},
+  };
+
+  // Empty when the shared settings are fine, else one line naming the bad one.
+  [[nodiscard]] std::string validateShared() const;
+};
+BOOST_DESCRIBE_STRUCT(SocketServerSettings, (),
+                      (port, idPrefix, webSocket, bindAddress, maxFrameBytes, maxSendQueueBytes, workerThreads,
+                       portFile, logLevel))
+
+}  // namespace Corvane::apps
