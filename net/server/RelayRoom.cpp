@@ -11,16 +11,23 @@ void RelayRoom::OnRoomCreated(Room& room) {
   room_ = &room;
   room.SetUnhandledListener([this](const std::string&, const std::string& rawJson) {
     if (room_ == nullptr) return;
-    room_->SendDataToAll(Stamped(rawJson, room_->MessageSender()));
+    boost::json::value* parsed = room_->MessageValue();
+    room_->SendDataToAll(parsed != nullptr ? Stamped(*parsed, rawJson, room_->MessageSender())
+                                           : Stamped(rawJson, room_->MessageSender()));
   });
 }
 
 std::string RelayRoom::Stamped(const std::string& rawJson, const std::string& sender) {
   boost::system::error_code ec;
   boost::json::value value = boost::json::parse(rawJson, ec);
-  if (ec || !value.is_object()) return rawJson;
-  value.as_object()["ConnectionId"] = sender;
-  return boost::json::serialize(value);
+  if (ec) return rawJson;
+  return Stamped(value, rawJson, sender);
+}
+
+std::string RelayRoom::Stamped(boost::json::value& parsed, const std::string& rawJson, const std::string& sender) {
+  if (!parsed.is_object()) return rawJson;
+  parsed.as_object()["ConnectionId"] = sender;
+  return boost::json::serialize(parsed);
 }
 
 }  // namespace Corvane

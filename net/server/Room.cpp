@@ -69,12 +69,18 @@ void Room::SendDataToAll(const std::string& Data, ConnectionProtocols protocol) 
   }
 }
 
-void Room::Dispatch(const std::string& type, const std::string& rawJson, const std::string& sender) {
+void Room::Dispatch(const std::string& type, const std::string& rawJson, const std::string& sender,
+                    boost::json::value* parsed) {
   struct Scope {
     std::string& slot;
     std::string saved;
-    ~Scope() { slot = std::move(saved); }
-  } scope{sender_, std::exchange(sender_, sender)};
+    boost::json::value*& value;
+    boost::json::value* savedValue;
+    ~Scope() {
+      slot = std::move(saved);
+      value = savedValue;
+    }
+  } scope{sender_, std::exchange(sender_, sender), parsed_, std::exchange(parsed_, parsed)};
   if (unhandled_ && table_.screenListenerCount(type) == 0 && table_.permanentListenerCount(type) == 0) {
     try {
       unhandled_(type, rawJson);

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace boost::json {
+class value;
+}
+
 namespace Corvane {
 
 class RoomInfo;
@@ -49,14 +53,20 @@ class Room {
   // The connection id registered for the slot that sent the message being handled: the
   // sender as the server knows it, whatever the text says. Empty outside a dispatch.
   [[nodiscard]] const std::string& MessageSender() const { return sender_; }
-  // Hands one player message to the room's listeners (the server's kind 5 handler).
-  void Dispatch(const std::string& type, const std::string& rawJson, const std::string& sender);
+  // The message being dispatched as the server parsed it (the room logic may change it, as
+  // the relay does to stamp the sender), or null: outside a dispatch, or none was given.
+  [[nodiscard]] boost::json::value* MessageValue() const { return parsed_; }
+  // Hands one player message to the room's listeners (the server's kind 5 handler), with
+  // the value the server parsed from rawJson when it has one.
+  void Dispatch(const std::string& type, const std::string& rawJson, const std::string& sender,
+                boost::json::value* parsed = nullptr);
 
  private:
   RoomInfo& info_;
   ResponseHandler table_;
   UnhandledListener unhandled_;
   std::string sender_;
+  boost::json::value* parsed_ = nullptr;
 };
 
 }  // namespace Corvane

@@ -16,11 +16,29 @@ namespace Corvane {
 
 namespace {
 
+void logBadJson(std::int32_t fromClient, const std::string& error) {
+  NetLog::Error("Bad JSON from client " + std::to_string(fromClient) + " :: " + error);
+}
+
 // The envelope of a JSON text, or nothing (logged) when it is not one.
 std::optional<ServerBase> envelopeOf(const std::string& json, std::int32_t fromClient) {
   std::string error;
   auto base = tp::json::fromJson<ServerBase>(json, &error);
-  if (!base) NetLog::Error("Bad JSON from client " + std::to_string(fromClient) + " :: " + error);
+  if (!base) logBadJson(fromClient, error);
+  return base;
+}
+
+// The same from a text parsed into `parsed`, which the caller hands on.
+std::optional<ServerBase> envelopeOf(const std::string& json, std::int32_t fromClient, boost::json::value& parsed) {
+  std::string error;
+  std::optional<ServerBase> base;
+  try {
+    parsed = tp::json::detail::parseText(json);
+    base = tp::json::fromValue<ServerBase>(parsed, &error);
+  } catch (const tp::json::DecodeError& e) {
+    error = e.what();
+  }
+  if (!base) logBadJson(fromClient, error);
   return base;
 }
 
@@ -72,7 +90,8 @@ void ServerHandle::JsonReceivedForRoom(std::int32_t fromClient, Packet& _packet)
   const std::string json = _packet.ReadString();
   auto room = Matchmaking_main::GetRoomInfo(roomId);
   if (!room) return;
-  auto base = envelopeOf(json, fromClient);
+  boost::json::value parsed;
+  auto base = envelopeOf(json, fromClient, parsed);
   if (!base || base->type.empty()) return;
   // Room logic hears only the room's own players, and learns who sent each message from
   // the registration of the sending slot, never from the text.
@@ -83,7 +102,7 @@ void ServerHandle::JsonReceivedForRoom(std::int32_t fromClient, Packet& _packet)
     return;
   }
   if (ServerSockets::traceMessages()) NetLog::Log("Json for Room => " + roomId + " " + json + " " + base->type);
-  room->room.Dispatch(base->type, json, sender);
+  room->room.Dispatch(base->type, json, sender, &parsed);
 }
 
 void ServerHandle::PINGHandle(std::int32_t, Packet&) {
