@@ -10,6 +10,9 @@
 #include "net/shared/ServerBase.hpp"
 #include "net/shared/ServerResponseHandler.hpp"
 
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/parse.hpp>
+
 #include <algorithm>
 
 namespace Corvane {
@@ -28,16 +31,13 @@ std::optional<ServerBase> envelopeOf(const std::string& json, std::int32_t fromC
   return base;
 }
 
-// The same from a text parsed into `parsed`, which the caller hands on.
+// The same from a text parsed into `parsed` (with parsed's storage), which the caller hands on.
 std::optional<ServerBase> envelopeOf(const std::string& json, std::int32_t fromClient, boost::json::value& parsed) {
   std::string error;
-  std::optional<ServerBase> base;
-  try {
-    parsed = tp::json::detail::parseText(json);
-    base = tp::json::fromValue<ServerBase>(parsed, &error);
-  } catch (const tp::json::DecodeError& e) {
-    error = e.what();
-  }
+  boost::system::error_code ec;
+  parsed = boost::json::parse(json, ec, parsed.storage());
+  auto base = ec ? std::nullopt : tp::json::fromValue<ServerBase>(parsed, &error);
+  if (ec) error = "not JSON: " + ec.message();  // as tp::json::fromJson words it
   if (!base) logBadJson(fromClient, error);
   return base;
 }
@@ -90,7 +90,10 @@ void ServerHandle::JsonReceivedForRoom(std::int32_t fromClient, Packet& _packet)
   const std::string json = _packet.ReadString();
   auto room = Matchmaking_main::GetRoomInfo(roomId);
   if (!room) return;
-  boost::json::value parsed;
+  // A room message is a small object: its parsed value lives on the stack, freed at once.
+  unsigned char arenaBytes[4096];
+  boost::json::monotonic_resource arena(arenaBytes, sizeof arenaBytes);
+  boost::json::value parsed(&arena);
   auto base = envelopeOf(json, fromClient, parsed);
   if (!base || base->type.empty()) return;
   // Room logic hears only the room's own players, and learns who sent each message from

@@ -6,6 +6,8 @@
 
 #include "net/server/MatchMaking.hpp"
 #include "net/server/Matchmaking_main.hpp"
+#include "net/server/RelayRoom.hpp"
+#include "net/server/Server.hpp"
 #include "net/server/Room.hpp"
 #include "net/server/RoomData.hpp"
 #include "net/server/RoomInfo.hpp"
@@ -183,6 +185,37 @@ TEST_F(GameServerRoomsTest, RoomMessagesCarryTheRegisteredSenderAndOnlyPlayersAr
   Server::StartListningOnSocket();
   EXPECT_THAT(controller->calls,
               ElementsAre("created 101R1", "joined alice", R"(move from alice {"type":"move","ConnectionId":"bob"})"));
+}
+
+TEST_F(GameServerRoomsTest, TheRelayStampsTheRegisteredSenderAndSkipsTextsThatAreNoJsonObject) {
+  MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
+  sendJoin("102R1", "alice");
+  sendJoin("102R1", "bob");
+  auto alice = connectTcp();
+  handshake(*alice, "alice");
+  auto bob = connectTcp();
+  handshake(*bob, "bob");
+  std::vector<std::string> errors;
+  Server::onLogErrorData.add([&](const std::string& line) { errors.push_back(line); });
+  sendRoomMessage(*alice, "102R1", R"({"type":"chat","n":1)");  // cut short
+  sendRoomMessage(*alice, "102R1", R"(["type","chat"])");
+  sendRoomMessage(*alice, "102R1", R"({"type":"chat","ConnectionId":"bob","n":[1,{"k":"v"}]})");
+  sendRoomMessage(*alice, "102R1", R"({"type":"chat","n":2})");
+  for (auto* client : {alice.get(), bob.get()}) {
+    std::vector<std::string> heard;
+    for (int i = 0; i < 2; ++i) {
+      auto frame = waitFor(*client, 5);
+      ASSERT_TRUE(frame);
+      Packet payload = frame->payload();
+      EXPECT_EQ(payload.ReadString(), "102R1");
+      heard.push_back(payload.ReadString());
+    }
+    EXPECT_THAT(heard, ElementsAre(R"({"type":"chat","ConnectionId":"alice","n":[1,{"k":"v"}]})",
+                                   R"({"type":"chat","n":2,"ConnectionId":"alice"})"));
+  }
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_THAT(errors[0], HasSubstr("Bad JSON from client"));
+  EXPECT_THAT(errors[0], HasSubstr("not JSON"));
 }
 
 }  // namespace
