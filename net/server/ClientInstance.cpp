@@ -113,7 +113,7 @@ void ClientInstance::onFrame(std::uint64_t tag, std::vector<std::uint8_t>& body)
   if (disposed || tag != tcp->tag) return;
   LastResponseTime = ServerSockets::now();
   if (tcp->socket) tcp->bytesSeen = tcp->socket->bytesReceived();
-  Packet packet(body);
+  Packet packet(std::move(body));  // the queue lets go of the body after this call
   try {
     ServerSockets::route(id, packet);
   } catch (const PacketReadError& e) {
