@@ -366,10 +366,11 @@ std::size_t ServerSockets::registeredCount() { return state().ClientSocketsDict.
 
 bool ServerSockets::takePingTurn() {
   State& s = state();
-  // Each client needs two pings a second; the pace allows four times that, with a burst of
-  // 20 ms worth (16 at least), about what one quiet frame at 60 Hz needs.
+  // Each client needs two pings a second; the pace allows four times that, in bursts of
+  // 5 ms worth (16 at least): short enough not to hold a relayed frame up noticeably, and
+  // with the same need met by frames at 100 Hz or more (every reply wakes the loop).
   const double rate = std::max(4000.0, 4.0 * static_cast<double>(s.ClientSocketsDict.size()));
-  const double burst = std::max(16.0, rate * 0.02);
+  const double burst = std::max(16.0, rate * 0.005);
   const double t = now();
   if (s.pingRefilled < 0 || t < s.pingRefilled) s.pingTokens = burst;
   else s.pingTokens = std::min(burst, s.pingTokens + (t - s.pingRefilled) * rate);

@@ -71,7 +71,8 @@ class ServerSockets {
   [[nodiscard]] static std::uint64_t nextChannelTag();
 
   // Whether one more ping may go out now. Pings are paced at four times the rate the
-  // registered clients need (at least 4000 a second): pings that fell due together (clients
+  // registered clients need (at least 4000 a second, bursts of 5 ms worth): pings that fell
+  // due together (clients
   // that registered in one batch) leave over a few frames, and frames received meanwhile are
   // relayed in between rather than behind the whole burst.
   [[nodiscard]] static bool takePingTurn();
