@@ -39,7 +39,7 @@ bool ClientInstance::HasProtocol(ConnectionProtocols protocol) const {
 tp::engine::Routine ClientInstance::pingLoop(std::weak_ptr<ClientInstance> weak) {
   co_await tp::engine::realtime(1.0);
   for (;;) {
-    while (!ServerSockets::takePingTurn()) co_await tp::engine::nextFrame();
+    if (const double wait = ServerSockets::takePingTurn(); wait > 0) co_await tp::engine::realtime(wait);
     {
       auto self = weak.lock();
       if (!self || self->disposed || self->ConnectedProtocols.empty()) {

@@ -45,8 +45,7 @@ struct State {
   std::string currentSender;
   std::uint64_t channelTags = 0;
   bool handlingFrame = false;
-  double pingTokens = 0;     // pings that may go out now
-  double pingRefilled = -1;  // engine clock seconds of the last refill, -1 before the first
+  double pingDue = 0;  // engine clock seconds: when the next ping would leave at the pace
   std::unique_ptr<detail::TcpAcceptor> tcpListener;
   std::shared_ptr<detail::DatagramSocket> udpListener;
 };
@@ -138,7 +137,7 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
           });
         });
   }
-  s.pingRefilled = -1;
+  s.pingDue = 0;
   s.isServerRunning = true;
   NetLog::Log("Server started on port" + std::to_string(s.Port));
   Server::onServerStarted.invoke();
@@ -364,20 +363,19 @@ std::shared_ptr<ClientInstance> ServerSockets::client(std::int32_t slot) {
 std::size_t ServerSockets::slotCount() { return state().clients.empty() ? 0 : state().clients.size() - 1; }
 std::size_t ServerSockets::registeredCount() { return state().ClientSocketsDict.size(); }
 
-bool ServerSockets::takePingTurn() {
+double ServerSockets::takePingTurn() {
   State& s = state();
   // Each client needs two pings a second; the pace allows four times that, in bursts of
-  // 5 ms worth (16 at least): short enough not to hold a relayed frame up noticeably, and
-  // with the same need met by frames at 100 Hz or more (every reply wakes the loop).
+  // 5 ms worth (16 at least), short enough not to hold a relayed frame up noticeably.
+  // pingDue is when the next ping would leave at the pace; a ping may run ahead of it by
+  // the burst, and one beyond the burst waits until its turn.
   const double rate = std::max(4000.0, 4.0 * static_cast<double>(s.ClientSocketsDict.size()));
-  const double burst = std::max(16.0, rate * 0.005);
+  const double ahead = std::max(16.0, rate * 0.005) / rate;
   const double t = now();
-  if (s.pingRefilled < 0 || t < s.pingRefilled) s.pingTokens = burst;
-  else s.pingTokens = std::min(burst, s.pingTokens + (t - s.pingRefilled) * rate);
-  s.pingRefilled = t;
-  if (s.pingTokens < 1.0) return false;
-  s.pingTokens -= 1.0;
-  return true;
+  s.pingDue = std::max(s.pingDue, t);
+  const double wait = std::max(0.0, s.pingDue - ahead - t);
+  s.pingDue += 1.0 / rate;
+  return wait;
 }
 
 bool ServerSockets::ScanIfDue() {

@@ -70,12 +70,12 @@ class ServerSockets {
   // A new tag naming one channel in its reports.
   [[nodiscard]] static std::uint64_t nextChannelTag();
 
-  // Whether one more ping may go out now. Pings are paced at four times the rate the
-  // registered clients need (at least 4000 a second, bursts of 5 ms worth): pings that fell
-  // due together (clients
-  // that registered in one batch) leave over a few frames, and frames received meanwhile are
-  // relayed in between rather than behind the whole burst.
-  [[nodiscard]] static bool takePingTurn();
+  // Takes the next turn of a ping that is due now and returns how many seconds it waits
+  // for it (0: it goes now). Pings are paced at four times the rate the registered clients
+  // need (at least 4000 a second, bursts of 5 ms worth): pings that fell due together
+  // (clients that registered in one batch) leave spread out, and frames received meanwhile
+  // are relayed in between rather than behind the whole burst.
+  [[nodiscard]] static double takePingTurn();
 
   // The full ghost scan when ScanTimeSpan has passed since LastScanTime; true when it ran.
   static bool ScanIfDue();
