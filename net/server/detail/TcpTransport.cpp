@@ -1,4 +1,5 @@
 #include "net/server/detail/TcpAcceptor.hpp"
+#include "net/server/detail/ListeningSocket.hpp"
 
 #include "net/shared/ReceiveBuffer.hpp"
 #include "net/shared/ThreadManager.hpp"
@@ -267,16 +268,7 @@ struct TcpAcceptor::Impl : std::enable_shared_from_this<TcpAcceptor::Impl> {
 TcpAcceptor::TcpAcceptor(asio::io_context& context, const std::string& address, int port,
                          std::shared_ptr<const ChannelLimits> limits, OnAccepted onAccepted, OnError onError)
     : impl_(std::make_shared<Impl>(context, std::move(limits), std::move(onAccepted), std::move(onError))) {
-  boost::system::error_code ec;
-  const auto ip = asio::ip::make_address(address, ec);
-  if (ec) throw std::runtime_error("bad listen address '" + address + "'");
-  const tcp::endpoint where(ip, static_cast<unsigned short>(port));
-  impl_->acceptor.open(where.protocol(), ec);
-  if (!ec) impl_->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
-  if (!ec) impl_->acceptor.bind(where, ec);
-  if (!ec) impl_->acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message());
-  impl_->port = impl_->acceptor.local_endpoint().port();
+  impl_->port = listenOn(impl_->acceptor, address, port);
   asio::post(impl_->acceptor.get_executor(), [self = impl_] { self->doAccept(); });
 }
 
@@ -284,11 +276,6 @@ TcpAcceptor::~TcpAcceptor() { stop(); }
 
 int TcpAcceptor::port() const { return impl_->port; }
 
-void TcpAcceptor::stop() {
-  asio::post(impl_->acceptor.get_executor(), [self = impl_] {
-    boost::system::error_code ignored;
-    self->acceptor.close(ignored);
-  });
-}
+void TcpAcceptor::stop() { closeLater(impl_); }
 
 }  // namespace Corvane::detail
