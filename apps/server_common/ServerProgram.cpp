@@ -2,6 +2,7 @@
 
 #include "common/log/Logging.hpp"
 #include "net/server/ServerSockets.hpp"
+#include "net/shared/NetLog.hpp"
 #include "net/shared/SharedVariables.hpp"
 
 #include <spdlog/spdlog.h>
@@ -9,7 +10,9 @@
 namespace Corvane::apps {
 
 ServerProgram::ServerProgram(const std::string& program, const SocketServerSettings& settings) : settings_(settings) {
-  tp::log::init(program, *tp::log::parseLevel(settings.logLevel));
+  const auto level = *tp::log::parseLevel(settings.logLevel);
+  tp::log::init(program, level);
+  NetLog::setDataLinesEnabled(level <= spdlog::level::debug);
   SharedVariables::setMaxFrameLength(static_cast<std::size_t>(settings.maxFrameBytes));
 }
 

@@ -18,7 +18,7 @@ namespace {
 void dispatchJson(Packet& packet, ResponseHandler& table) {
   const std::string json = packet.ReadString();
   const auto base = ServerExtensions::FromJson<ServerBase>(json);
-  NetLog::Log("Json had type ::" + json + " " + base.type);
+  if (NetLog::dataLinesEnabled()) NetLog::Log("Json had type ::" + json + " " + base.type);
   if (!base.type.empty()) table.CheckAndCallResponseMethod(base.type, json);
 }
 

@@ -11,7 +11,7 @@ namespace Corvane {
 namespace {
 
 void send(Packet& packet, const std::string& json, ConnectionProtocols protocol, const std::string& ip) {
-  NetLog::Log("Json sent :: " + json);
+  if (NetLog::dataLinesEnabled()) NetLog::Log("Json sent :: " + json);
   try {
     if (protocol == ConnectionProtocols::TCP) ClientSend::SendTCPData(packet, ip);
     else if (protocol == ConnectionProtocols::UDP) ClientSend::SendUDPData(packet, ip);

@@ -196,8 +196,9 @@ void Client_manager::onFrame(std::uint64_t tag, std::vector<std::uint8_t>& body)
   Packet packet(std::move(body));
   try {
     const std::int32_t kind = packet.ReadInt();
-    NetLog::Log(std::string(webTCP ? "Recieved Data  WebTCP from IP" : "Recieved Data TCP from IP") + IP_ +
-                " ::: PcketID=> " + std::to_string(kind));
+    if (NetLog::dataLinesEnabled())
+      NetLog::Log(std::string(webTCP ? "Recieved Data  WebTCP from IP" : "Recieved Data TCP from IP") + IP_ +
+                  " ::: PcketID=> " + std::to_string(kind));
     auto keepAlive = shared_from_this();
     if (kind == static_cast<std::int32_t>(ServerPackets::assign_ID)) SetServerID(packet);
     else if (kind == static_cast<std::int32_t>(ServerPackets::ping)) PingRecieved();

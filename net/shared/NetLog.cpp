@@ -13,6 +13,7 @@ namespace {
 struct Subscribers {
   std::map<std::size_t, NetLog::Subscriber> byId;
   std::size_t nextId = 1;
+  bool dataLines = true;
 };
 
 Subscribers& subscribers() {
@@ -40,7 +41,11 @@ void emit(NetLog::Level level, std::string_view line) {
 
 }  // namespace
 
-void NetLog::Log(std::string_view line) { emit(Level::Data, line); }
+void NetLog::Log(std::string_view line) {
+  if (subscribers().dataLines) emit(Level::Data, line);
+}
+void NetLog::setDataLinesEnabled(bool enabled) { subscribers().dataLines = enabled; }
+bool NetLog::dataLinesEnabled() { return subscribers().dataLines; }
 void NetLog::Error(std::string_view line) { emit(Level::Error, line); }
 
 std::size_t NetLog::subscribe(Subscriber subscriber) {

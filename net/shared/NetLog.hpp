@@ -19,6 +19,12 @@ class NetLog {
   static void Log(std::string_view line);
   static void Error(std::string_view line);
 
+  // Data lines (Log) cost a mask scan and a call per subscriber; a process that would drop
+  // them anyway (its log level is above debug) turns them off. Errors always go out.
+  // Per-frame call sites check dataLinesEnabled() before building their text.
+  static void setDataLinesEnabled(bool enabled);
+  [[nodiscard]] static bool dataLinesEnabled();
+
   // Returns an id for unsubscribe. A subscriber that throws is skipped.
   static std::size_t subscribe(Subscriber subscriber);
   static void unsubscribe(std::size_t id);

@@ -136,3 +136,21 @@ TEST_F(ResponseHandlerTest, ADestroyedRoomTableNoLongerHearsScreenChanges) {
 
 }  // namespace
 }  // namespace Corvane
+
+namespace {
+
+TEST(NetLogLines, DataLinesCanBeSwitchedOffErrorsNever) {
+  Corvane::NetLog::reset();
+  std::vector<std::string> lines;
+  Corvane::NetLog::subscribe([&](Corvane::NetLog::Level, const std::string& line) { lines.push_back(line); });
+  Corvane::NetLog::Log(R"(shown {"playerToken":"abc"})");
+  Corvane::NetLog::setDataLinesEnabled(false);
+  EXPECT_FALSE(Corvane::NetLog::dataLinesEnabled());
+  Corvane::NetLog::Log("dropped");
+  Corvane::NetLog::Error("error still out");
+  Corvane::NetLog::reset();
+  EXPECT_TRUE(Corvane::NetLog::dataLinesEnabled()) << "reset turns data lines back on";
+  EXPECT_EQ(lines, (std::vector<std::string>{R"(shown {"playerToken":"***"})", "error still out"}));
+}
+
+}  // namespace
