@@ -103,14 +103,18 @@ std::string lowerCase(std::string_view text) {
 
 // The lower-cased text with every "free" replaced by "0", or nothing when it has none.
 std::optional<std::string> freeAsZero(std::string_view text) {
-  std::string lower = lowerCase(text);
+  const std::string lower = lowerCase(text);
   std::size_t at = lower.find("free");
   if (at == std::string::npos) return std::nullopt;
-  while (at != std::string::npos) {
-    lower.replace(at, 4, "0");
-    at = lower.find("free", at + 1);
+  std::string out;
+  std::size_t from = 0;
+  for (; at != std::string::npos; at = lower.find("free", from)) {
+    out.append(lower, from, at - from);
+    out += '0';
+    from = at + 4;
   }
-  return lower;
+  out.append(lower, from);
+  return out;
 }
 
 const Suffix* findSuffix(std::string_view text) {

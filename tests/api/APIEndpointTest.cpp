@@ -201,7 +201,12 @@ TEST_F(ApiTest, PagingAsksForTheNextPageAfterAFullOne) {
   const char* path = "/api/Client/Transactions/GetTransactionDetails";
   auto page = [](int first, int count) {
     std::string out = R"({"status":true,"isValidSession":true,"data":[)";
-    for (int i = 0; i < count; ++i) out += (i ? "," : "") + (R"({"id":)" + std::to_string(first + i) + "}");
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) out += ',';
+      out += R"({"id":)";
+      out += std::to_string(first + i);
+      out += '}';
+    }
     return out + "]}";
   };
   server.on("GET", path).reply(200, page(1, 21));
