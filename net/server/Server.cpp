@@ -2,6 +2,7 @@
 
 #include "net/server/Matchmaking_main.hpp"
 #include "net/server/ServerSockets.hpp"
+#include "net/server/detail/SendBatch.hpp"
 #include "net/shared/NetLog.hpp"
 #include "net/shared/Packet.hpp"
 #include "net/shared/ServerPackets.hpp"
@@ -29,7 +30,11 @@ void Server::Start(int _maxPlayers, int _port, const std::string& idPrefix, cons
   Matchmaking_main::Initialize();
 }
 
-void Server::StartListningOnSocket() { ThreadManager::UpdateMain(); }
+void Server::StartListningOnSocket() {
+  // What the pass sends to one client leaves in one write when the pass ends.
+  detail::SendBatch::Scope batch;
+  ThreadManager::UpdateMain();
+}
 
 void Server::CloseServer() {
   Matchmaking_main::Shutdown();

@@ -24,7 +24,8 @@ class Server {
   // ServerSockets.Start, then Matchmaking_main.Initialize. Throws std::runtime_error when
   // a listener cannot be opened.
   static void Start(int _maxPlayers, int _port, const std::string& idPrefix, const ServerOptions& options);
-  // Drains the main-thread queue once: every received frame is handled here.
+  // Drains the main-thread queue once: every received frame is handled here. Stream
+  // frames sent during the pass are held back and leave in one write per client at its end.
   static void StartListningOnSocket();
   static void CloseServer();
 

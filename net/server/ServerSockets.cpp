@@ -18,6 +18,10 @@
 #include "engine/core/FrameLoop.hpp"
 #include "engine/core/RoutineOwner.hpp"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include <atomic>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -98,10 +102,20 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
   limits->maxFrameLength = SharedVariables::maxFrameLength();
   limits->maxSendQueueBytes = options.maxSendQueueBytes;
   limits->readBufferSize = ClientInstance::dataBufferSize;
-  limits->wake = options.wake;
-  s.limits = limits;
   s.workers = std::make_unique<detail::ServerWorkers>(options.workerThreads);
   auto& context = s.workers->context();
+  if (options.wake) {
+    // A worker wakes the main loop once per pass of ready sockets rather than once per read:
+    // the wake is posted behind the completions of that pass.
+    limits->wake = [&context, wake = options.wake, posted = std::make_shared<std::atomic<bool>>(false)] {
+      if (posted->exchange(true)) return;
+      boost::asio::post(context, [wake, posted] {
+        posted->store(false);
+        wake();
+      });
+    };
+  }
+  s.limits = limits;
   auto logError = [](const std::string& line) {
     ThreadManager::ExecuteOnMainThread([line] { NetLog::Error(line); });
   };

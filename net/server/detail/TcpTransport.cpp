@@ -1,5 +1,6 @@
 #include "net/server/detail/TcpAcceptor.hpp"
 #include "net/server/detail/ListeningSocket.hpp"
+#include "net/server/detail/SendBatch.hpp"
 
 #include "net/shared/ReceiveBuffer.hpp"
 #include "net/shared/ThreadManager.hpp"
@@ -11,7 +12,9 @@
 #include <boost/asio/write.hpp>
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -34,10 +37,14 @@ std::string endPointText(const tcp::socket& socket) {
 }
 
 // One accepted stream socket. Reads run on its strand. Writes go straight to the socket
-// from the thread that sends (the main thread) while nothing is pending; what the kernel
-// does not take waits in a bounded queue that an asynchronous write on the strand drains. `writeLock_` guards the queue and the descriptor's life, so a close on
-// the strand never races a send.
-class TcpChannel final : public FrameChannel, public std::enable_shared_from_this<TcpChannel> {
+// from the thread that sends (the main thread) while nothing is pending; inside a send
+// batch they wait until the batch closes and go out in one gathered write. What the kernel
+// does not take waits in a bounded queue that an asynchronous write on the strand drains.
+// `writeLock_` guards the queue and the descriptor's life, so a close on the strand never
+// races a send.
+class TcpChannel final : public FrameChannel,
+                         public SendBatch::Member,
+                         public std::enable_shared_from_this<TcpChannel> {
  public:
   TcpChannel(tcp::socket socket, std::shared_ptr<const ChannelLimits> limits)
       : socket_(std::move(socket)),
@@ -66,12 +73,14 @@ class TcpChannel final : public FrameChannel, public std::enable_shared_from_thi
 
   void send(SharedFrame frame) override {
     if (!frame || frame->empty()) return;
+    const bool corked = SendBatch::collecting();
+    bool joinBatch = false;
     std::string failure;
     {
       std::lock_guard guard(writeLock_);
       if (closed_) return;
       std::size_t offset = 0;
-      if (pending_.empty()) {
+      if (pending_.empty() && !corked) {
         const ssize_t n = ::send(fd_, frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n == static_cast<ssize_t>(frame->size())) return;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
@@ -87,10 +96,52 @@ class TcpChannel final : public FrameChannel, public std::enable_shared_from_thi
         } else {
           if (pending_.empty()) pendingOffset_ = offset;
           pending_.push_back(std::move(frame));
-          if (!waitingWritable_) {
+          if (waitingWritable_) {
+            // the asynchronous write takes it with the rest
+          } else if (corked) {
+            joinBatch = !inBatch_;
+            inBatch_ = true;
+          } else {
             waitingWritable_ = true;
             asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writePending(); });
           }
+        }
+      }
+    }
+    if (joinBatch) SendBatch::join(shared_from_this());
+    if (!failure.empty()) {
+      asio::post(socket_.get_executor(), [self = shared_from_this(), failure] { self->fail(failure); });
+    }
+  }
+
+  // The batch closed: one gathered write of what it held back; a rest the kernel did not
+  // take goes to the asynchronous write.
+  void flushBatch() override {
+    std::string failure;
+    {
+      std::lock_guard guard(writeLock_);
+      inBatch_ = false;
+      if (closed_ || waitingWritable_ || pending_.empty()) return;
+      std::array<iovec, kMaxGather> parts{};
+      std::size_t count = 0;
+      std::size_t offset = pendingOffset_;
+      for (const auto& frame : pending_) {
+        parts[count].iov_base = const_cast<std::uint8_t*>(frame->data() + offset);
+        parts[count].iov_len = frame->size() - offset;
+        offset = 0;
+        if (++count == parts.size()) break;
+      }
+      msghdr message{};
+      message.msg_iov = parts.data();
+      message.msg_iovlen = count;
+      const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        failure = std::string("write failed: ") + std::strerror(errno);
+      } else {
+        if (n > 0) consumeWritten(static_cast<std::size_t>(n));
+        if (!pending_.empty()) {
+          waitingWritable_ = true;
+          asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writePending(); });
         }
       }
     }
@@ -123,7 +174,7 @@ class TcpChannel final : public FrameChannel, public std::enable_shared_from_thi
       for (const auto& frame : pending_) {
         buffers_.emplace_back(frame->data() + offset, frame->size() - offset);
         offset = 0;
-        if (buffers_.size() == 64) break;
+        if (buffers_.size() == kMaxGather) break;
       }
     }
     asio::async_write(socket_, buffers_, [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
@@ -139,19 +190,24 @@ class TcpChannel final : public FrameChannel, public std::enable_shared_from_thi
     }
     {
       std::lock_guard guard(writeLock_);
-      pendingBytes_ -= n;
-      while (n > 0 && !pending_.empty()) {
-        const std::size_t rest = pending_.front()->size() - pendingOffset_;
-        if (n < rest) {
-          pendingOffset_ += n;
-          break;
-        }
-        n -= rest;
-        pending_.pop_front();
-        pendingOffset_ = 0;
-      }
+      consumeWritten(n);
     }
     writePending();
+  }
+
+  // Under writeLock_: drops the `n` bytes the kernel took from the front of the queue.
+  void consumeWritten(std::size_t n) {
+    pendingBytes_ -= n;
+    while (n > 0 && !pending_.empty()) {
+      const std::size_t rest = pending_.front()->size() - pendingOffset_;
+      if (n < rest) {
+        pendingOffset_ += n;
+        break;
+      }
+      n -= rest;
+      pending_.pop_front();
+      pendingOffset_ = 0;
+    }
   }
 
   void doRead() {
@@ -219,6 +275,8 @@ class TcpChannel final : public FrameChannel, public std::enable_shared_from_thi
     socket_.close(ignored);
   }
 
+  static constexpr std::size_t kMaxGather = 64;  // frames handed to one write
+
   tcp::socket socket_;
   const int fd_;
   std::shared_ptr<const ChannelLimits> limits_;
@@ -236,6 +294,7 @@ class TcpChannel final : public FrameChannel, public std::enable_shared_from_thi
   std::size_t pendingBytes_ = 0;
   bool closed_ = false;
   bool waitingWritable_ = false;  // an asynchronous write owns the queue
+  bool inBatch_ = false;          // the queue waits for the open send batch to close
 
   std::atomic<bool> open_{true};
   std::atomic<std::uint64_t> bytes_{0};

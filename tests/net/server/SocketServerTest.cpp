@@ -239,6 +239,59 @@ TEST_F(SocketServerTest, ABurstLargerThanTheSocketBuffersArrivesWholeAndInOrder)
   EXPECT_TRUE(inOrder);
 }
 
+// Replies sent while a drain runs are held back and leave together when it ends, after
+// what was sent before it and in the order they were sent.
+TEST_F(SocketServerTest, FramesSentDuringADrainLeaveInOrderWhenItEnds) {
+  startServer();
+  auto reader = connectTcp();
+  auto asker = connectTcp();
+  handshake(*reader, "reader");
+  handshake(*asker, "asker");
+  std::size_t seenInsideDrain = 99;
+  Server::AddPermanentResponseListener("ask", OnServerResponse(this, "ask", [&](const std::string&) {
+    for (int i = 1; i <= 3; ++i) Server::SendDataTo("reader", R"({"type":"reply","n":)" + std::to_string(i) + "}");
+    reader->poll();
+    seenInsideDrain = reader->count(2);
+  }));
+  Server::SendDataTo("reader", R"({"type":"reply","n":0})");  // outside a drain: goes at once
+  Packet ask(2);
+  ask.Write(R"({"type":"ask","ConnectionId":"asker"})");
+  asker->send(ask);
+  std::vector<std::string> replies;
+  EXPECT_TRUE(pumpUntil([&] {
+    while (auto frame = reader->take(2)) replies.push_back(frame->payload().ReadString());
+    return replies.size() == 4;
+  }));
+  EXPECT_EQ(seenInsideDrain, 0u);
+  EXPECT_THAT(replies, ElementsAre(R"({"type":"reply","n":0})", R"({"type":"reply","n":1})",
+                                   R"({"type":"reply","n":2})", R"({"type":"reply","n":3})"));
+}
+
+// Held-back frames count against the send-queue limit as queued ones do.
+TEST_F(SocketServerTest, ADrainThatQueuesPastTheLimitDropsOnlyThatClient) {
+  startServer(4, "P", false, /*maxSendQueueBytes=*/64 * 1024);
+  std::vector<std::string> removed;
+  Server::onSocketRemove.add([&](const std::string& id) { removed.push_back(id); });
+  auto reader = connectTcp();
+  auto asker = connectTcp();
+  handshake(*reader, "reader");
+  handshake(*asker, "asker");
+  const std::string big = R"({"type":"bulk","pad":")" + std::string(4000, 'x') + "\"}";
+  Server::AddPermanentResponseListener("flood", OnServerResponse(this, "flood", [&](const std::string&) {
+    for (int i = 0; i < 40; ++i) Server::SendDataTo("asker", big);  // about 160 KiB in one drain
+    Server::SendDataTo("reader", R"({"type":"small"})");
+  }));
+  Packet flood(2);
+  flood.Write(R"({"type":"flood","ConnectionId":"asker"})");
+  asker->send(flood);
+  EXPECT_TRUE(pumpUntil([&] {
+    reader->poll();
+    return !removed.empty() && reader->count(2) == 1;
+  }));
+  EXPECT_THAT(removed, ElementsAre("asker"));
+  EXPECT_NE(ServerSockets::GetPlayerSocket("reader"), nullptr);
+}
+
 TEST_F(SocketServerTest, KindTwoMessagesReachTheServerWideTable) {
   startServer();
   std::string heard;

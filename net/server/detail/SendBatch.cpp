@@ -1,0 +1,31 @@
+#include "net/server/detail/SendBatch.hpp"
+
+namespace Corvane::detail {
+
+namespace {
+// The members of the batch open on this thread, or null outside one. Lives only inside
+// the outermost Scope, so there is nothing to reset between tests.
+thread_local std::vector<std::shared_ptr<SendBatch::Member>>* openBatch = nullptr;
+}  // namespace
+
+SendBatch::Scope::Scope() {
+  if (openBatch != nullptr) return;
+  outermost_ = true;
+  openBatch = &members_;
+}
+
+SendBatch::Scope::~Scope() {
+  if (!outermost_) return;
+  // A flush may send again (a failed write reports later, never inside the flush), but
+  // nothing joins once the batch is closed.
+  openBatch = nullptr;
+  for (const auto& member : members_) member->flushBatch();
+}
+
+bool SendBatch::collecting() { return openBatch != nullptr; }
+
+void SendBatch::join(std::shared_ptr<Member> member) {
+  if (openBatch != nullptr) openBatch->push_back(std::move(member));
+}
+
+}  // namespace Corvane::detail
