@@ -3,7 +3,10 @@
 // server, reporting deliveries per server CPU-second, latency percentiles and memory.
 //
 //   tp-net-load relay --target corvane|floor|ws --port P --pid PID [--clients 600] [--room 6]
-//                     [--rate 10] [--seconds 10] [--threads 8]
+//                     [--rate 10] [--seconds 10] [--threads 8] [--timing room|spread]
+//     timing room (default): a room's players send together, as players answering the same
+//     table event do, and one driver thread serves the whole room; rooms are spread evenly
+//     over the period. timing spread: every client has a phase of its own.
 //   tp-net-load idle  --port P --pid PID [--clients 10000] [--seconds 10]
 //   tp-net-load match --port MASTER_PORT [--players 1000] [--storm 600]
 // Every run ends with one "RESULT ..." line of key=value pairs.
@@ -486,6 +489,12 @@ int relay(const Args& args) {
   const int clients = args.num("clients", 600);
   const int threads = args.num("threads", 8);
   const double seconds = std::stod(args.get("seconds", "10"));
+  const std::string timing = args.get("timing", "room");
+  if (timing != "room" && timing != "spread") {
+    std::printf("RESULT relay error=timing\n");
+    return 1;
+  }
+  const bool roomTiming = timing == "room";
   Shared shared;
   shared.roomSize = args.num("room", 6);
   shared.periodNs = 1'000'000'000LL / args.num("rate", 10);
@@ -518,7 +527,10 @@ int relay(const Args& args) {
     }
   }
   std::vector<Worker> workers(static_cast<std::size_t>(threads));
-  for (auto& c : conns) workers[static_cast<std::size_t>(c->index % threads)].conns.push_back(c.get());
+  for (auto& c : conns) {
+    const int worker = (roomTiming ? c->room : c->index) % threads;
+    workers[static_cast<std::size_t>(worker)].conns.push_back(c.get());
+  }
   for (auto& w : workers) w.thread = std::thread([&w, &shared] { w.run(shared); });
   if (!waitReady(shared, clients, 60)) {
     shared.stop = true;
@@ -526,9 +538,12 @@ int relay(const Args& args) {
     std::printf("RESULT relay target=%s clients=%d error=not_ready ready=%d\n", targetName.c_str(), clients, shared.ready.load());
     return 1;
   }
-  // Spread the first sends over one period.
+  // Spread the first sends over one period, by room or by client.
   const std::int64_t start = nowNs() + 100'000'000;
-  for (auto& c : conns) c->nextSend = start + shared.periodNs * c->index / clients;
+  const int rooms = (clients + shared.roomSize - 1) / shared.roomSize;
+  for (auto& c : conns) {
+    c->nextSend = roomTiming ? start + shared.periodNs * c->room / rooms : start + shared.periodNs * c->index / clients;
+  }
   const std::int64_t warmup = 2'000'000'000;
   shared.windowStart = start + warmup;
   shared.windowEnd = start + warmup + static_cast<std::int64_t>(seconds * 1e9);
@@ -560,10 +575,10 @@ int relay(const Args& args) {
   }
   const double cpu = cpu1 - cpu0;
   std::printf(
-      "RESULT relay target=%s clients=%d sent=%lld expected=%lld received=%lld lost=%lld misrouted=%lld "
+      "RESULT relay target=%s timing=%s clients=%d sent=%lld expected=%lld received=%lld lost=%lld misrouted=%lld "
       "window_deliveries=%lld cpu_s=%.3f cpu_share=%.3f per_cpu_s=%.0f p50_ms=%.2f p99_ms=%.2f p999_ms=%.2f "
       "rss_kb=%ld rss_growth_kb=%ld\n",
-      targetName.c_str(), clients, static_cast<long long>(sent), static_cast<long long>(expected),
+      targetName.c_str(), timing.c_str(), clients, static_cast<long long>(sent), static_cast<long long>(expected),
       static_cast<long long>(received), static_cast<long long>(expected - received), static_cast<long long>(misrouted),
       static_cast<long long>(inWindow), cpu, cpu / seconds, cpu > 0 ? static_cast<double>(inWindow) / cpu : 0.0,
       percentile(latency, 0.50), percentile(latency, 0.99), percentile(latency, 0.999), rssAfter, rssAfter - rssBefore);

@@ -3,13 +3,17 @@
 # npm, runs every load scenario with the server pinned to one core and the clients on the
 # others, and prints the figures with their ratios to the `ws` relay and to the floor.
 #   bench/net_load/run.sh [build-folder]      (default: build-bench next to the sources)
-# Environment: CLIENTS (600), SECONDS_PER_RUN (10), IDLE_CLIENTS (10000), PLAYERS (1000), STORM (600).
+# Environment: CLIENTS (600), SECONDS_PER_RUN (10), ROUNDS (3), IDLE_CLIENTS (10000), PLAYERS (1000),
+# STORM (600). The relay runs ROUNDS interleaved rounds of the three relays (the median of
+# each figure is reported, so a noisy neighbour skews one round, not the result), with the
+# players of a room sending together; one more round with every client on its own phase.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build-bench}"
 clients="${CLIENTS:-600}"
 seconds="${SECONDS_PER_RUN:-10}"
+rounds="${ROUNDS:-3}"
 idle_clients="${IDLE_CLIENTS:-10000}"
 players="${PLAYERS:-1000}"
 storm="${STORM:-600}"
@@ -56,8 +60,8 @@ start_gs() {  # extra args... ; sets gs_pid gs_port
 }
 stop() { kill -TERM "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
-relay_run() {  # target clients -> RESULT line
-  local target="$1" n="$2" pid port
+relay_run() {  # target clients [timing] -> RESULT line
+  local target="$1" n="$2" timing="${3:-room}" pid port
   case "$target" in
     corvane) start_gs; pid=$gs_pid; port=$gs_port ;;
     floor) taskset -c "$server_core" "$floor" 0 > "$work/floor.port" & pid=$!; pids+=("$pid"); port="$(wait_port "$work/floor.port")" ;;
@@ -65,17 +69,31 @@ relay_run() {  # target clients -> RESULT line
         port="$(wait_port "$work/ws.port")" ;;
   esac
   taskset -c "$client_cores" "$driver" relay --target "$target" --port "$port" --pid "$pid" --clients "$n" \
-    --seconds "$seconds" --threads "$((cores > 9 ? 8 : cores - 1))" | grep RESULT
+    --seconds "$seconds" --threads "$((cores > 9 ? 8 : cores - 1))" --timing "$timing" | grep RESULT
   stop "$pid"
 }
 
 val() { sed -nE "s/.* $2=([^ ]+).*/\1/p" <<< "$1"; }
+median() {  # lines key -> the median value of key over the lines
+  local v; v="$(while read -r line; do [[ -n "$line" ]] && val "$line" "$2"; done <<< "$1" | sort -g)"
+  awk '{ a[NR] = $1 } END { if (NR == 0) print "-"; else print a[int((NR + 1) / 2)] }' <<< "$v"
+}
+most() {  # lines key -> the largest value of key over the lines
+  while read -r line; do [[ -n "$line" ]] && val "$line" "$2"; done <<< "$1" | sort -g | tail -1
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f", a / b }'; }
 
-echo "== relay: rooms of 6, $clients clients, 10 messages/s each, server on core $server_core"
-ours="$(relay_run corvane "$clients")"; echo "$ours"
-ws="$(relay_run ws "$clients")"; echo "$ws"
-fl="$(relay_run floor "$clients")"; echo "$fl"
+echo "== relay: rooms of 6, $clients clients, 10 messages/s each, server on core $server_core, $rounds rounds"
+ours=""; ws=""; fl=""
+for _ in $(seq 1 "$rounds"); do
+  line="$(relay_run corvane "$clients")"; echo "$line"; ours+="$line"$'\n'
+  line="$(relay_run ws "$clients")"; echo "$line"; ws+="$line"$'\n'
+  line="$(relay_run floor "$clients")"; echo "$line"; fl+="$line"$'\n'
+done
+echo "== relay with every client on its own phase (one round)"
+spread_ours="$(relay_run corvane "$clients" spread)"; echo "$spread_ours"
+spread_ws="$(relay_run ws "$clients" spread)"; echo "$spread_ws"
+spread_fl="$(relay_run floor "$clients" spread)"; echo "$spread_fl"
 
 echo "== relay sweep: the highest load whose p99 stays under 50 ms"
 best=0
@@ -108,11 +126,17 @@ stop "$ms_pid"; stop "$gs_pid"
 m="$(grep 'RESULT match' <<< "$match")"; s="$(grep 'RESULT storm' <<< "$match")"
 echo
 echo "== figures (server pinned to one core; ratios: ours / ws relay, ours / floor)"
-printf "%-40s %14s %14s %14s %9s %9s\n" "relay at $clients clients" "ours" "ws relay" "floor" "vs ws" "vs floor"
-for key in per_cpu_s p50_ms p99_ms p999_ms cpu_share rss_kb lost misrouted; do
-  a="$(val "$ours" $key)"; b="$(val "$ws" $key)"; c="$(val "$fl" $key)"
-  printf "%-40s %14s %14s %14s %9s %9s\n" "$key" "$a" "$b" "$c" "$(ratio "$a" "$b")" "$(ratio "$a" "$c")"
-done
+table() {  # title ours ws floor
+  printf "%-40s %14s %14s %14s %9s %9s\n" "$1" "ours" "ws relay" "floor" "vs ws" "vs floor"
+  for key in per_cpu_s p50_ms p99_ms p999_ms cpu_share rss_kb lost misrouted; do
+    local a b c pick=median
+    [[ $key == lost || $key == misrouted ]] && pick=most  # any loss in any round counts
+    a="$($pick "$2" $key)"; b="$($pick "$3" $key)"; c="$($pick "$4" $key)"
+    printf "%-40s %14s %14s %14s %9s %9s\n" "$key" "$a" "$b" "$c" "$(ratio "$a" "$b")" "$(ratio "$a" "$c")"
+  done
+}
+table "relay at $clients clients (median of $rounds)" "$ours" "$ws" "$fl"
+table "relay at $clients clients, own phases" "$spread_ours" "$spread_ws" "$spread_fl"
 echo "highest load with p99 < 50 ms (clients x 10 msg/s): $best"
 echo "idle: $(val "$idle" registered) registered, server CPU share $(val "$idle" cpu_share), $(val "$idle" per_client_bytes) bytes per client (RSS $(val "$idle" rss_kb) KiB)"
 echo "matchmaking: $(val "$m" seated)/$players seated, find_room -> room_success p50 $(val "$m" p50_ms) ms, p99 $(val "$m" p99_ms) ms"

@@ -1,7 +1,8 @@
 // The floor of the relay benchmark: a minimal single-threaded epoll relay with
 // length-prefixed frames and no JSON. Frame = int32 length, int32 op, payload; op 1 joins
 // the room named by the payload's int32, op 2 is relayed unchanged to every member of the
-// sender's room (the sender included).
+// sender's room (the sender included). What one epoll pass relays to a peer leaves in one
+// write at the end of the pass; writability is watched only while a peer has a backlog.
 // Usage: tp-floor-relay PORT   (prints "PORT <n>" once listening)
 
 #include <arpa/inet.h>
@@ -27,20 +28,26 @@ struct Peer {
   std::int32_t room = -1;
   std::vector<std::uint8_t> in;
   std::vector<std::uint8_t> out;
+  bool dirty = false;     // in this pass's flush list
+  bool watching = false;  // EPOLLOUT armed
 };
 
 std::unordered_map<int, Peer> peers;
 std::unordered_map<std::int32_t, std::vector<int>> rooms;
+std::vector<int> dirtyPeers;
 int epollFd = -1;
 
 void flush(Peer& peer) {
   while (!peer.out.empty()) {
-    const ssize_t n = ::send(peer.fd, peer.out.data(), peer.out.size(), MSG_NOSIGNAL);
+    const ssize_t n = ::send(peer.fd, peer.out.data(), peer.out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n <= 0) break;
     peer.out.erase(peer.out.begin(), peer.out.begin() + n);
   }
+  const bool watch = !peer.out.empty();
+  if (watch == peer.watching) return;
+  peer.watching = watch;
   epoll_event ev{};
-  ev.events = EPOLLIN | (peer.out.empty() ? 0u : static_cast<unsigned>(EPOLLOUT));
+  ev.events = EPOLLIN | (watch ? static_cast<unsigned>(EPOLLOUT) : 0u);
   ev.data.fd = peer.fd;
   ::epoll_ctl(epollFd, EPOLL_CTL_MOD, peer.fd, &ev);
 }
@@ -64,9 +71,11 @@ void onFrame(Peer& peer, const std::uint8_t* frame, std::size_t size) {
   if (op != 2 || peer.room < 0) return;
   for (int member : rooms[peer.room]) {
     Peer& to = peers[member];
-    const bool idle = to.out.empty();
     to.out.insert(to.out.end(), frame, frame + size);
-    if (idle) flush(to);
+    if (!to.dirty && !to.watching) {
+      to.dirty = true;
+      dirtyPeers.push_back(member);
+    }
   }
 }
 
@@ -139,5 +148,12 @@ int main(int argc, char** argv) {
       }
       if (peers.count(fd) != 0) peer.in.erase(peer.in.begin(), peer.in.begin() + static_cast<std::ptrdiff_t>(pos));
     }
+    for (int fd : dirtyPeers) {
+      auto it = peers.find(fd);
+      if (it == peers.end()) continue;
+      it->second.dirty = false;
+      flush(it->second);
+    }
+    dirtyPeers.clear();
   }
 }
