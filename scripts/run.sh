@@ -30,13 +30,16 @@ wait_for_file() {
   exit 1
 }
 
-"$build_dir/apps/game_server/tp-game-server" --port 0 --bind-address 127.0.0.1 \
+# The two servers share a fresh link secret through an owner-only settings file.
+(umask 077 && printf '{"linkSecret": "%s"}\n' "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" > "$run_dir/servers.json")
+
+"$build_dir/apps/game_server/tp-game-server" --config "$run_dir/servers.json" --port 0 --bind-address 127.0.0.1 \
   --port-file "$run_dir/game.port" &
 pids+=($!)
 wait_for_file "$run_dir/game.port" "the game server"
 game_port=$(cat "$run_dir/game.port")
 
-"$build_dir/apps/master_server/tp-master-server" --port 0 --bind-address 127.0.0.1 \
+"$build_dir/apps/master_server/tp-master-server" --config "$run_dir/servers.json" --port 0 --bind-address 127.0.0.1 \
   --game-server "127.0.0.1:$game_port" --port-file "$run_dir/master.port" &
 pids+=($!)
 wait_for_file "$run_dir/master.port" "the master server"

@@ -24,6 +24,7 @@ ServerOptions ServerProgram::options() {
   options.maxSendQueueBytes = static_cast<std::size_t>(settings_.maxSendQueueBytes);
   options.traceMessages = *tp::log::parseLevel(settings_.logLevel) <= spdlog::level::trace;
   options.wake = process_.waker();
+  options.linkSecret = settings_.linkSecret;
   return options;
 }
 

@@ -11,6 +11,10 @@ std::string SocketServerSettings::validateShared() const {
   if (maxSendQueueBytes < maxFrameBytes) return "maxSendQueueBytes: must be at least maxFrameBytes";
   if (workerThreads < 1 || workerThreads > 64) return "workerThreads: must be 1 to 64";
   if (!tp::log::parseLevel(logLevel)) return "logLevel: '" + logLevel + "' is not a log level";
+  if (linkSecret.size() < kMinLinkSecretLength) {
+    return "linkSecret: must be set, at least " + std::to_string(kMinLinkSecretLength) +
+           " characters, the same on the master server and its game servers";
+  }
   return {};
 }
 

@@ -10,6 +10,8 @@
 namespace Corvane::apps {
 
 struct SocketServerSettings {
+  static constexpr std::size_t kMinLinkSecretLength = 16;
+
   int port = 0;
   std::string idPrefix;
   bool webSocket = false;
@@ -19,6 +21,7 @@ struct SocketServerSettings {
   int workerThreads = 2;
   std::string portFile;
   std::string logLevel = "info";
+  std::string linkSecret;
 
   static constexpr tp::settings::SettingInfo settingInfo[] = {
       {"port", "", "listening port (0 picks a free one)"},
@@ -30,6 +33,9 @@ struct SocketServerSettings {
       {"workerThreads", "", "socket worker threads"},
       {"portFile", "", "file to write the listening port to once the server is up"},
       {"logLevel", "", "trace, debug, info, warn, error, critical or off"},
+      {"linkSecret", "",
+       "secret a master server and its game servers share, at least 16 characters: the master presents it, a "
+       "game server seats players only for a link that did (keep it in the --config file: flags show in ps)"},
   };
 
   // Empty when the shared settings are fine, else one line naming the bad one.
@@ -37,6 +43,6 @@ struct SocketServerSettings {
 };
 BOOST_DESCRIBE_STRUCT(SocketServerSettings, (),
                       (port, idPrefix, webSocket, bindAddress, maxFrameBytes, maxSendQueueBytes, workerThreads,
-                       portFile, logLevel))
+                       portFile, logLevel, linkSecret))
 
 }  // namespace Corvane::apps

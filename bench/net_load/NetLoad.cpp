@@ -9,7 +9,8 @@
 //     over the period. timing spread: every client has a phase of its own.
 //   tp-net-load idle  --port P --pid PID [--clients 10000] [--seconds 10]
 //   tp-net-load match --port MASTER_PORT [--players 1000] [--storm 600]
-// Every run ends with one "RESULT ..." line of key=value pairs.
+// Every run ends with one "RESULT ..." line of key=value pairs. The relay run seats its
+// players as the game server's master would: TP_LINK_SECRET holds the servers' link secret.
 
 #include "net/server/RoomData.hpp"
 #include "net/server/RoomInfoFields.hpp"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -516,7 +518,9 @@ int relay(const Args& args) {
   if (target == Target::Corvane) {
     Link link(port);
     const std::string linkId = "GS-bench" + run;
-    if (!link.handshake(linkId)) {
+    // The game server seats players only for a link that presents its secret.
+    const char* secret = std::getenv("TP_LINK_SECRET");
+    if (!link.handshake(linkId + "_" + (secret != nullptr ? secret : ""))) {
       std::printf("RESULT relay error=link\n");
       return 1;
     }

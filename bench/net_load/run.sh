@@ -51,9 +51,15 @@ wait_port() {  # file -> port
   echo "no port in $1" >&2; exit 1
 }
 
+# The servers' link secret, fresh for the run, in an owner-only settings file; the driver
+# seats players as a master with it.
+TP_LINK_SECRET="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+export TP_LINK_SECRET
+(umask 077 && printf '{"linkSecret": "%s"}\n' "$TP_LINK_SECRET" > "$work/servers.json")
+
 start_gs() {  # extra args... ; sets gs_pid gs_port
   rm -f "$work/gs.port"
-  taskset -c "$server_core" "$gs" --port 0 --port-file "$work/gs.port" --worker-threads 1 --max-players 12000 \
+  taskset -c "$server_core" "$gs" --config "$work/servers.json" --port 0 --port-file "$work/gs.port" --worker-threads 1 --max-players 12000 \
     --bind-address 127.0.0.1 --log-level warn "$@" > "$work/gs.log" 2>&1 &
   gs_pid=$!; pids+=("$gs_pid")
   gs_port="$(wait_port "$work/gs.port")"
@@ -97,7 +103,7 @@ spread_fl="$(relay_run floor "$clients" spread)"; echo "$spread_fl"
 
 echo "== relay sweep: the highest load whose p99 stays under 50 ms"
 best=0
-for n in 700 800 900 1000 1200 1600 2400; do
+for n in 700 800 900 1000 1200 1600 2400 3200 4800 6400 8000 9600; do
   line="$(relay_run corvane "$n")"; echo "$line"
   p99="$(val "$line" p99_ms)"; lost="$(val "$line" lost)"
   if [[ -z "$p99" ]] || awk -v p="$p99" 'BEGIN { exit !(p >= 50) }' || [[ "$lost" != 0 ]]; then break; fi
@@ -114,7 +120,7 @@ stop "$gs_pid"
 echo "== matchmaking: $players players through a master server; reconnect storm of $storm"
 start_gs
 rm -f "$work/ms.port"
-taskset -c "$server_core" "$ms" --port 0 --port-file "$work/ms.port" --game-server "127.0.0.1:$gs_port" --max-connections 2000 \
+taskset -c "$server_core" "$ms" --config "$work/servers.json" --port 0 --port-file "$work/ms.port" --game-server "127.0.0.1:$gs_port" --max-connections 2000 \
   --bind-address 127.0.0.1 --log-level warn > "$work/ms.log" 2>&1 &
 ms_pid=$!; pids+=("$ms_pid")
 ms_port="$(wait_port "$work/ms.port")"

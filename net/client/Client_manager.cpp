@@ -134,7 +134,8 @@ void Client_manager::WelcomeRecieved(Packet& packet) {
   if (UseProtocol == ConnectionProtocols::TCP) {
     Packet reply(static_cast<std::int32_t>(ClientPackets::welcomeReceived));
     reply.Write(myId_);
-    reply.Write(announcedUserId());
+    const std::string& secret = connectionData.LinkSecret;
+    reply.Write(secret.empty() ? announcedUserId() : announcedUserId() + "_" + secret);
     SendDataToServer(reply);
   }
 }

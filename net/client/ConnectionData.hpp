@@ -33,6 +33,9 @@ class ConnectionData {
   [[nodiscard]] std::size_t connectionCount() const { return _connection.size(); }
 
   std::string ServerID = "needID";  // this client's connection id on that server
+  // A master server's link presents this after "_" in its handshake text; empty for a
+  // player. Never logged.
+  std::string LinkSecret;
   std::string IPAddr;
   int PORT = 0;
   bool isMasterServerConnection = false;

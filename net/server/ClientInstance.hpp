@@ -40,6 +40,7 @@ class ClientInstance final : public detail::ChannelOwner, public std::enable_sha
   double LastResponseTime = 0;  // engine clock seconds
   std::vector<ConnectionProtocols> ConnectedProtocols;
   bool isPingCalled = false;
+  bool isMasterLink = false;  // presented the link secret in its stream handshake
   bool disposed = false;
 
   // Adds a registered protocol; the first one starts the ping loop.

@@ -30,6 +30,7 @@ void CorvaneMasterServer::Start() {
   Matchmaking_main::setMasterServer(true);
   Matchmaking_main::setGameServers(gamerServerInstances);
   SharedVariables::setMasterServerWebSocket(useWebSocket);
+  GameServersManager::setLinkSecret(options_.linkSecret);
   startedSubscription_ = Server::onServerStarted.add([this] { onServerStarted(); });
   // A link that (re)registers asks for the load at once: a restarted game server's report
   // shows which rooms it lost.

@@ -15,6 +15,7 @@ struct Links {
   std::map<std::string, ConnectionData*> ServerConnections;  // owned by the client's server table
   std::vector<std::string> ServerIDs;
   std::function<std::time_t()> wallClock;
+  std::string linkSecret;
 };
 
 Links& links() {
@@ -32,7 +33,11 @@ void GameServersManager::ConnectMultiple(const std::string& _IP, int _port, cons
   const std::string id = GetUniqueID();
   NetLog::Log("Connect Called for Address 1 => " + address + " For ServerID => " + id);
   NetworkChecker::ConnectMultiple(_IP, _port, protocols, isMasterServer, id);
-  if (ConnectionData* data = NetworkChecker::connection(address)) links().ServerConnections[address] = data;
+  if (ConnectionData* data = NetworkChecker::connection(address)) {
+    // The handshake that presents it runs on a later drain, when the game server's welcome arrives.
+    data->LinkSecret = links().linkSecret;
+    links().ServerConnections[address] = data;
+  }
 }
 
 std::string GameServersManager::GetUniqueID() {
@@ -87,6 +92,8 @@ std::vector<std::string> GameServersManager::GetCurrentConnectionAddrs() {
 }
 
 const std::vector<std::string>& GameServersManager::ServerIDs() { return links().ServerIDs; }
+
+void GameServersManager::setLinkSecret(std::string secret) { links().linkSecret = std::move(secret); }
 
 void GameServersManager::setWallClock(std::function<std::time_t()> clock) { links().wallClock = std::move(clock); }
 

@@ -32,6 +32,9 @@ class GameServersManager {
   [[nodiscard]] static std::vector<std::string> GetCurrentConnectionAddrs();
   [[nodiscard]] static const std::vector<std::string>& ServerIDs();
 
+  // The secret every new link presents in its handshake (ServerOptions::linkSecret).
+  static void setLinkSecret(std::string secret);
+
   // Wall-clock source of the generated ids (tests fix it).
   static void setWallClock(std::function<std::time_t()> clock);
   static void reset();

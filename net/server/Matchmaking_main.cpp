@@ -62,6 +62,16 @@ const std::vector<std::string> kGameTypes = {"join_room", "leave_room", "server_
 // A kind 4 message a player sent to this server's own socket (not one from a link).
 bool fromPlayerSocket() { return ServerSockets::isHandlingFrame(); }
 
+// On a game server: whether the message came from its master's link (a connection that
+// presented the link secret); anything else is logged and dropped.
+bool fromMasterLink(const char* type) {
+  if (ServerSockets::currentSenderIsMasterLink()) return true;
+  NetLog::Error(std::string("Dropped ") + type + " from " +
+                (ServerSockets::currentSender().empty() ? std::string("an unregistered slot") : ServerSockets::currentSender()) +
+                ": not a master server link");
+  return false;
+}
+
 std::string playerOf(const ServerBase& message) {
   return message.ConnectionId.empty() ? ServerSockets::currentSender() : message.ConnectionId;
 }
@@ -259,6 +269,7 @@ void Matchmaking_main::onRoomClose(const std::string& rawJson) {
 }
 
 void Matchmaking_main::onJoinOrCreateRoom(const std::string& rawJson) {
+  if (!fromMasterLink("join_room")) return;
   State& s = state();
   auto data = ServerExtensions::FromJson<RoomData>(rawJson);
   const auto record = ServerExtensions::FromJson<RoomInfoRecord>(data.roomInfo);
@@ -478,6 +489,7 @@ void Matchmaking_main::RequestGameServerInfo(bool listRooms) {
 }
 
 void Matchmaking_main::onSendServerInfo(const std::string& rawJson) {
+  if (!fromMasterLink("server_info")) return;
   auto info = ServerExtensions::FromJson<ServerInfo>(rawJson);
   info.ConnectionCount = static_cast<int>(ServerSockets::registeredCount());
   info.MaxConnectionCount = ServerSockets::MaxPlayers();

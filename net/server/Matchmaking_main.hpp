@@ -45,8 +45,10 @@ class Matchmaking_main {
   static void OnPlayerJoinedRoom(const std::string& rawJson);
   static void OnRoomDestroy(const std::string& rawJson);
   static void onRoomClose(const std::string& rawJson);
+  // Game server; taken only from the master's link (ServerSockets::currentSenderIsMasterLink).
   static void onJoinOrCreateRoom(const std::string& rawJson);
   static void OnLeaveRoom(const std::string& rawJson);
+  // Game server; taken only from the master's link, as join_room.
   static void onSendServerInfo(const std::string& rawJson);
   static void onServerInfoRecieved(const std::string& rawJson);
 

@@ -47,8 +47,13 @@ std::optional<ServerBase> envelopeOf(const std::string& json, std::int32_t fromC
 void ServerHandle::WelcomeReceived(std::int32_t fromClient, Packet& _packet) {
   const std::int32_t clientIdCheck = _packet.ReadInt();
   const std::string text = _packet.ReadString();
-  const std::string userId = text.substr(0, text.find('_'));
+  // "<user id>_<link secret>" from a master server's link; a player sends the id alone.
+  const std::size_t cut = text.find('_');
+  const std::string userId = text.substr(0, cut);
   NetLog::Log("CLinet msg:: " + userId);
+  if (auto instance = ServerSockets::client(fromClient)) {
+    instance->isMasterLink = cut != std::string::npos && ServerSockets::isLinkSecret(text.substr(cut + 1));
+  }
   ServerSockets::OnSocketADDED(fromClient, userId, ConnectionProtocols::TCP);
   if (fromClient != clientIdCheck) {
     NetLog::Log("Player \"" + userId + "\" (ID: " + std::to_string(fromClient) + ") has assumed the wrong client ID (" +

@@ -1,7 +1,7 @@
 #pragma once
 // How a socket server runs beyond its slot count, port and id prefix: the frame loop whose
-// clock and routines time its pings and timers, where it listens, its worker threads and
-// the per-client send limit. Transports and the maximum frame come from SharedVariables.
+// clock and routines time its pings and timers, where it listens, its worker threads, the
+// per-client send limit and the secret of master-server links. Transports and the maximum frame come from SharedVariables.
 
 #include <cstddef>
 #include <functional>
@@ -19,6 +19,10 @@ struct ServerOptions {
   int workerThreads = 2;                        // socket worker threads
   std::size_t maxSendQueueBytes = 1024 * 1024;  // a client whose unsent frames pass this is dropped
   bool traceMessages = false;                   // a log line for every received message
+  // The secret of master-server links: a master server presents it after "_" in its
+  // handshake text on every game server; a game server takes "join_room" and
+  // "server_info" only from a connection that presented it (empty: from none).
+  std::string linkSecret;
   std::function<void()> wake;                   // wakes the main loop when frames are queued (any thread)
 };
 

@@ -20,8 +20,10 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <openssl/crypto.h>
 
 #include <atomic>
+#include <utility>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -46,7 +48,7 @@ struct State {
   ServerOptions options;
   std::unique_ptr<tp::engine::RoutineOwner> routines;
   std::shared_ptr<detail::ChannelLimits> limits;
-  std::string currentSender;
+  std::shared_ptr<ClientInstance> currentClient;  // the slot whose frame is being handled
   std::uint64_t channelTags = 0;
   bool handlingFrame = false;
   double pingDue = 0;  // engine clock seconds: when the next ping would leave at the pace
@@ -62,15 +64,15 @@ State& state() {
 std::string userIdOf(const std::string& text) { return text.substr(0, text.find('_')); }
 
 struct SenderScope {
-  explicit SenderScope(std::string id) : saved(std::move(state().currentSender)), savedHandling(state().handlingFrame) {
-    state().currentSender = std::move(id);
+  explicit SenderScope(std::shared_ptr<ClientInstance> instance)
+      : saved(std::exchange(state().currentClient, std::move(instance))), savedHandling(state().handlingFrame) {
     state().handlingFrame = true;
   }
   ~SenderScope() {
-    state().currentSender = std::move(saved);
+    state().currentClient = std::move(saved);
     state().handlingFrame = savedHandling;
   }
-  std::string saved;
+  std::shared_ptr<ClientInstance> saved;
   bool savedHandling;
 };
 
@@ -194,7 +196,7 @@ void ServerSockets::reset() {
   state().Port = 0;
   state().idPrefix.clear();
   state().packetHandlers.clear();
-  state().currentSender.clear();
+  state().currentClient.reset();
 }
 
 void ServerSockets::SendDataTo(const std::string& PlayerID, const std::string& Data, ConnectionProtocols protocol) {
@@ -248,6 +250,13 @@ void ServerSockets::OnSocketADDED(std::int32_t socId, std::string ID, Connection
               std::string(protocolName(Protocol)));
   auto instance = client(socId);
   if (!instance || instance->disposed) return;
+  if (auto existing = GetPlayerSocket(ID); existing && existing != instance && existing->isMasterLink && !instance->isMasterLink) {
+    // Only a connection that presented the link secret may take over a master link's id.
+    NetLog::Error("Refused registration of " + ID + " on slot " + std::to_string(socId) +
+                  ": the id belongs to a master link");
+    instance->Disconnect();
+    return;
+  }
   instance->ServerId = ID;
 
   bool merged = false;
@@ -453,12 +462,25 @@ void ServerSockets::route(std::int32_t fromClient, Packet& packet) {
   auto& handlers = state().packetHandlers;
   auto it = handlers.find(kind);
   if (it == handlers.end()) throw std::runtime_error("no handler for packet kind " + std::to_string(kind));
-  auto instance = client(fromClient);
-  SenderScope scope(instance ? instance->ServerId : std::string());
+  SenderScope scope(client(fromClient));
   it->second(fromClient, packet);
 }
 
-const std::string& ServerSockets::currentSender() { return state().currentSender; }
+const std::string& ServerSockets::currentSender() {
+  static const std::string none;
+  const auto& current = state().currentClient;
+  return current ? current->ServerId : none;
+}
+
+bool ServerSockets::currentSenderIsMasterLink() {
+  const auto& current = state().currentClient;
+  return current && current->isMasterLink;
+}
+
+bool ServerSockets::isLinkSecret(const std::string& proof) {
+  const std::string& secret = state().options.linkSecret;
+  return !secret.empty() && proof.size() == secret.size() && CRYPTO_memcmp(proof.data(), secret.data(), secret.size()) == 0;
+}
 bool ServerSockets::isHandlingFrame() { return state().handlingFrame; }
 std::uint64_t ServerSockets::nextChannelTag() { return ++state().channelTags; }
 int ServerSockets::MaxPlayers() { return state().MaxPlayers; }

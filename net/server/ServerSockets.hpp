@@ -65,6 +65,11 @@ class ServerSockets {
   static void route(std::int32_t fromClient, Packet& packet);
   // The connection id registered for the slot whose frame is being handled (empty outside).
   [[nodiscard]] static const std::string& currentSender();
+  // Whether that slot presented the link secret in its handshake: a master server's link.
+  [[nodiscard]] static bool currentSenderIsMasterLink();
+  // Whether `proof` (the handshake text after its first "_") is the configured link secret;
+  // never true when none is configured. Compared in constant time.
+  [[nodiscard]] static bool isLinkSecret(const std::string& proof);
   // Whether a frame of one of this server's own client slots is being handled right now.
   [[nodiscard]] static bool isHandlingFrame();
   // A new tag naming one channel in its reports.

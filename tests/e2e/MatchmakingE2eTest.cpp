@@ -65,13 +65,21 @@ int readPort(const fs::path& file) {
 
 class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
  protected:
+  static constexpr const char* kLinkSecret = "e2e-link-secret-0123456789";
+
   void SetUp() override {
     dir = fs::temp_directory_path() / ("tp-e2e-" + std::to_string(::getpid()) + "-" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
+    {
+      // The link secret goes in a settings file (owner-only), as an operator keeps it.
+      std::ofstream out(settingsFile());
+      out << R"({"linkSecret": ")" << kLinkSecret << R"("})";
+    }
+    fs::permissions(settingsFile(), fs::perms::owner_read | fs::perms::owner_write);
     for (const char* name : {"gs1", "gs2"}) gameServers.push_back(startGameServer(name, 0));
-    std::vector<std::string> args{"--port", "0", "--port-file", (dir / "ms.port").string(), "--log-level", "debug",
+    std::vector<std::string> args{"--config", settingsFile(), "--port", "0", "--port-file", (dir / "ms.port").string(), "--log-level", "debug",
                                   "--bind-address", "127.0.0.1", "--web-socket", webSocket() ? "true" : "false"};
     for (int port : gamePorts) {
       args.push_back("--game-server");
@@ -95,23 +103,26 @@ class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
     SharedVariables::reset();
     if (master) {
       EXPECT_EQ(master->stop(), 0) << master->log();
+      EXPECT_EQ(master->log().find(kLinkSecret), std::string::npos) << "the link secret is never logged";
     }
     for (auto& gs : gameServers) {
       if (gs->running()) {
         EXPECT_EQ(gs->stop(), 0) << gs->log();
       }
+      EXPECT_EQ(gs->log().find(kLinkSecret), std::string::npos) << "the link secret is never logged";
     }
     fs::remove_all(dir);
   }
 
   [[nodiscard]] bool webSocket() const { return GetParam() == Mode::WebSocket; }
+  [[nodiscard]] std::string settingsFile() const { return (dir / "servers.json").string(); }
 
   std::unique_ptr<ChildProcess> startGameServer(const std::string& name, int port) {
     const fs::path portFile = dir / (name + ".port");
     fs::remove(portFile);
     auto gs = std::make_unique<ChildProcess>(
         TP_GAME_SERVER,
-        std::vector<std::string>{"--port", std::to_string(port), "--port-file", portFile.string(), "--log-level", "debug",
+        std::vector<std::string>{"--config", settingsFile(), "--port", std::to_string(port), "--port-file", portFile.string(), "--log-level", "debug",
                                  "--bind-address", "127.0.0.1", "--web-socket", webSocket() ? "true" : "false", "--udp",
                                  GetParam() == Mode::TcpUdp ? "true" : "false"},
         (dir / (name + ".log")).string());
@@ -290,6 +301,8 @@ TEST(ServerProgramsE2e, ABadSettingStopsStartUpWithOneLineNamingIt) {
       {TP_GAME_SERVER, {"--log-level", "loud"}, "logLevel"},
       {TP_MASTER_SERVER, {"--game-server", "nohost"}, "gameServers"},
       {TP_MASTER_SERVER, {"--id-prefix", "a_b"}, "idPrefix"},
+      {TP_GAME_SERVER, {}, "linkSecret"},
+      {TP_MASTER_SERVER, {"--link-secret", "short"}, "linkSecret"},
   };
   for (const Case& c : cases) {
     ChildProcess program(c.program, c.args, log.string());

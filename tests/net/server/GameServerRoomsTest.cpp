@@ -18,6 +18,7 @@
 namespace Corvane::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -56,12 +57,19 @@ class GameServerRoomsTest : public ServerFixture {
     MatchMaking::SetRoomController(controller);
     startServer(8, "G");
     master = connectTcp();
-    masterId = handshake(*master, "GS-link");
+    masterId = handshake(*master, std::string("GS-link_") + kLinkSecret);
   }
 
   // The master's "join_room" for a player, as it would send it over its link.
   void sendJoin(const std::string& roomId, const std::string& player, int minPlayers = 1, int timeToDestroy = 0,
                 int removePlayerTime = 5) {
+    Packet join = joinPacket(roomId, player, minPlayers, timeToDestroy, removePlayerTime);
+    master->send(join);
+    ASSERT_TRUE(waitForLayerMessage(*master, "player_joined"));
+  }
+
+  Packet joinPacket(const std::string& roomId, const std::string& player, int minPlayers = 1, int timeToDestroy = 0,
+                    int removePlayerTime = 5) {
     FindRoom request;
     request.ConnectionId = player;
     request.maxPlayers = 6;
@@ -79,8 +87,7 @@ class GameServerRoomsTest : public ServerFixture {
     data.playerData = tp::json::toJson(request);
     Packet packet(4);
     packet.Write(tp::json::toJson(data));
-    master->send(packet);
-    ASSERT_TRUE(waitForLayerMessage(*master, "player_joined"));
+    return packet;
   }
 
   void sendRoomMessage(FrameTestClient& client, const std::string& roomId, const std::string& json) {
@@ -216,6 +223,56 @@ TEST_F(GameServerRoomsTest, TheRelayStampsTheRegisteredSenderAndSkipsTextsThatAr
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_THAT(errors[0], HasSubstr("Bad JSON from client"));
   EXPECT_THAT(errors[0], HasSubstr("not JSON"));
+}
+
+// Only the master's link seats players and reports load: a connection that did not present
+// the link secret (none, a wrong one, a longer one) is not heard, and cannot take over the
+// link's id either.
+TEST_F(GameServerRoomsTest, OnlyAConnectionWithTheLinkSecretSeatsPlayersOrTakesTheLinkId) {
+  std::vector<std::string> errors;
+  Server::onLogErrorData.add([&](const std::string& line) { errors.push_back(line); });
+  const std::string secret = kLinkSecret;
+  const std::vector<std::string> handshakes = {"mallory", "mallory_fixture-link-secret-9999", "mallory_" + secret + "x"};
+  for (const std::string& id : handshakes) {
+    SCOPED_TRACE(id);
+    auto player = connectTcp();
+    handshake(*player, id);
+    Packet join = joinPacket("103R1", "mallory");
+    player->send(join);
+    Packet load(4);
+    load.Write(R"({"type":"server_info","ServerID":"mallory"})");
+    player->send(load);
+    Packet check(4);  // echoed once the two before it were handled
+    check.Write(R"({"type":"server_check","ConnectionId":"mallory"})");
+    player->send(check);
+    ASSERT_TRUE(waitForLayerMessage(*player, "server_check"));
+    EXPECT_FALSE(master->takeLayerMessage("player_joined"));
+    EXPECT_FALSE(player->takeLayerMessage("server_info"));
+  }
+  EXPECT_EQ(Matchmaking_main::GetRoomInfo("103R1"), nullptr);
+  EXPECT_TRUE(controller->calls.empty());
+  EXPECT_THAT(errors, Contains(HasSubstr("Dropped join_room from mallory: not a master server link")));
+
+  auto impostor = connectTcp();
+  auto welcome = waitFor(*impostor, 1);
+  ASSERT_TRUE(welcome);
+  Packet greeting = welcome->payload();
+  (void)greeting.ReadString();
+  Packet reply(1);
+  reply.Write(greeting.ReadInt());
+  reply.Write("GS-link");
+  impostor->send(reply);
+  EXPECT_TRUE(pumpUntil([&] {
+    impostor->poll();
+    return impostor->closedByPeer();
+  }));
+  EXPECT_THAT(errors, Contains(HasSubstr("Refused registration of GS-link")));
+  sendJoin("103R2", "alice");  // the link still holds its id and seats players
+
+  auto relinked = connectTcp();
+  EXPECT_EQ(handshake(*relinked, "GS-link_" + secret), "GS-link");  // a reconnecting link takes over
+  master = std::move(relinked);
+  sendJoin("103R2", "bob");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ void ServerFixture::startServer(int maxPlayers, const std::string& idPrefix, boo
   options.bindAddress = "127.0.0.1";
   options.workerThreads = 2;
   options.maxSendQueueBytes = maxSendQueueBytes;
+  options.linkSecret = kLinkSecret;
   Server::Start(maxPlayers, 0, idPrefix, options);
   ASSERT_GT(ServerSockets::Port(), 0);
 }

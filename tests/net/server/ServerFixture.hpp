@@ -20,6 +20,9 @@ namespace Corvane::test {
 
 class ServerFixture : public ::testing::Test {
  protected:
+  // The link secret the server is started with; a master link appends "_" and it to its id.
+  static constexpr const char* kLinkSecret = "fixture-link-secret-0123";
+
   void TearDown() override;
 
   // Starts the server; `webSocket`/`udp` set the transport switches first.
