@@ -524,10 +524,16 @@ int relay(const Args& args) {
       std::printf("RESULT relay error=link\n");
       return 1;
     }
-    for (auto& c : conns) link.seat(c->roomId, c->id, linkId, port);
-    if (!link.awaitLayerMessages(clients)) {  // one player_joined each
-      std::printf("RESULT relay error=seating\n");
-      return 1;
+    // In chunks, reading the answers (one player_joined each) between them: a link that
+    // stops reading is dropped once the server's queue for it passes its limit.
+    const std::size_t chunk = 500;
+    for (std::size_t first = 0; first < conns.size(); first += chunk) {
+      const std::size_t last = std::min(conns.size(), first + chunk);
+      for (std::size_t i = first; i < last; ++i) link.seat(conns[i]->roomId, conns[i]->id, linkId, port);
+      if (!link.awaitLayerMessages(static_cast<int>(last - first))) {
+        std::printf("RESULT relay error=seating\n");
+        return 1;
+      }
     }
   }
   std::vector<Worker> workers(static_cast<std::size_t>(threads));

@@ -3,7 +3,7 @@
 # npm, runs every load scenario with the server pinned to one core and the clients on the
 # others, and prints the figures with their ratios to the `ws` relay and to the floor.
 #   bench/net_load/run.sh [build-folder]      (default: build-bench next to the sources)
-# Environment: CLIENTS (600), SECONDS_PER_RUN (10), ROUNDS (3), IDLE_CLIENTS (10000), PLAYERS (1000),
+# Environment: CLIENTS (600), SECONDS_PER_RUN (10), ROUNDS (5), IDLE_CLIENTS (10000), PLAYERS (1000),
 # STORM (600). The relay runs ROUNDS interleaved rounds of the three relays (the median of
 # each figure is reported, so a noisy neighbour skews one round, not the result), with the
 # players of a room sending together; one more round with every client on its own phase.
@@ -13,7 +13,7 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build-bench}"
 clients="${CLIENTS:-600}"
 seconds="${SECONDS_PER_RUN:-10}"
-rounds="${ROUNDS:-3}"
+rounds="${ROUNDS:-5}"
 idle_clients="${IDLE_CLIENTS:-10000}"
 players="${PLAYERS:-1000}"
 storm="${STORM:-600}"
