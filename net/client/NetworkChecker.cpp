@@ -113,6 +113,16 @@ void NetworkChecker::DisconnectFromServer() {
   s.isGameServerConnected = false;
 }
 
+void NetworkChecker::RemoveConnection(const std::string& address) {
+  auto& connections = state().ServerConnections;
+  auto it = connections.find(address);
+  if (it == connections.end()) return;
+  // Taken out first, as in DisconnectFromServer: a disconnected event may reach the table.
+  std::unique_ptr<ConnectionData> removed = std::move(it->second);
+  connections.erase(it);
+  removed->DisconnectAll();
+}
+
 void NetworkChecker::DisconnectGameServerConnection() {
   auto& connections = state().ServerConnections;
   std::vector<std::pair<std::string, std::unique_ptr<ConnectionData>>> removed;

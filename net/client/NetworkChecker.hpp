@@ -49,6 +49,9 @@ class NetworkChecker {
                               bool isMasterServer, const std::string& ID);
   static void DisconnectFromServer();
   static void DisconnectGameServerConnection();
+  // Ends every connection to that address and forgets it, so a later ConnectMultiple links
+  // it afresh; nothing for an unknown address.
+  static void RemoveConnection(const std::string& address);
   [[nodiscard]] static std::string GetServerID(const std::string& IP_PORT);
   static void SetServerID(const std::string& rawJson);
   static void WelcomeRecieved(const std::string& IP_Addr, ConnectionProtocols protocol, Packet& _packet);

@@ -73,9 +73,8 @@ std::string GameServersManager::GetServerID(const std::string& IP_PORT) {
 void GameServersManager::DisconnectConnection(const std::string& ConnectionKey) {
   auto it = links().ServerConnections.find(ConnectionKey);
   if (it == links().ServerConnections.end()) return;
-  ConnectionData* data = it->second;
   links().ServerConnections.erase(it);
-  data->DisconnectAll();
+  NetworkChecker::RemoveConnection(ConnectionKey);  // so the address can be linked again later
   NetLog::Log("Disconnected game server link => " + ConnectionKey);
 }
 

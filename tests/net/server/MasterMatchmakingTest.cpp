@@ -3,6 +3,8 @@
 
 #include "tests/net/server/ServerFixture.hpp"
 
+#include "net/client/ConnectionData.hpp"
+#include "net/client/NetworkChecker.hpp"
 #include "net/server/GameServersManager.hpp"
 #include "net/server/Matchmaking_main.hpp"
 #include "net/server/RoomData.hpp"
@@ -39,6 +41,7 @@ class MasterMatchmakingTest : public ServerFixture {
     startServer(16, "M");
   }
   void TearDown() override {
+    NetworkChecker::reset();
     ServerFixture::TearDown();
     GameServersManager::reset();
   }
@@ -198,6 +201,30 @@ TEST_F(MasterMatchmakingTest, LinkIdsOfOneSecondGetNumbersAppended) {
   EXPECT_EQ(GameServersManager::GetUniqueID(), "GS-12/17/2026 23:45:12");
   EXPECT_EQ(GameServersManager::GetUniqueID(), "GS-12/17/2026 23:45:12100");
   EXPECT_EQ(GameServersManager::GetUniqueID(), "GS-12/17/2026 23:45:12100102");
+}
+
+// Updating the configured list keeps still-listed links, ends the others, and an address
+// listed again later is linked afresh, presenting the link secret.
+TEST_F(MasterMatchmakingTest, UpdatingTheLinksKeepsListedOnesAndLinksAReaddedAddressAfresh) {
+  NetworkChecker::attachFrameLoop(loop);
+  GameServersManager::setLinkSecret(kLinkSecret);
+  // Nothing listens on these ports: the links stay in the table, trying to connect.
+  GameServersManager::ConnectMultiple("127.0.0.1", 40001, {ConnectionProtocols::TCP}, false, "");
+  GameServersManager::ConnectMultiple("127.0.0.1", 40002, {ConnectionProtocols::TCP}, false, "");
+  EXPECT_THAT(GameServersManager::GetCurrentConnectionAddrs(), ElementsAre("127.0.0.1:40001", "127.0.0.1:40002"));
+
+  ConnectionData* kept = NetworkChecker::connection("127.0.0.1:40002");
+  GameServersManager::DisConnectOldConnections({"127.0.0.1:40002"});
+  EXPECT_THAT(GameServersManager::GetCurrentConnectionAddrs(), ElementsAre("127.0.0.1:40002"));
+  EXPECT_EQ(NetworkChecker::connection("127.0.0.1:40001"), nullptr);
+  EXPECT_EQ(NetworkChecker::connection("127.0.0.1:40002"), kept);
+
+  GameServersManager::ConnectMultiple("127.0.0.1", 40001, {ConnectionProtocols::TCP}, false, "");
+  EXPECT_THAT(GameServersManager::GetCurrentConnectionAddrs(), ElementsAre("127.0.0.1:40001", "127.0.0.1:40002"));
+  ConnectionData* again = NetworkChecker::connection("127.0.0.1:40001");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->LinkSecret, kLinkSecret);
+  EXPECT_EQ(GameServersManager::ServerIDs().size(), 3u) << "a fresh id for the new link";
 }
 
 TEST(MasterWithoutGameServers, AFindRoomCannotBePlacedAndGetsNoAnswer) {
