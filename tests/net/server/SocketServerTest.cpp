@@ -11,6 +11,8 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+
 namespace Corvane::test {
 namespace {
 
@@ -253,11 +255,17 @@ TEST_F(SocketServerTest, FramesSentDuringADrainLeaveInOrderWhenItEnds) {
     reader->poll();
     seenInsideDrain = reader->count(2);
   }));
-  Server::SendDataTo("reader", R"({"type":"reply","n":0})");  // outside a drain: goes at once
+  std::vector<std::string> replies;
+  Server::SendDataTo("reader", R"({"type":"reply","n":0})");  // outside a drain: leaves at once
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (replies.empty() && std::chrono::steady_clock::now() < deadline) {
+    reader->poll();  // no drain runs here
+    if (auto frame = reader->take(2)) replies.push_back(frame->payload().ReadString());
+  }
+  ASSERT_EQ(replies.size(), 1u);
   Packet ask(2);
   ask.Write(R"({"type":"ask","ConnectionId":"asker"})");
   asker->send(ask);
-  std::vector<std::string> replies;
   EXPECT_TRUE(pumpUntil([&] {
     while (auto frame = reader->take(2)) replies.push_back(frame->payload().ReadString());
     return replies.size() == 4;
