@@ -80,13 +80,11 @@ relay_run() {  # target clients [timing] -> RESULT line
 }
 
 val() { sed -nE "s/.* $2=([^ ]+).*/\1/p" <<< "$1"; }
-median() {  # lines key -> the median value of key over the lines
-  local v; v="$(while read -r line; do [[ -n "$line" ]] && val "$line" "$2"; done <<< "$1" | sort -g)"
-  awk '{ a[NR] = $1 } END { if (NR == 0) print "-"; else print a[int((NR + 1) / 2)] }' <<< "$v"
+values() {  # lines key -> the key's values over the lines, sorted, one a line
+  { grep -oE " $2=[^ ]+" <<< "$1" || true; } | cut -d= -f2 | sort -g
 }
-most() {  # lines key -> the largest value of key over the lines
-  while read -r line; do [[ -n "$line" ]] && val "$line" "$2"; done <<< "$1" | sort -g | tail -1
-}
+median() { values "$1" "$2" | awk '{ a[NR] = $1 } END { print NR ? a[int((NR + 1) / 2)] : "-" }'; }
+most() { values "$1" "$2" | awk 'END { print NR ? $1 : "-" }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f", a / b }'; }
 
 echo "== relay: rooms of 6, $clients clients, 10 messages/s each, server on core $server_core, $rounds rounds"
