@@ -16,6 +16,8 @@ class io_context;
 
 namespace Corvane::detail {
 
+class ListeningSocket;
+
 class TcpAcceptor {
  public:
   using OnAccepted = std::function<void(std::shared_ptr<FrameChannel>)>;
@@ -32,8 +34,7 @@ class TcpAcceptor {
   void stop();
 
  private:
-  struct Impl;
-  std::shared_ptr<Impl> impl_;
+  std::shared_ptr<ListeningSocket> listener_;
 };
 
 }  // namespace Corvane::detail

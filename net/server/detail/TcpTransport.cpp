@@ -8,7 +8,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 
 #include <sys/socket.h>
@@ -302,39 +301,19 @@ class TcpChannel final : public FrameChannel,
 
 }  // namespace
 
-struct TcpAcceptor::Impl : std::enable_shared_from_this<TcpAcceptor::Impl> {
-  Impl(asio::io_context& context, std::shared_ptr<const ChannelLimits> limits, OnAccepted onAccepted, OnError onError)
-      : context(context), acceptor(asio::make_strand(context)), limits(std::move(limits)),
-        onAccepted(std::move(onAccepted)), onError(std::move(onError)) {}
-
-  void doAccept() {
-    acceptor.async_accept(asio::make_strand(context), [self = shared_from_this()](const boost::system::error_code& ec, tcp::socket socket) {
-      if (ec == asio::error::operation_aborted || !self->acceptor.is_open()) return;
-      if (ec) self->onError("accept failed: " + ec.message());
-      else self->onAccepted(std::make_shared<TcpChannel>(std::move(socket), self->limits));
-      self->doAccept();
-    });
-  }
-
-  asio::io_context& context;
-  tcp::acceptor acceptor;
-  std::shared_ptr<const ChannelLimits> limits;
-  OnAccepted onAccepted;
-  OnError onError;
-  int port = 0;
-};
-
 TcpAcceptor::TcpAcceptor(asio::io_context& context, const std::string& address, int port,
                          std::shared_ptr<const ChannelLimits> limits, OnAccepted onAccepted, OnError onError)
-    : impl_(std::make_shared<Impl>(context, std::move(limits), std::move(onAccepted), std::move(onError))) {
-  impl_->port = listenOn(impl_->acceptor, address, port);
-  asio::post(impl_->acceptor.get_executor(), [self = impl_] { self->doAccept(); });
-}
+    : listener_(ListeningSocket::open(
+          context, address, port,
+          [limits = std::move(limits), onAccepted = std::move(onAccepted)](tcp::socket socket) {
+            onAccepted(std::make_shared<TcpChannel>(std::move(socket), limits));
+          },
+          std::move(onError))) {}
 
 TcpAcceptor::~TcpAcceptor() { stop(); }
 
-int TcpAcceptor::port() const { return impl_->port; }
+int TcpAcceptor::port() const { return listener_->port(); }
 
-void TcpAcceptor::stop() { closeLater(impl_); }
+void TcpAcceptor::stop() { listener_->close(); }
 
 }  // namespace Corvane::detail

@@ -17,6 +17,8 @@ class io_context;
 
 namespace Corvane::detail {
 
+class ListeningSocket;
+
 class WebSocketAcceptor {
  public:
   using OnOpened = std::function<void(const std::string& sessionId, std::shared_ptr<FrameChannel>)>;
@@ -32,8 +34,7 @@ class WebSocketAcceptor {
   void stop();
 
  private:
-  struct Impl;
-  std::shared_ptr<Impl> impl_;
+  std::shared_ptr<ListeningSocket> listener_;
 };
 
 }  // namespace Corvane::detail

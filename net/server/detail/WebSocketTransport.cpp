@@ -7,7 +7,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -196,43 +195,21 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
 
 }  // namespace
 
-struct WebSocketAcceptor::Impl : std::enable_shared_from_this<WebSocketAcceptor::Impl> {
-  Impl(asio::io_context& context, std::shared_ptr<const ChannelLimits> limits, OnOpened onOpened, OnError onError)
-      : context(context), acceptor(asio::make_strand(context)), limits(std::move(limits)), onOpened(std::move(onOpened)),
-        onError(std::move(onError)) {}
-
-  void doAccept() {
-    acceptor.async_accept(asio::make_strand(context), [self = shared_from_this()](const boost::system::error_code& ec, tcp::socket socket) {
-      if (ec == asio::error::operation_aborted || !self->acceptor.is_open()) return;
-      if (ec) self->onError("accept failed: " + ec.message());
-      else {
-        const std::string id = "ws-" + std::to_string(++self->sessions);
-        std::make_shared<WebSocketChannel>(std::move(socket), id, self->limits, self->onOpened)->handshake();
-      }
-      self->doAccept();
-    });
-  }
-
-  asio::io_context& context;
-  tcp::acceptor acceptor;
-  std::shared_ptr<const ChannelLimits> limits;
-  OnOpened onOpened;
-  OnError onError;
-  int port = 0;
-  std::uint64_t sessions = 0;  // acceptor strand only
-};
-
 WebSocketAcceptor::WebSocketAcceptor(asio::io_context& context, const std::string& address, int port,
                                      std::shared_ptr<const ChannelLimits> limits, OnOpened onOpened, OnError onError)
-    : impl_(std::make_shared<Impl>(context, std::move(limits), std::move(onOpened), std::move(onError))) {
-  impl_->port = listenOn(impl_->acceptor, address, port);
-  asio::post(impl_->acceptor.get_executor(), [self = impl_] { self->doAccept(); });
-}
+    : listener_(ListeningSocket::open(
+          context, address, port,
+          // Accepts come one at a time, so the session counter needs no lock.
+          [limits = std::move(limits), onOpened = std::move(onOpened), sessions = std::uint64_t{0}](tcp::socket socket) mutable {
+            const std::string id = "ws-" + std::to_string(++sessions);
+            std::make_shared<WebSocketChannel>(std::move(socket), id, limits, onOpened)->handshake();
+          },
+          std::move(onError))) {}
 
 WebSocketAcceptor::~WebSocketAcceptor() { stop(); }
 
-int WebSocketAcceptor::port() const { return impl_->port; }
+int WebSocketAcceptor::port() const { return listener_->port(); }
 
-void WebSocketAcceptor::stop() { closeLater(impl_); }
+void WebSocketAcceptor::stop() { listener_->close(); }
 
 }  // namespace Corvane::detail
