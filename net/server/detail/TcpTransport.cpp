@@ -1,8 +1,8 @@
 #include "net/server/detail/TcpAcceptor.hpp"
+#include "net/server/detail/ChannelIntake.hpp"
 #include "net/server/detail/ListeningSocket.hpp"
 #include "net/server/detail/SendBatch.hpp"
 
-#include "net/shared/ReceiveBuffer.hpp"
 #include "net/shared/ThreadManager.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -51,7 +51,7 @@ class TcpChannel final : public FrameChannel,
         limits_(std::move(limits)),
         remote_(endPointText(socket_)),
         readBuffer_(limits_->readBufferSize),
-        frames_(limits_->maxFrameLength) {
+        intake_(limits_) {
     // The kernel keeps its own (auto-tuned) socket buffers: pinning them to the read size
     // throttles a busy link, such as a master's, to a few frames per round trip.
     boost::system::error_code ignored;
@@ -229,15 +229,8 @@ class TcpChannel final : public FrameChannel,
       owner = owner_;
       tag = tag_;
     }
-    bool queued = false;
-    const auto result = frames_.append(std::span<const std::uint8_t>(readBuffer_.data(), n), [&](std::span<const std::uint8_t> body) {
-      ThreadManager::ExecuteFrameOnMainThread(owner, tag, std::vector<std::uint8_t>(body.begin(), body.end()));
-      queued = true;
-    });
-    if (queued && limits_->wake) limits_->wake();
-    if (result == ReceiveBuffer::Result::FrameTooLarge) {
-      fail("frame length " + std::to_string(frames_.refusedLength()) + " above the maximum of " +
-           std::to_string(limits_->maxFrameLength));
+    if (auto reason = intake_.take(std::span<const std::uint8_t>(readBuffer_.data(), n), owner, tag)) {
+      fail(*reason);
       return;
     }
     doRead();
@@ -280,9 +273,9 @@ class TcpChannel final : public FrameChannel,
   const int fd_;
   std::shared_ptr<const ChannelLimits> limits_;
   const std::string remote_;
-  std::vector<std::uint8_t> readBuffer_;  // strand only, with frames_, buffers_ and readClosed_
+  std::vector<std::uint8_t> readBuffer_;  // strand only, with intake_, buffers_ and readClosed_
   std::vector<asio::const_buffer> buffers_;
-  ReceiveBuffer frames_;
+  ChannelIntake intake_;
   bool readClosed_ = false;
 
   std::mutex writeLock_;  // guards everything down to waitingWritable_, and the descriptor's life

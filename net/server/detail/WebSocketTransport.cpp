@@ -1,7 +1,7 @@
 #include "net/server/detail/WebSocketAcceptor.hpp"
 #include "net/server/detail/ListeningSocket.hpp"
 
-#include "net/shared/ReceiveBuffer.hpp"
+#include "net/server/detail/ChannelIntake.hpp"
 #include "net/shared/ThreadManager.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -33,7 +33,7 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
   WebSocketChannel(tcp::socket socket, std::string sessionId, std::shared_ptr<const ChannelLimits> limits,
                    WebSocketAcceptor::OnOpened onOpened)
       : ws_(std::move(socket)), sessionId_(std::move(sessionId)), limits_(std::move(limits)), onOpened_(std::move(onOpened)),
-        frames_(limits_->maxFrameLength) {
+        intake_(limits_) {
     boost::system::error_code ec;
     const auto remote = beast::get_lowest_layer(ws_).remote_endpoint(ec);
     remote_ = ec ? "unknown" : remote.address().to_string() + ":" + std::to_string(remote.port());
@@ -112,19 +112,12 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
       return;
     }
     bytes_.fetch_add(n, std::memory_order_relaxed);
-    bool queued = false;
     const auto data = readBuffer_.cdata();
-    const auto result = frames_.append(
-        std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data.data()), data.size()),
-        [&](std::span<const std::uint8_t> body) {
-          ThreadManager::ExecuteFrameOnMainThread(owner_, tag_, std::vector<std::uint8_t>(body.begin(), body.end()));
-          queued = true;
-        });
+    auto reason = intake_.take(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data.data()), data.size()),
+                               owner_, tag_);
     readBuffer_.consume(readBuffer_.size());
-    if (queued && limits_->wake) limits_->wake();
-    if (result == ReceiveBuffer::Result::FrameTooLarge) {
-      fail("frame length " + std::to_string(frames_.refusedLength()) + " above the maximum of " +
-           std::to_string(limits_->maxFrameLength));
+    if (reason) {
+      fail(*reason);
       return;
     }
     doRead();
@@ -177,7 +170,7 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
   std::shared_ptr<const ChannelLimits> limits_;
   WebSocketAcceptor::OnOpened onOpened_;
   std::string remote_;
-  ReceiveBuffer frames_;
+  ChannelIntake intake_;
   beast::flat_buffer httpBuffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
   beast::flat_buffer readBuffer_;

@@ -90,6 +90,19 @@ class GameServerRoomsTest : public ServerFixture {
     return packet;
   }
 
+  // Seats alice and bob in room 101R1 (at least 2 players, destroyed 3 s after falling
+  // below), then bob leaves; the master hears it.
+  void leaveBelowTheMinimum() {
+    sendJoin("101R1", "alice", /*minPlayers=*/2, /*timeToDestroy=*/3);
+    sendJoin("101R1", "bob", 2, 3);
+    auto bob = connectTcp();
+    handshake(*bob, "bob");
+    Packet leave(4);
+    leave.Write(R"({"type":"leave_room","ConnectionId":"bob","roomId":"101R1"})");
+    bob->send(leave);
+    ASSERT_TRUE(waitForLayerMessage(*master, "leave_room"));
+  }
+
   void sendRoomMessage(FrameTestClient& client, const std::string& roomId, const std::string& json) {
     Packet packet(5);
     packet.Write(roomId);
@@ -143,14 +156,7 @@ TEST_F(GameServerRoomsTest, APlayerAwayLongerLosesHisSeatAndTheMasterIsTold) {
 }
 
 TEST_F(GameServerRoomsTest, ARoomRefilledBeforeTheCountdownEndsSurvives) {
-  sendJoin("101R1", "alice", /*minPlayers=*/2, /*timeToDestroy=*/3);
-  sendJoin("101R1", "bob", 2, 3);
-  auto bob = connectTcp();
-  handshake(*bob, "bob");
-  Packet leave(4);
-  leave.Write(R"({"type":"leave_room","ConnectionId":"bob","roomId":"101R1"})");
-  bob->send(leave);
-  ASSERT_TRUE(waitForLayerMessage(*master, "leave_room"));
+  ASSERT_NO_FATAL_FAILURE(leaveBelowTheMinimum());
   advance(2);
   sendJoin("101R1", "carol", 2, 3);
   advance(3);
@@ -160,14 +166,7 @@ TEST_F(GameServerRoomsTest, ARoomRefilledBeforeTheCountdownEndsSurvives) {
 }
 
 TEST_F(GameServerRoomsTest, ARoomLeftBelowItsMinimumIsDestroyedWhenTheCountdownEnds) {
-  sendJoin("101R1", "alice", 2, 3);
-  sendJoin("101R1", "bob", 2, 3);
-  auto bob = connectTcp();
-  handshake(*bob, "bob");
-  Packet leave(4);
-  leave.Write(R"({"type":"leave_room","ConnectionId":"bob","roomId":"101R1"})");
-  bob->send(leave);
-  ASSERT_TRUE(waitForLayerMessage(*master, "leave_room"));
+  ASSERT_NO_FATAL_FAILURE(leaveBelowTheMinimum());
   advance(2.5);
   EXPECT_NE(Matchmaking_main::GetRoomInfo("101R1"), nullptr);
   advance(1);

@@ -1,0 +1,20 @@
+#include "net/server/detail/ChannelIntake.hpp"
+
+#include "net/shared/ThreadManager.hpp"
+
+namespace Corvane::detail {
+
+std::optional<std::string> ChannelIntake::take(std::span<const std::uint8_t> chunk,
+                                               const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag) {
+  bool queued = false;
+  const auto result = frames_.append(chunk, [&](std::span<const std::uint8_t> body) {
+    ThreadManager::ExecuteFrameOnMainThread(owner, tag, std::vector<std::uint8_t>(body.begin(), body.end()));
+    queued = true;
+  });
+  if (queued && limits_->wake) limits_->wake();
+  if (result != ReceiveBuffer::Result::FrameTooLarge) return std::nullopt;
+  return "frame length " + std::to_string(frames_.refusedLength()) + " above the maximum of " +
+         std::to_string(limits_->maxFrameLength);
+}
+
+}  // namespace Corvane::detail

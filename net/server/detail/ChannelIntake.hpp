@@ -1,0 +1,35 @@
+#pragma once
+// What a server channel (stream socket, WebSocket session) does with the bytes it reads:
+// reassembles them into frames, queues each for its owner on the main thread, wakes the
+// main loop once per chunk, and names the reason to close when a frame's length is above
+// the maximum.
+// Thread safety: the channel's strand only.
+
+#include "net/server/detail/ChannelLimits.hpp"
+#include "net/server/detail/ChannelOwner.hpp"
+#include "net/shared/ReceiveBuffer.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace Corvane::detail {
+
+class ChannelIntake {
+ public:
+  explicit ChannelIntake(std::shared_ptr<const ChannelLimits> limits)
+      : limits_(std::move(limits)), frames_(limits_->maxFrameLength) {}
+
+  // Queues every complete frame of the chunk for `owner`, tagged `tag`, in order; returns
+  // the reason to close with when a length above the maximum arrives.
+  [[nodiscard]] std::optional<std::string> take(std::span<const std::uint8_t> chunk,
+                                                const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag);
+
+ private:
+  std::shared_ptr<const ChannelLimits> limits_;
+  ReceiveBuffer frames_;
+};
+
+}  // namespace Corvane::detail
