@@ -219,9 +219,8 @@ void APIManager::ReadMessage(int msgId, const std::string& statusId) {
 }
 
 void APIManager::DeleteMessage(int msgId, const std::string& statusId) {
-  SendJson(API_Type::DeleteMessage, "DELETE",
-           deleteMessage_URL + UserQuery() + "&messageId=" + std::to_string(msgId), APIClasses::EmptyInput{},
-           statusId);
+  SendJson(API_Type::DeleteMessage, "DELETE", deleteMessage_URL + UserQuery() + "&messageId=" + std::to_string(msgId),
+           APIClasses::EmptyInput{}, statusId);
 }
 
 void APIManager::GetQueries(int queryIdCap, const std::string& statusId) {
@@ -253,13 +252,15 @@ void APIManager::UpdateOrder(int orderId, const std::string& txnId, const std::s
 }
 
 void APIManager::UpdateAccount(const std::string& accountHolder, const std::string& accountNumber,
-                               const std::string& ifscCode, const std::string& bankName,
-                               const std::string& branchName, const std::string& upiId, const std::string& photo,
-                               const std::string& statusId) {
+                               const std::string& ifscCode, const std::string& bankName, const std::string& branchName,
+                               const std::string& upiId, const std::string& photo, const std::string& statusId) {
   tp::engine::MultipartForm form;
-  form.fields = {{"userId", LocalPlayer::userId()}, {"accountHolder", accountHolder},
-                 {"accountNumber", accountNumber}, {"ifscCode", ifscCode},
-                 {"bankName", bankName},           {"branchName", branchName},
+  form.fields = {{"userId", LocalPlayer::userId()},
+                 {"accountHolder", accountHolder},
+                 {"accountNumber", accountNumber},
+                 {"ifscCode", ifscCode},
+                 {"bankName", bankName},
+                 {"branchName", branchName},
                  {"upiId", upiId}};
   // The log names the fields only: payout details stay out of it.
   std::string logBody = "form: userId, accountHolder, accountNumber, ifscCode, bankName, branchName, upiId";
@@ -360,19 +361,26 @@ void APIManager::Handle(const std::string& text, const std::string& statusId,
 void APIManager::Dispatch(API_Type type, const std::string& text, const std::string& statusId) {
   using namespace APIClasses;
   switch (type) {
-    case API_Type::VerifyOTP: return Handle<VerifyOTP_Output>(text, statusId, &APIManager::OnVerifyOTP);
+    case API_Type::VerifyOTP:
+      return Handle<VerifyOTP_Output>(text, statusId, &APIManager::OnVerifyOTP);
     case API_Type::GenerateGuestUser:
       return Handle<GenerateGuestUser_Output>(text, statusId, &APIManager::OnVerifyOTP);
     case API_Type::GetLatestVersion:
       return Handle<GetLatestVersion_Output>(text, statusId, &APIManager::OnGetLatestVersion);
-    case API_Type::GetUserDetails: return Handle<GetUserDetails_Output>(text, statusId, &APIManager::OnGetUserDetails);
-    case API_Type::GetStats: return Handle<GetStats_Output>(text, statusId, &APIManager::OnGetStats);
-    case API_Type::GetGameDetails: return Handle<GetGameDetails_Output>(text, statusId, &APIManager::OnGetGameDetails);
+    case API_Type::GetUserDetails:
+      return Handle<GetUserDetails_Output>(text, statusId, &APIManager::OnGetUserDetails);
+    case API_Type::GetStats:
+      return Handle<GetStats_Output>(text, statusId, &APIManager::OnGetStats);
+    case API_Type::GetGameDetails:
+      return Handle<GetGameDetails_Output>(text, statusId, &APIManager::OnGetGameDetails);
     case API_Type::GetTransactionDetails:
       return Handle<GetTransactionDetails_Output>(text, statusId, &APIManager::OnGetTransactionDetails);
-    case API_Type::GetMessages: return Handle<GetMessages_Output>(text, statusId, &APIManager::OnGetMessages);
-    case API_Type::GetQueries: return Handle<GetQueries_Output>(text, statusId, &APIManager::OnGetQueries);
-    case API_Type::CreateOrder: return Handle<CreateOrder_Output>(text, statusId, &APIManager::OnCreateOrder);
+    case API_Type::GetMessages:
+      return Handle<GetMessages_Output>(text, statusId, &APIManager::OnGetMessages);
+    case API_Type::GetQueries:
+      return Handle<GetQueries_Output>(text, statusId, &APIManager::OnGetQueries);
+    case API_Type::CreateOrder:
+      return Handle<CreateOrder_Output>(text, statusId, &APIManager::OnCreateOrder);
     case API_Type::GetOfferDetails:
       return Handle<GetOfferDetails_Output>(text, statusId, &APIManager::OnGetOfferDetails);
     case API_Type::GenerateOTP:
@@ -383,7 +391,8 @@ void APIManager::Dispatch(API_Type type, const std::string& text, const std::str
     case API_Type::CreateQuery:
     case API_Type::CreateWithdrawal:
     case API_Type::UpdateOrder:
-    case API_Type::UpdateAccount: return Handle<BaseOutput>(text, statusId, nullptr);
+    case API_Type::UpdateAccount:
+      return Handle<BaseOutput>(text, statusId, nullptr);
   }
   throw std::runtime_error("unknown request kind");
 }

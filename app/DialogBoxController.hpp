@@ -46,8 +46,7 @@ class DialogBoxController final : public tp::engine::Behaviour {
   // Labels for the three buttons ("" for the one not in use).
   void RenameButtons(const std::string& yesName, const std::string& noName, const std::string& okName);
   // Each non-empty sprite name replaces the current picture.
-  void SetSprites(const std::string& bg, const std::string& yesBtn, const std::string& noBtn,
-                  const std::string& okBtn);
+  void SetSprites(const std::string& bg, const std::string& yesBtn, const std::string& noBtn, const std::string& okBtn);
   void OnClickYesBtn();
   void OnClickNoBtn();
   void OnClickOkBtn();

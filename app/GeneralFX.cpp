@@ -84,14 +84,15 @@ DialogBoxController* GeneralFX::ShowDialog(const std::string& message, Action on
 }
 
 void GeneralFX::ShowExitDialog() {
-  if (DialogBoxController* controller =
-          ShowDialog("Do you want to exit the app?", [this] { world().application().quit(); }, [] {})) {
+  if (DialogBoxController* controller = ShowDialog(
+          "Do you want to exit the app?", [this] { world().application().quit(); }, [] {})) {
     if (DialogEntry* entry = entryOf(controller->gameObject())) entry->backAction = nullptr;
   }
 }
 
 bool GeneralFX::isDialogOpen() const {
-  return std::any_of(dialogList.begin(), dialogList.end(), [](const DialogEntry& e) { return e.dialog.get() != nullptr; });
+  return std::any_of(dialogList.begin(), dialogList.end(),
+                     [](const DialogEntry& e) { return e.dialog.get() != nullptr; });
 }
 
 GeneralFX::DialogEntry* GeneralFX::entryOf(const GameObject& dialog) {
@@ -135,7 +136,8 @@ tp::engine::Routine GeneralFX::closeAnimation(Ref<GameObject> dialog) {
     co_await CustomAnimations::Scale(&dialog->child(0), {1, 1, 1}, {0, 0, 0}, 5.0f);
   }
   GameObject* gone = dialog.get();
-  std::erase_if(dialogList, [gone](const DialogEntry& e) { return e.dialog.get() == nullptr || e.dialog.get() == gone; });
+  std::erase_if(dialogList,
+                [gone](const DialogEntry& e) { return e.dialog.get() == nullptr || e.dialog.get() == gone; });
   if (gone != nullptr) {
     gone->setActive(false);
     world().destroy(*gone);

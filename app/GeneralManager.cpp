@@ -78,7 +78,8 @@ tp::engine::Routine GeneralManager::CheckLatestVersion() {
   } else if (LocalVariable::isLatestVersion || isPlayStoreBuild) {
     StartCoroutine(InitGame());
   } else if (fx != nullptr) {
-    fx->ShowDialog(kUpdateMessage, [this] { LoadUpdateScene(); }, [this] { Quit(); });
+    fx->ShowDialog(
+        kUpdateMessage, [this] { LoadUpdateScene(); }, [this] { Quit(); });
   }
   APIStatus::RemoveStatus(id);
 }

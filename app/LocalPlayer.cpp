@@ -156,7 +156,7 @@ void LocalPlayer::reset() {
   kvStore = nullptr;
 }
 
-#define TP_PROFILE_VALUE(Type, getter, setter)         \
+#define TP_PROFILE_VALUE(Type, getter, setter)          \
   Type LocalPlayer::getter() { return profile.getter; } \
   void LocalPlayer::setter(Type value) {                \
     profile.getter = value;                             \

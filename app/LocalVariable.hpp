@@ -28,7 +28,7 @@ class LocalVariable {
 
   static inline std::string serverID;  // client id the master server assigned
   static inline bool isGameDownloaded = false;
-  static inline float gameLoadPercent = 0.0f;  // 0..1
+  static inline float gameLoadPercent = 0.0f;       // 0..1
   static inline tp::engine::Template gameSceneObj;  // game root for the table screen, if any
   static inline int gameOrientation = 0;
 

@@ -52,9 +52,8 @@ class ValueExtensions {
 
   // JSON text of a record (compact); "NULL OBJECT" when there is no object.
   template <class T>
-  requires(!std::is_pointer_v<T>) [[nodiscard]] static std::string ToJson(const T& value) {
-    return tp::json::toJson(value);
-  }
+    requires(!std::is_pointer_v<T>)
+  [[nodiscard]] static std::string ToJson(const T& value) { return tp::json::toJson(value); }
   template <class T>
   [[nodiscard]] static std::string ToJson(const T* value) {
     return value ? tp::json::toJson(*value) : std::string(kNullObject);

@@ -112,18 +112,22 @@ void VideoPlayerController::Awake() {
   if (PlayPauseBtn) PlayPauseBtn->onClick.add([this] { TogglePlay(); });
   if (BackwardBtn) BackwardBtn->onClick.add([this] { Jump(-kJumpSeconds); });
   if (ForwardBtn) ForwardBtn->onClick.add([this] { Jump(kJumpSeconds); });
-  if (CloseBtn) CloseBtn->onClick.add([] {
+  if (CloseBtn)
+    CloseBtn->onClick.add([] {
       if (GeneralFX* fx = GeneralFX::instance()) fx->CloseVideo();
     });
-  if (PositionSlider) PositionSlider->onValueChanged.add([this](float value) {
+  if (PositionSlider)
+    PositionSlider->onValueChanged.add([this](float value) {
       noteInput();
       if (player_ && player_->length() > 0) player_->setTime(value * player_->length());
     });
-  if (SpeedList) SpeedList->onValueChanged.add([this](int) {
+  if (SpeedList)
+    SpeedList->onValueChanged.add([this](int) {
       noteInput();
       applySpeed();
     });
-  if (StretchToggle) StretchToggle->onValueChanged.add([this](bool on) {
+  if (StretchToggle)
+    StretchToggle->onValueChanged.add([this](bool on) {
       noteInput();
       SetStretched(on);
     });

@@ -32,12 +32,12 @@ BOOST_DESCRIBE_STRUCT(GetGameDetails_Bundle, (), (id, name, androidUrl, iosUrl))
 struct GetGameDetails_RoomParameter {
   static constexpr tp::json::JsonStyle jsonStyle = kBackendJsonStyle;
   int id = 0;
-  std::string hiddenName;  // key of the value in the room search, e.g. "entry_fee"
+  std::string hiddenName;   // key of the value in the room search, e.g. "entry_fee"
   std::string displayName;  // column heading
   bool isVisible = false;
   bool isPlayInfo = false;  // the play button column
-  int dimension = 0;  // width in percent of the row
-  std::string value;  // not read
+  int dimension = 0;        // width in percent of the row
+  std::string value;        // not read
 };
 BOOST_DESCRIBE_STRUCT(GetGameDetails_RoomParameter, (),
                       (id, hiddenName, displayName, isVisible, isPlayInfo, dimension, value))
@@ -45,7 +45,7 @@ BOOST_DESCRIBE_STRUCT(GetGameDetails_RoomParameter, (),
 // One room (row): a value per room parameter.
 struct GetGameDetails_Room {
   static constexpr tp::json::JsonStyle jsonStyle = kBackendJsonStyle;
-  int id = 0;  // sent as "room_id"
+  int id = 0;                     // sent as "room_id"
   std::vector<std::string> data;  // in the order of roomParameters
 };
 BOOST_DESCRIBE_STRUCT(GetGameDetails_Room, (), (id, data))
@@ -67,7 +67,7 @@ BOOST_DESCRIBE_STRUCT(GetGameDetails_Variation, (),
 // A game of the catalogue.
 struct GetGameDetails_Game {
   static constexpr tp::json::JsonStyle jsonStyle = kBackendJsonStyle;
-  int id = 0;  // also the gameId of statistics and transactions
+  int id = 0;              // also the gameId of statistics and transactions
   std::string hiddenName;  // matches a configured GameData
   std::string displayName;
   int bundleId = 0;

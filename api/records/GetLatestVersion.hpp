@@ -11,8 +11,8 @@ namespace Velmora::APIClasses {
 
 // Answer of GetLatestVersion.
 struct GetLatestVersion_Output : BaseOutput {
-  std::string url;  // download address of the installable package
-  std::string version;  // compared for exact equality
+  std::string url;       // download address of the installable package
+  std::string version;   // compared for exact equality
   std::string serverIp;  // master-server address
   int serverPort = 0;
   float waitTime = 0.0f;  // seconds a room search waits for players

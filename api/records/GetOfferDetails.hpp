@@ -44,9 +44,8 @@ struct GetOfferDetails_PrizeRoom {
   std::string annuallyExtraBonus;
 };
 BOOST_DESCRIBE_STRUCT(GetOfferDetails_PrizeRoom, (),
-                      (id, name, dailyGamesPlayed, dailyReward, weeklyGamesPlayed, weeklyReward,
-                       monthlyGamesPlayed, monthlyReward, monthlyExtraBonus, annuallyCashPrize,
-                       annuallyExtraBonus))
+                      (id, name, dailyGamesPlayed, dailyReward, weeklyGamesPlayed, weeklyReward, monthlyGamesPlayed,
+                       monthlyReward, monthlyExtraBonus, annuallyCashPrize, annuallyExtraBonus))
 
 // A past prize winner.
 struct GetOfferDetails_Winner {

@@ -21,8 +21,7 @@ struct GetQueries_Data {
   std::string description;
   std::string status;  // processing state as text, shown as it is
 };
-BOOST_DESCRIBE_STRUCT(GetQueries_Data, (),
-                      (id, createTime, updateTime, gameUserId, title, description, status))
+BOOST_DESCRIBE_STRUCT(GetQueries_Data, (), (id, createTime, updateTime, gameUserId, title, description, status))
 
 // Answer of GetQueries.
 struct GetQueries_Output : BaseOutput {

@@ -19,8 +19,7 @@ struct GetStats_Data {
   double highestEarnings = 0;
   double winPercent = 0;
 };
-BOOST_DESCRIBE_STRUCT(GetStats_Data, (),
-                      (gameId, gamesPlayed, gamesWon, totalEarnings, highestEarnings, winPercent))
+BOOST_DESCRIBE_STRUCT(GetStats_Data, (), (gameId, gamesPlayed, gamesWon, totalEarnings, highestEarnings, winPercent))
 
 // Answer of GetStats.
 struct GetStats_Output : BaseOutput {

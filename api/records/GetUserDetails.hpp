@@ -31,8 +31,7 @@ struct GetUserDetails_Output : BaseOutput {
   std::string upiId;
 };
 BOOST_DESCRIBE_STRUCT(GetUserDetails_Output, (BaseOutput),
-                      (userId, userName, mobile, referralCode, address, state, emailId, avatarId, balance,
-                       cash, win, bonus, accountHolder, accountNumber, ifscCode, bankName, branchName,
-                       upiId))
+                      (userId, userName, mobile, referralCode, address, state, emailId, avatarId, balance, cash, win,
+                       bonus, accountHolder, accountNumber, ifscCode, bankName, branchName, upiId))
 
 }  // namespace Velmora::APIClasses

@@ -21,7 +21,7 @@ BOOST_DESCRIBE_STRUCT(VerifyOTP_Input, (), (mobile, otp, referralCode))
 // Answer of VerifyOtp (GenerateGuestUser answers the same shape).
 struct VerifyOTP_Output : BaseOutput {
   std::string userId;  // the player's id
-  std::string token;  // bearer token of the new session; a secret
+  std::string token;   // bearer token of the new session; a secret
 };
 BOOST_DESCRIBE_STRUCT(VerifyOTP_Output, (BaseOutput), (userId, token))
 

@@ -18,7 +18,8 @@ inline bool sameClipName(std::string_view a, std::string_view b) {
 
 // Index of the first clip named `name`; clips.size() when none is.
 inline std::size_t clipIndex(const std::vector<std::string>& clips, std::string_view name) {
-  const auto it = std::find_if(clips.begin(), clips.end(), [name](const std::string& c) { return sameClipName(c, name); });
+  const auto it =
+      std::find_if(clips.begin(), clips.end(), [name](const std::string& c) { return sameClipName(c, name); });
   return static_cast<std::size_t>(it - clips.begin());
 }
 

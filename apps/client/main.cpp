@@ -67,7 +67,8 @@ int run(int argc, char** argv) {
       settings.dataFolder.empty() ? tp::engine::userDataFolder("tavrel-paplu") : settings.dataFolder;
   std::unique_ptr<tp::engine::SystemServices> services;
   try {
-    services = std::make_unique<tp::engine::SystemServices>(tp::engine::ServicesFrameHook::timeSource(clock), dataFolder);
+    services =
+        std::make_unique<tp::engine::SystemServices>(tp::engine::ServicesFrameHook::timeSource(clock), dataFolder);
   } catch (const std::exception& e) {
     spdlog::critical("cannot open the profile store in {}: {}", dataFolder, e.what());
     return 1;

@@ -12,7 +12,6 @@
 
 #include <spdlog/spdlog.h>
 
-
 namespace Corvane::apps {
 
 std::string GameServerSettings::validate() const {
@@ -22,8 +21,8 @@ std::string GameServerSettings::validate() const {
 
 int run(int argc, char** argv) {
   int exitCode = 0;
-  const auto settings =
-      ServerProgram::loadSettings<GameServerSettings>("tp-game-server", "Tavrel Paplu game server", argc, argv, exitCode);
+  const auto settings = ServerProgram::loadSettings<GameServerSettings>("tp-game-server", "Tavrel Paplu game server",
+                                                                        argc, argv, exitCode);
   if (!settings) return exitCode;
   ServerProgram process("tp-game-server", *settings);
   Server::onLogData.add([](const std::string& line) { spdlog::debug("{}", line); });
@@ -33,8 +32,8 @@ int run(int argc, char** argv) {
   const ServerOptions options = process.options();
   if (!process.start([&] { Server::Start(settings->maxPlayers, settings->port, settings->idPrefix, options); }))
     return 1;
-  spdlog::info("game server listening on port {} ({}{})", ServerSockets::Port(), settings->webSocket ? "WebSocket" : "TCP",
-               settings->udp ? " and UDP" : "");
+  spdlog::info("game server listening on port {} ({}{})", ServerSockets::Port(),
+               settings->webSocket ? "WebSocket" : "TCP", settings->udp ? " and UDP" : "");
   return process.runUntilSignal([] { Server::CloseServer(); });
 }
 

@@ -57,8 +57,8 @@ std::string MasterServerSettings::validate() const {
 
 int run(int argc, char** argv) {
   int exitCode = 0;
-  const auto settings = ServerProgram::loadSettings<MasterServerSettings>("tp-master-server",
-                                                                          "Tavrel Paplu master server", argc, argv, exitCode);
+  const auto settings = ServerProgram::loadSettings<MasterServerSettings>(
+      "tp-master-server", "Tavrel Paplu master server", argc, argv, exitCode);
   if (!settings) return exitCode;
   // The layer's lines reach spdlog through the networking client, which the master runs too.
   ServerProgram process("tp-master-server", *settings);

@@ -81,8 +81,9 @@ void frameBuildAndParse() {
       sink = sink + target[static_cast<std::size_t>(i) % target.size()];
     }
   });
-  std::printf("frame with a %zu-byte JSON text (%zu bytes on the wire): build+parse %.1f ns, memcpy %.1f ns, ratio %.1fx\n",
-              json.size(), frameBytes.size(), framed / kFrames * 1e9, copied / kFrames * 1e9, framed / copied);
+  std::printf(
+      "frame with a %zu-byte JSON text (%zu bytes on the wire): build+parse %.1f ns, memcpy %.1f ns, ratio %.1fx\n",
+      json.size(), frameBytes.size(), framed / kFrames * 1e9, copied / kFrames * 1e9, framed / copied);
 }
 
 struct CountingReceiver : Corvane::FrameReceiver {
@@ -131,9 +132,8 @@ void reassembly() {
     std::size_t pos = 0;
     seen = 0;
     for (std::size_t n : cuts) {
-      buffer.append(std::span<const std::uint8_t>(stream.data() + pos, n), [&](std::span<const std::uint8_t> body) {
-        seen += body.size();
-      });
+      buffer.append(std::span<const std::uint8_t>(stream.data() + pos, n),
+                    [&](std::span<const std::uint8_t> body) { seen += body.size(); });
       pos += n;
     }
   });
@@ -157,11 +157,12 @@ void reassembly() {
     }
     allocated = allocations.load() - before;
   });
-  const double perFrameBeyondBody = (static_cast<double>(allocated) - static_cast<double>(receiver->frames)) /
-                                    static_cast<double>(receiver->frames);
-  std::printf("receive path (reassemble, copy body, queue, drain): %.2f ms, ratio %.2fx to memcpy; "
-              "%zu allocations for %zu frames = %.4f per frame beyond the body\n",
-              received * 1e3, received / copied, allocated, receiver->frames, perFrameBeyondBody);
+  const double perFrameBeyondBody =
+      (static_cast<double>(allocated) - static_cast<double>(receiver->frames)) / static_cast<double>(receiver->frames);
+  std::printf(
+      "receive path (reassemble, copy body, queue, drain): %.2f ms, ratio %.2fx to memcpy; "
+      "%zu allocations for %zu frames = %.4f per frame beyond the body\n",
+      received * 1e3, received / copied, allocated, receiver->frames, perFrameBeyondBody);
   if (seen == 0) std::puts("nothing reassembled");
 }
 

@@ -50,7 +50,8 @@ using Corvane::ReceiveBuffer;
 namespace {
 
 std::int64_t nowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 double cpuSeconds(int pid) {
@@ -203,7 +204,9 @@ void sendMessage(Conn& c, const Shared& shared) {
       queue(c, frameOf(p));
       break;
     }
-    case Target::Ws: sendWs(c, text); break;
+    case Target::Ws:
+      sendWs(c, text);
+      break;
   }
 }
 
@@ -261,7 +264,8 @@ void onCorvaneFrame(Conn& c, std::span<const std::uint8_t> body, Shared& shared,
       onMessage(c, json, shared, stats);
       return;
     }
-    default: break;
+    default:
+      break;
   }
   if (c.onCorvane) {
     Packet again(body);
@@ -298,7 +302,8 @@ void onReadable(Conn& c, Shared& shared, Stats& stats, std::vector<std::uint8_t>
         }
         if (c.in.size() - pos < header + length) break;
         if ((c.in[pos] & 0x0F) == 2 || (c.in[pos] & 0x0F) == 1)
-          onMessage(c, std::string_view(reinterpret_cast<const char*>(c.in.data() + pos + header), length), shared, stats);
+          onMessage(c, std::string_view(reinterpret_cast<const char*>(c.in.data() + pos + header), length), shared,
+                    stats);
         pos += header + length;
       }
       c.in.erase(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(pos));
@@ -545,7 +550,8 @@ int relay(const Args& args) {
   if (!waitReady(shared, clients, 60)) {
     shared.stop = true;
     for (auto& w : workers) w.thread.join();
-    std::printf("RESULT relay target=%s clients=%d error=not_ready ready=%d\n", targetName.c_str(), clients, shared.ready.load());
+    std::printf("RESULT relay target=%s clients=%d error=not_ready ready=%d\n", targetName.c_str(), clients,
+                shared.ready.load());
     return 1;
   }
   // Spread the first sends over one period, by room or by client.

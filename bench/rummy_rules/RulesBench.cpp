@@ -66,7 +66,8 @@ Spread spreadOf(std::vector<double> v) {
 }
 
 int jokersIn(const detail::RandomDeal& d) {
-  return static_cast<int>(std::count_if(d.hand.begin(), d.hand.end(), [&](const std::string& c) { return d.jokers.isJoker(c); }));
+  return static_cast<int>(
+      std::count_if(d.hand.begin(), d.hand.end(), [&](const std::string& c) { return d.jokers.isJoker(c); }));
 }
 
 void benchCalcPoints(std::mt19937_64& rng) {
@@ -90,8 +91,9 @@ void benchCalcPoints(std::mt19937_64& rng) {
     perGroup.push_back(micros(Clock::now() - start) * 1000.0 / static_cast<double>(groups.size()));
   }
   const Spread s = spreadOf(perGroup);
-  std::printf("CalcPoints, 3 to 6 cards: %zu groups x 20 rounds, median %.1f ns per group, worst round %.1f ns (sum %ld)\n",
-              groups.size(), s.median, s.worst, sink);
+  std::printf(
+      "CalcPoints, 3 to 6 cards: %zu groups x 20 rounds, median %.1f ns per group, worst round %.1f ns (sum %ld)\n",
+      groups.size(), s.median, s.worst, sink);
 }
 
 void benchSubmittedGrouping(std::mt19937_64& rng) {
@@ -115,8 +117,10 @@ void benchSubmittedGrouping(std::mt19937_64& rng) {
       times.push_back(micros(Clock::now() - start));
     }
   const Spread s = spreadOf(times);
-  std::printf("submitted grouping check (codes of every group + total, 13 cards): %zu checks, median %.2f us, p99 %.2f us, worst %.2f us (sum %ld)\n",
-              times.size(), s.median, s.p99, s.worst, sink);
+  std::printf(
+      "submitted grouping check (codes of every group + total, 13 cards): %zu checks, median %.2f us, p99 %.2f us, "
+      "worst %.2f us (sum %ld)\n",
+      times.size(), s.median, s.p99, s.worst, sink);
 }
 
 void benchOptimizer(std::mt19937_64& rng, std::size_t size, const BenchSettings& settings) {
@@ -150,11 +154,14 @@ void benchOptimizer(std::mt19937_64& rng, std::size_t size, const BenchSettings&
   const Spread ref = spreadOf(refTimes);
   double refTotal = 0;
   for (double t : refTimes) refTotal += t;
-  std::printf("optimizer, %zu cards: %d hands (%d joker-heavy, up to %d jokers), median %.2f us, p99 %.2f us, worst %.2f us, mean %.2f us\n",
-              size, settings.timedHands, heavy, mostJokers, opt.median, opt.p99, opt.worst, opt.mean);
-  std::printf("  exhaustive search on the first %d of them: median %.1f us, p99 %.1f us, worst %.1f us; "
-              "optimizer/exhaustive time %.5f (%.0fx faster) (sum %ld)\n",
-              settings.referenceHands, ref.median, ref.p99, ref.worst, optOnSame / refTotal, refTotal / optOnSame, sink);
+  std::printf(
+      "optimizer, %zu cards: %d hands (%d joker-heavy, up to %d jokers), median %.2f us, p99 %.2f us, worst %.2f us, "
+      "mean %.2f us\n",
+      size, settings.timedHands, heavy, mostJokers, opt.median, opt.p99, opt.worst, opt.mean);
+  std::printf(
+      "  exhaustive search on the first %d of them: median %.1f us, p99 %.1f us, worst %.1f us; "
+      "optimizer/exhaustive time %.5f (%.0fx faster) (sum %ld)\n",
+      settings.referenceHands, ref.median, ref.p99, ref.worst, optOnSame / refTotal, refTotal / optOnSame, sink);
 }
 
 int longCheck(const BenchSettings& settings) {
@@ -192,17 +199,19 @@ int longCheck(const BenchSettings& settings) {
   for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
   for (std::thread& t : pool) t.join();
   std::printf("long check: %d hands (13 and 14 cards, every tenth joker-heavy), %d mismatches, %.0f s on %u threads\n",
-              settings.checkHands, mismatches.load(), std::chrono::duration<double>(Clock::now() - start).count(), threads);
+              settings.checkHands, mismatches.load(), std::chrono::duration<double>(Clock::now() - start).count(),
+              threads);
   return mismatches.load() == 0 ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto loaded = tp::settings::load<BenchSettings>("rummy_rules_bench",
-                                                  "Times the card rules and the hand optimizer, and checks the optimizer "
-                                                  "against the exhaustive search.",
-                                                  argc, argv);
+  auto loaded =
+      tp::settings::load<BenchSettings>("rummy_rules_bench",
+                                        "Times the card rules and the hand optimizer, and checks the optimizer "
+                                        "against the exhaustive search.",
+                                        argc, argv);
   if (!loaded.settings) {
     (loaded.exitCode == 0 ? std::cout : std::cerr) << loaded.message << "\n";
     return loaded.exitCode;

@@ -12,14 +12,20 @@ namespace {
 
 std::string_view kindName(const boost::json::value& v) {
   switch (v.kind()) {
-    case boost::json::kind::null: return "null";
-    case boost::json::kind::bool_: return "a flag";
+    case boost::json::kind::null:
+      return "null";
+    case boost::json::kind::bool_:
+      return "a flag";
     case boost::json::kind::int64:
     case boost::json::kind::uint64:
-    case boost::json::kind::double_: return "a number";
-    case boost::json::kind::string: return "a text";
-    case boost::json::kind::array: return "a list";
-    case boost::json::kind::object: return "an object";
+    case boost::json::kind::double_:
+      return "a number";
+    case boost::json::kind::string:
+      return "a text";
+    case boost::json::kind::array:
+      return "a list";
+    case boost::json::kind::object:
+      return "an object";
   }
   return "a value";
 }
@@ -74,7 +80,8 @@ std::int64_t readSigned(const boost::json::value& v, std::string_view path, std:
     result = static_cast<std::int64_t>(v.get_uint64());
   } else if (v.is_double()) {
     const double d = v.get_double();
-    if (d != std::floor(d) || d < static_cast<double>(lo) || d > static_cast<double>(hi)) fail(path, "a whole number", v);
+    if (d != std::floor(d) || d < static_cast<double>(lo) || d > static_cast<double>(hi))
+      fail(path, "a whole number", v);
     result = static_cast<std::int64_t>(d);
   } else {
     fail(path, "a whole number", v);

@@ -17,13 +17,27 @@ void appendQuoted(std::string& out, std::string_view text) {
     out.append(text.substr(runStart, i - runStart));
     runStart = i + 1;
     switch (c) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
+      case '\b':
+        out.append("\\b");
+        break;
+      case '\f':
+        out.append("\\f");
+        break;
       default:
         out.append("\\u00");
         out.push_back(hex[c >> 4]);
@@ -112,12 +126,24 @@ void JsonWriter::null() {
 
 void JsonWriter::value(const boost::json::value& v) {
   switch (v.kind()) {
-    case boost::json::kind::null: null(); break;
-    case boost::json::kind::bool_: boolean(v.get_bool()); break;
-    case boost::json::kind::int64: integer(v.get_int64()); break;
-    case boost::json::kind::uint64: unsignedInteger(v.get_uint64()); break;
-    case boost::json::kind::double_: number(v.get_double()); break;
-    case boost::json::kind::string: string(v.get_string()); break;
+    case boost::json::kind::null:
+      null();
+      break;
+    case boost::json::kind::bool_:
+      boolean(v.get_bool());
+      break;
+    case boost::json::kind::int64:
+      integer(v.get_int64());
+      break;
+    case boost::json::kind::uint64:
+      unsignedInteger(v.get_uint64());
+      break;
+    case boost::json::kind::double_:
+      number(v.get_double());
+      break;
+    case boost::json::kind::string:
+      string(v.get_string());
+      break;
     case boost::json::kind::array:
       beginArray();
       for (const auto& item : v.get_array()) value(item);

@@ -38,8 +38,8 @@ class MaskingSink final : public spdlog::sinks::base_sink<std::mutex> {
 
 std::optional<spdlog::level::level_enum> parseLevel(std::string_view name) {
   static constexpr std::pair<std::string_view, spdlog::level::level_enum> levels[] = {
-      {"trace", spdlog::level::trace}, {"debug", spdlog::level::debug},       {"info", spdlog::level::info},
-      {"warn", spdlog::level::warn},   {"error", spdlog::level::err},         {"critical", spdlog::level::critical},
+      {"trace", spdlog::level::trace}, {"debug", spdlog::level::debug}, {"info", spdlog::level::info},
+      {"warn", spdlog::level::warn},   {"error", spdlog::level::err},   {"critical", spdlog::level::critical},
       {"off", spdlog::level::off}};
   for (const auto& [text, level] : levels) {
     if (text == name) return level;
@@ -52,7 +52,8 @@ std::shared_ptr<spdlog::sinks::sink> maskingSink(std::shared_ptr<spdlog::sinks::
 }
 
 void init(const std::string& program, spdlog::level::level_enum level) {
-  auto logger = std::make_shared<spdlog::logger>(program, maskingSink(std::make_shared<spdlog::sinks::stderr_color_sink_mt>()));
+  auto logger =
+      std::make_shared<spdlog::logger>(program, maskingSink(std::make_shared<spdlog::sinks::stderr_color_sink_mt>()));
   logger->set_level(level);
   logger->flush_on(spdlog::level::warn);
   spdlog::set_default_logger(std::move(logger));

@@ -9,8 +9,9 @@ namespace {
 
 bool endsWithIgnoreCase(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                    [](char expected, char actual) { return std::tolower(static_cast<unsigned char>(actual)) == expected; });
+  return std::equal(
+      suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+      [](char expected, char actual) { return std::tolower(static_cast<unsigned char>(actual)) == expected; });
 }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
@@ -73,7 +74,6 @@ std::string maskJsonKeys(std::string_view text) {
   }
   return out;
 }
-
 
 // Replaces the word after every "Bearer " (any letter case) with kMasked.
 std::string maskBearer(std::string_view text) {

@@ -17,7 +17,8 @@ namespace {
 
 std::optional<boost::json::value> scalarFromText(const std::string& text, ValueKind kind) {
   switch (kind) {
-    case ValueKind::Text: return boost::json::value(text);
+    case ValueKind::Text:
+      return boost::json::value(text);
     case ValueKind::Integer: {
       std::int64_t v = 0;
       auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -46,22 +47,32 @@ std::optional<boost::json::value> scalarFromText(const std::string& text, ValueK
 
 std::string_view kindText(ValueKind kind) {
   switch (kind) {
-    case ValueKind::Text: return "a text";
-    case ValueKind::Integer: return "a whole number";
-    case ValueKind::Number: return "a number";
-    case ValueKind::Flag: return "true or false";
-    case ValueKind::Other: return "JSON";
+    case ValueKind::Text:
+      return "a text";
+    case ValueKind::Integer:
+      return "a whole number";
+    case ValueKind::Number:
+      return "a number";
+    case ValueKind::Flag:
+      return "true or false";
+    case ValueKind::Other:
+      return "JSON";
   }
   return "a value";
 }
 
 std::string_view typeName(ValueKind kind) {
   switch (kind) {
-    case ValueKind::Text: return "TEXT";
-    case ValueKind::Integer: return "INT";
-    case ValueKind::Number: return "NUMBER";
-    case ValueKind::Flag: return "BOOL";
-    case ValueKind::Other: return "JSON";
+    case ValueKind::Text:
+      return "TEXT";
+    case ValueKind::Integer:
+      return "INT";
+    case ValueKind::Number:
+      return "NUMBER";
+    case ValueKind::Flag:
+      return "BOOL";
+    case ValueKind::Other:
+      return "JSON";
   }
   return "VALUE";
 }

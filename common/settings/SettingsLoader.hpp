@@ -56,16 +56,19 @@ const SettingInfo* findSettingInfo(std::string_view name) {
 }  // namespace detail
 
 template <class T>
-[[nodiscard]] LoadOutcome<T> load(std::string_view program, std::string_view about, int argc,
-                                  const char* const* argv) {
+[[nodiscard]] LoadOutcome<T> load(std::string_view program, std::string_view about, int argc, const char* const* argv) {
   T settings{};
   std::vector<detail::FieldSpec> fields;
   boost::mp11::mp_for_each<json::detail::MembersOf<T>>([&](auto member) {
     using Field = std::remove_cvref_t<decltype(settings.*member.pointer)>;
-    detail::FieldSpec described{std::string(member.name), detail::kebabFlag(member.name), "",
-                           json::toJson(settings.*member.pointer), json::detail::IsVector<Field>::value,
-                           detail::ValueKind::Other};
-    if constexpr (json::detail::IsVector<Field>::value) described.kind = detail::valueKindOf<typename Field::value_type>();
+    detail::FieldSpec described{std::string(member.name),
+                                detail::kebabFlag(member.name),
+                                "",
+                                json::toJson(settings.*member.pointer),
+                                json::detail::IsVector<Field>::value,
+                                detail::ValueKind::Other};
+    if constexpr (json::detail::IsVector<Field>::value)
+      described.kind = detail::valueKindOf<typename Field::value_type>();
     else described.kind = detail::valueKindOf<Field>();
     if (const SettingInfo* info = detail::findSettingInfo<T>(member.name)) {
       if (!info->flag.empty()) described.flag = std::string(info->flag);

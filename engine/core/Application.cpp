@@ -3,15 +3,15 @@
 namespace tp::engine {
 
 void Application::quit() {
-    if (quitRequested_) return;
-    quitRequested_ = true;
-    onQuit.invoke();
+  if (quitRequested_) return;
+  quitRequested_ = true;
+  onQuit.invoke();
 }
 
 void Application::notifyPause(bool paused) {
-    if (paused == paused_) return;
-    paused_ = paused;
-    onPause.invoke(paused);
+  if (paused == paused_) return;
+  paused_ = paused;
+  onPause.invoke(paused);
 }
 
 }  // namespace tp::engine

@@ -25,57 +25,57 @@ namespace tp::engine {
 // programs (RunLoop).
 // Thread safety: main thread only; the one thread that calls runFrame() owns the whole engine.
 class FrameLoop {
-public:
-    using HookId = std::uint64_t;
+ public:
+  using HookId = std::uint64_t;
 
-    explicit FrameLoop(Clock& clock);
-    FrameLoop(const FrameLoop&) = delete;
-    FrameLoop& operator=(const FrameLoop&) = delete;
+  explicit FrameLoop(Clock& clock);
+  FrameLoop(const FrameLoop&) = delete;
+  FrameLoop& operator=(const FrameLoop&) = delete;
 
-    // Runs one frame; a call from inside a frame is refused (logged).
-    void runFrame();
-    [[nodiscard]] bool inFrame() const { return inFrame_; }
+  // Runs one frame; a call from inside a frame is refused (logged).
+  void runFrame();
+  [[nodiscard]] bool inFrame() const { return inFrame_; }
 
-    [[nodiscard]] const FrameTime& time() const { return time_; }
-    [[nodiscard]] Clock& clock() const { return clock_; }
-    [[nodiscard]] RoutineScheduler& routines() { return routines_; }
+  [[nodiscard]] const FrameTime& time() const { return time_; }
+  [[nodiscard]] Clock& clock() const { return clock_; }
+  [[nodiscard]] RoutineScheduler& routines() { return routines_; }
 
-    // Negative scales count as 0; fixed steps below 1 ms are raised to 1 ms.
-    void setTimeScale(double scale);
-    void setFixedDeltaTime(double seconds);
-    void setTargetFrameRate(int framesPerSecond);
-    void setMaximumDeltaTime(double seconds);
+  // Negative scales count as 0; fixed steps below 1 ms are raised to 1 ms.
+  void setTimeScale(double scale);
+  void setFixedDeltaTime(double seconds);
+  void setTargetFrameRate(int framesPerSecond);
+  void setMaximumDeltaTime(double seconds);
 
-    void setStages(FrameStages* stages) { stages_ = stages; }
+  void setStages(FrameStages* stages) { stages_ = stages; }
 
-    // Work run once a frame before any behaviour's Update (step 2), until removed.
-    HookId addFrameHook(std::function<void()> hook);
-    // Work run on every fixed step before FixedUpdate (step 3), until removed.
-    HookId addFixedHook(std::function<void()> hook);
-    // Removes a frame or fixed hook; safe from inside a hook.
-    void removeHook(HookId id);
-    // One-shot work for the end of the current frame (step 7), or of the next one when called
-    // outside a frame or from end-of-frame work itself.
-    void atEndOfFrame(std::function<void()> work);
+  // Work run once a frame before any behaviour's Update (step 2), until removed.
+  HookId addFrameHook(std::function<void()> hook);
+  // Work run on every fixed step before FixedUpdate (step 3), until removed.
+  HookId addFixedHook(std::function<void()> hook);
+  // Removes a frame or fixed hook; safe from inside a hook.
+  void removeHook(HookId id);
+  // One-shot work for the end of the current frame (step 7), or of the next one when called
+  // outside a frame or from end-of-frame work itself.
+  void atEndOfFrame(std::function<void()> work);
 
-private:
-    struct Hook {
-        HookId id;
-        std::function<void()> run;
-    };
-    static void runHooks(std::vector<Hook>& hooks);
+ private:
+  struct Hook {
+    HookId id;
+    std::function<void()> run;
+  };
+  static void runHooks(std::vector<Hook>& hooks);
 
-    Clock& clock_;
-    FrameStages* stages_ = nullptr;
-    RoutineScheduler routines_;
-    FrameTime time_;
-    double lastClock_;
-    double fixedOwed_ = 0.0;
-    bool inFrame_ = false;
-    std::vector<Hook> frameHooks_;
-    std::vector<Hook> fixedHooks_;
-    std::vector<std::function<void()>> endOfFrameWork_;
-    HookId lastHookId_ = 0;
+  Clock& clock_;
+  FrameStages* stages_ = nullptr;
+  RoutineScheduler routines_;
+  FrameTime time_;
+  double lastClock_;
+  double fixedOwed_ = 0.0;
+  bool inFrame_ = false;
+  std::vector<Hook> frameHooks_;
+  std::vector<Hook> fixedHooks_;
+  std::vector<std::function<void()>> endOfFrameWork_;
+  HookId lastHookId_ = 0;
 };
 
 }  // namespace tp::engine

@@ -15,56 +15,54 @@ class RoutineScheduler;
 // then owns it. A Routine never started is destroyed with this object.
 // Thread safety: main thread only, like every engine type.
 class [[nodiscard]] Routine {
-public:
-    struct promise_type {
-        RoutineScheduler* scheduler = nullptr;
-        RoutineHandle self;
+ public:
+  struct promise_type {
+    RoutineScheduler* scheduler = nullptr;
+    RoutineHandle self;
 
-        Routine get_return_object() noexcept {
-            return Routine{std::coroutine_handle<promise_type>::from_promise(*this)};
-        }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
-        void return_void() noexcept {}
-        // An exception leaving a routine is logged and ends that routine only.
-        void unhandled_exception() noexcept;
-    };
-    using Handle = std::coroutine_handle<promise_type>;
+    Routine get_return_object() noexcept { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() noexcept {}
+    // An exception leaving a routine is logged and ends that routine only.
+    void unhandled_exception() noexcept;
+  };
+  using Handle = std::coroutine_handle<promise_type>;
 
-    Routine() = default;
-    Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
-    Routine& operator=(Routine&& other) noexcept {
-        if (this != &other) {
-            reset();
-            handle_ = std::exchange(other.handle_, {});
-        }
-        return *this;
+  Routine() = default;
+  Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+  Routine& operator=(Routine&& other) noexcept {
+    if (this != &other) {
+      reset();
+      handle_ = std::exchange(other.handle_, {});
     }
-    Routine(const Routine&) = delete;
-    Routine& operator=(const Routine&) = delete;
-    ~Routine() { reset(); }
+    return *this;
+  }
+  Routine(const Routine&) = delete;
+  Routine& operator=(const Routine&) = delete;
+  ~Routine() { reset(); }
 
-    [[nodiscard]] bool empty() const { return !handle_; }
-    // Gives the coroutine frame to the caller (the scheduler).
-    Handle release() noexcept { return std::exchange(handle_, {}); }
+  [[nodiscard]] bool empty() const { return !handle_; }
+  // Gives the coroutine frame to the caller (the scheduler).
+  Handle release() noexcept { return std::exchange(handle_, {}); }
 
-private:
-    explicit Routine(Handle handle) : handle_(handle) {}
-    void reset() noexcept {
-        if (handle_) handle_.destroy();
-        handle_ = {};
-    }
+ private:
+  explicit Routine(Handle handle) : handle_(handle) {}
+  void reset() noexcept {
+    if (handle_) handle_.destroy();
+    handle_ = {};
+  }
 
-    Handle handle_;
+  Handle handle_;
 };
 
 // `co_await child()` inside a routine: starts the child for the same owner and resumes the
 // caller once the child has finished or was stopped.
 struct ChildRoutineWait {
-    Routine child;
-    bool await_ready() const noexcept { return child.empty(); }
-    bool await_suspend(Routine::Handle waiting);
-    void await_resume() const noexcept {}
+  Routine child;
+  bool await_ready() const noexcept { return child.empty(); }
+  bool await_suspend(Routine::Handle waiting);
+  void await_resume() const noexcept {}
 };
 inline ChildRoutineWait operator co_await(Routine&& child) { return ChildRoutineWait{std::move(child)}; }
 

@@ -13,24 +13,24 @@ namespace tp::engine {
 // Thread safety: run() and stop() on the main thread; wake() and requestStop() from any thread.
 // The mutex guards the wake and stop flags only.
 class RunLoop {
-public:
-    explicit RunLoop(FrameLoop& loop) : loop_(loop) {}
-    RunLoop(const RunLoop&) = delete;
-    RunLoop& operator=(const RunLoop&) = delete;
+ public:
+  explicit RunLoop(FrameLoop& loop) : loop_(loop) {}
+  RunLoop(const RunLoop&) = delete;
+  RunLoop& operator=(const RunLoop&) = delete;
 
-    // Runs frames until requestStop() or until `keepRunning` (checked after each frame) says no.
-    void run(const std::function<bool()>& keepRunning = {});
-    void wake();
-    void requestStop();
-    [[nodiscard]] std::uint64_t earlyWakeCount() const { return earlyWakes_; }
+  // Runs frames until requestStop() or until `keepRunning` (checked after each frame) says no.
+  void run(const std::function<bool()>& keepRunning = {});
+  void wake();
+  void requestStop();
+  [[nodiscard]] std::uint64_t earlyWakeCount() const { return earlyWakes_; }
 
-private:
-    FrameLoop& loop_;
-    std::mutex mutex_;
-    std::condition_variable wakeUp_;
-    bool woken_ = false;
-    bool stopRequested_ = false;
-    std::uint64_t earlyWakes_ = 0;
+ private:
+  FrameLoop& loop_;
+  std::mutex mutex_;
+  std::condition_variable wakeUp_;
+  bool woken_ = false;
+  bool stopRequested_ = false;
+  std::uint64_t earlyWakes_ = 0;
 };
 
 }  // namespace tp::engine

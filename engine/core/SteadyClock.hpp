@@ -6,8 +6,8 @@ namespace tp::engine {
 
 // The machine's monotonic clock, used by programs that run on real time.
 class SteadyClock final : public Clock {
-public:
-    [[nodiscard]] double now() const override;
+ public:
+  [[nodiscard]] double now() const override;
 };
 
 }  // namespace tp::engine

@@ -10,18 +10,18 @@ namespace tp::engine {
 // they would in real time, only instantly and the same way every run.
 // Thread safety: main thread only.
 class VirtualRunner {
-public:
-    VirtualRunner(FrameLoop& loop, VirtualClock& clock) : loop_(loop), clock_(clock) {}
+ public:
+  VirtualRunner(FrameLoop& loop, VirtualClock& clock) : loop_(loop), clock_(clock) {}
 
-    // Runs frames covering `seconds` of real time; the last frame may be shorter.
-    void advance(double seconds);
-    // Runs `count` frames of one frame period each.
-    void frames(int count);
-    [[nodiscard]] double framePeriod() const;
+  // Runs frames covering `seconds` of real time; the last frame may be shorter.
+  void advance(double seconds);
+  // Runs `count` frames of one frame period each.
+  void frames(int count);
+  [[nodiscard]] double framePeriod() const;
 
-private:
-    FrameLoop& loop_;
-    VirtualClock& clock_;
+ private:
+  FrameLoop& loop_;
+  VirtualClock& clock_;
 };
 
 }  // namespace tp::engine

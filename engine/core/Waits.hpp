@@ -12,45 +12,45 @@ namespace tp::engine {
 // time waits sit in timer queues and cost nothing per frame until they are due.
 
 struct NextFrameWait {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle routine) const;
-    void await_resume() const noexcept {}
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle routine) const;
+  void await_resume() const noexcept {}
 };
 
 struct EndOfFrameWait {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle routine) const;
-    void await_resume() const noexcept {}
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle routine) const;
+  void await_resume() const noexcept {}
 };
 
 struct GameSecondsWait {
-    double seconds;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle routine) const;
-    void await_resume() const noexcept {}
+  double seconds;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle routine) const;
+  void await_resume() const noexcept {}
 };
 
 struct RealSecondsWait {
-    double seconds;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle routine) const;
-    void await_resume() const noexcept {}
+  double seconds;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle routine) const;
+  void await_resume() const noexcept {}
 };
 
 // Checked when awaited (no wait at all if already false) and then once a frame after Update.
 struct WhileWait {
-    std::function<bool()> condition;
-    bool await_ready() const { return !condition(); }
-    void await_suspend(Routine::Handle routine);
-    void await_resume() const noexcept {}
+  std::function<bool()> condition;
+  bool await_ready() const { return !condition(); }
+  void await_suspend(Routine::Handle routine);
+  void await_resume() const noexcept {}
 };
 
 // Waits until the routine named by the handle has ended (at once if it already has).
 struct RoutineWait {
-    RoutineHandle target;
-    bool await_ready() const noexcept { return target.empty(); }
-    bool await_suspend(Routine::Handle routine) const;
-    void await_resume() const noexcept {}
+  RoutineHandle target;
+  bool await_ready() const noexcept { return target.empty(); }
+  bool await_suspend(Routine::Handle routine) const;
+  void await_resume() const noexcept {}
 };
 
 // Resume in the next frame, after that frame's Update.
@@ -63,7 +63,7 @@ inline GameSecondsWait seconds(double s) { return {s}; }
 inline RealSecondsWait realtime(double s) { return {s}; }
 inline WhileWait waitWhile(std::function<bool()> condition) { return {std::move(condition)}; }
 inline WhileWait waitUntil(std::function<bool()> condition) {
-    return {[c = std::move(condition)] { return !c(); }};
+  return {[c = std::move(condition)] { return !c(); }};
 }
 inline RoutineWait operator co_await(RoutineHandle handle) { return {handle}; }
 

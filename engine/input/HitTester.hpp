@@ -14,9 +14,9 @@ class World;
 // their parent, later siblings above earlier ones; a RectMask hides its subtree outside its
 // rectangle, a CanvasGroup with blocksRaycasts off hides it everywhere.
 class HitTester {
-public:
-    [[nodiscard]] static std::vector<GameObject*> raycastAll(const World& world, Vec2 screenPoint);
-    [[nodiscard]] static GameObject* topmost(const World& world, Vec2 screenPoint);
+ public:
+  [[nodiscard]] static std::vector<GameObject*> raycastAll(const World& world, Vec2 screenPoint);
+  [[nodiscard]] static GameObject* topmost(const World& world, Vec2 screenPoint);
 };
 
 }  // namespace tp::engine

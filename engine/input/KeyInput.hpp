@@ -12,14 +12,14 @@ class World;
 // typed text, Backspace and Enter also go to the focused input field at once.
 // Thread safety: main thread only.
 class KeyInput {
-public:
-    explicit KeyInput(World& world) : world_(world) {}
+ public:
+  explicit KeyInput(World& world) : world_(world) {}
 
-    void press(Key key);
-    void typeText(std::string_view text);
+  void press(Key key);
+  void typeText(std::string_view text);
 
-private:
-    World& world_;
+ private:
+  World& world_;
 };
 
 }  // namespace tp::engine

@@ -6,14 +6,14 @@
 namespace tp::engine {
 
 void Behaviour::setEnabled(bool enabled) {
-    if (enabled == enabled_) return;
-    enabled_ = enabled;
-    if (!awoken_ || buildPending_ || !gameObject().activeInHierarchy()) return;
-    if (enabled) {
-        world().enable(*this);
-    } else {
-        world().disable(*this);
-    }
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  if (!awoken_ || buildPending_ || !gameObject().activeInHierarchy()) return;
+  if (enabled) {
+    world().enable(*this);
+  } else {
+    world().disable(*this);
+  }
 }
 
 void Behaviour::Update() { world().dropFromList(*this, kUpdate); }

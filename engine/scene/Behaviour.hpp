@@ -18,36 +18,36 @@ namespace tp::engine {
 // list (so unused calls cost nothing): never call them from an override.
 // Thread safety: main thread only.
 class Behaviour : public Component, public RoutineOwner {
-public:
-    [[nodiscard]] bool enabled() const { return enabled_; }
-    void setEnabled(bool enabled);
-    [[nodiscard]] bool isActiveAndEnabled() const { return live_; }
+ public:
+  [[nodiscard]] bool enabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+  [[nodiscard]] bool isActiveAndEnabled() const { return live_; }
 
-protected:
-    virtual void Awake() {}
-    virtual void OnEnable() {}
-    virtual void Start() {}
-    virtual void Update();
-    virtual void FixedUpdate();
-    virtual void LateUpdate();
-    virtual void OnDisable() {}
-    virtual void OnDestroy() {}
+ protected:
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update();
+  virtual void FixedUpdate();
+  virtual void LateUpdate();
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
 
-    [[nodiscard]] bool canStartRoutines() const override;
-    [[nodiscard]] const char* routineOwnerName() const override;
+  [[nodiscard]] bool canStartRoutines() const override;
+  [[nodiscard]] const char* routineOwnerName() const override;
 
-private:
-    friend class World;
-    enum List : std::uint8_t { kUpdate, kFixed, kLate, kListCount };
+ private:
+  friend class World;
+  enum List : std::uint8_t { kUpdate, kFixed, kLate, kListCount };
 
-    bool enabled_ = true;
-    bool awoken_ = false;
-    bool started_ = false;
-    bool live_ = false;          // OnEnable ran and OnDisable has not
-    bool startQueued_ = false;
-    bool buildPending_ = false;  // added while a template is being built
-    bool unused_[kListCount] = {false, false, false};
-    std::int32_t listIndex_[kListCount] = {-1, -1, -1};
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool live_ = false;  // OnEnable ran and OnDisable has not
+  bool startQueued_ = false;
+  bool buildPending_ = false;  // added while a template is being built
+  bool unused_[kListCount] = {false, false, false};
+  std::int32_t listIndex_[kListCount] = {-1, -1, -1};
 };
 
 }  // namespace tp::engine

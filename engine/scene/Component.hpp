@@ -12,21 +12,21 @@ class World;
 // routines. Made with GameObject::addComponent<T>(...), owned by the object.
 // Thread safety: main thread only.
 class Component : public Object {
-public:
-    [[nodiscard]] GameObject& gameObject() const { return *owner_; }
-    [[nodiscard]] RectTransform& transform() const;
-    [[nodiscard]] World& world() const;
-    // True from World::destroy(component) until the end of the frame, when it goes.
-    [[nodiscard]] bool destroyPending() const { return destroyPending_; }
+ public:
+  [[nodiscard]] GameObject& gameObject() const { return *owner_; }
+  [[nodiscard]] RectTransform& transform() const;
+  [[nodiscard]] World& world() const;
+  // True from World::destroy(component) until the end of the frame, when it goes.
+  [[nodiscard]] bool destroyPending() const { return destroyPending_; }
 
-protected:
-    Component() = default;
+ protected:
+  Component() = default;
 
-private:
-    friend class GameObject;
-    friend class World;
-    GameObject* owner_ = nullptr;
-    bool destroyPending_ = false;
+ private:
+  friend class GameObject;
+  friend class World;
+  GameObject* owner_ = nullptr;
+  bool destroyPending_ = false;
 };
 
 }  // namespace tp::engine

@@ -8,9 +8,9 @@ class World;
 // desktop window back end implements it.
 // Thread safety: called on the main thread only.
 class Renderer {
-public:
-    virtual ~Renderer() = default;
-    virtual void render(const World& world) = 0;
+ public:
+  virtual ~Renderer() = default;
+  virtual void render(const World& world) = 0;
 };
 
 }  // namespace tp::engine

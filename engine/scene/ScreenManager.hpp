@@ -17,30 +17,30 @@ class World;
 // of the new objects, before their Start).
 // Thread safety: main thread only.
 class ScreenManager {
-public:
-    explicit ScreenManager(World& world) : world_(world) {}
-    ScreenManager(const ScreenManager&) = delete;
-    ScreenManager& operator=(const ScreenManager&) = delete;
+ public:
+  explicit ScreenManager(World& world) : world_(world) {}
+  ScreenManager(const ScreenManager&) = delete;
+  ScreenManager& operator=(const ScreenManager&) = delete;
 
-    // A later registration under the same name replaces the earlier one.
-    void registerScreen(std::string name, ScreenBuilder builder);
-    [[nodiscard]] bool hasScreen(std::string_view name) const;
-    // False (and a log line) for a name that was never registered; the current screen stays.
-    bool load(std::string_view name);
-    // Name of the screen last loaded; empty before the first load.
-    [[nodiscard]] const std::string& activeScreen() const { return active_; }
-    [[nodiscard]] bool loadPending() const { return !pending_.empty(); }
+  // A later registration under the same name replaces the earlier one.
+  void registerScreen(std::string name, ScreenBuilder builder);
+  [[nodiscard]] bool hasScreen(std::string_view name) const;
+  // False (and a log line) for a name that was never registered; the current screen stays.
+  bool load(std::string_view name);
+  // Name of the screen last loaded; empty before the first load.
+  [[nodiscard]] const std::string& activeScreen() const { return active_; }
+  [[nodiscard]] bool loadPending() const { return !pending_.empty(); }
 
-    Event<const std::string&> onScreenLoaded;
+  Event<const std::string&> onScreenLoaded;
 
-private:
-    friend class World;
-    void applyPending();
+ private:
+  friend class World;
+  void applyPending();
 
-    World& world_;
-    std::unordered_map<std::string, ScreenBuilder> screens_;
-    std::string active_;
-    std::string pending_;
+  World& world_;
+  std::unordered_map<std::string, ScreenBuilder> screens_;
+  std::string active_;
+  std::string pending_;
 };
 
 }  // namespace tp::engine

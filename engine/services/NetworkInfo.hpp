@@ -11,11 +11,11 @@ namespace tp::engine {
 // A query that fails reports NotReachable and no addresses.
 // Thread safety: main thread only.
 class NetworkInfo {
-public:
-    virtual ~NetworkInfo() = default;
-    [[nodiscard]] virtual NetworkReachability internetReachability() const = 0;
-    // Addresses of interfaces that are up, in the order the system lists them.
-    [[nodiscard]] virtual std::vector<NetworkAddress> localAddresses() const = 0;
+ public:
+  virtual ~NetworkInfo() = default;
+  [[nodiscard]] virtual NetworkReachability internetReachability() const = 0;
+  // Addresses of interfaces that are up, in the order the system lists them.
+  [[nodiscard]] virtual std::vector<NetworkAddress> localAddresses() const = 0;
 };
 
 }  // namespace tp::engine

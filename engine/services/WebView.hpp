@@ -12,18 +12,18 @@ namespace tp::engine {
 // object closes the view; a message handler may destroy it.
 // Thread safety: main thread only; messages arrive on the main thread.
 class WebView {
-public:
-    using MessageHandler = std::function<void(const WebViewMessage&)>;
-    virtual ~WebView() = default;
+ public:
+  using MessageHandler = std::function<void(const WebViewMessage&)>;
+  virtual ~WebView() = default;
 
-    virtual void loadUrl(const std::string& url) = 0;
-    [[nodiscard]] virtual const std::string& url() const = 0;
-    virtual void setFrame(WebViewFrame frame) = 0;
-    [[nodiscard]] virtual WebViewFrame frame() const = 0;
-    virtual void show(bool animated) = 0;
-    virtual void hide() = 0;
-    [[nodiscard]] virtual bool isVisible() const = 0;
-    virtual void setMessageHandler(MessageHandler handler) = 0;
+  virtual void loadUrl(const std::string& url) = 0;
+  [[nodiscard]] virtual const std::string& url() const = 0;
+  virtual void setFrame(WebViewFrame frame) = 0;
+  [[nodiscard]] virtual WebViewFrame frame() const = 0;
+  virtual void show(bool animated) = 0;
+  virtual void hide() = 0;
+  [[nodiscard]] virtual bool isVisible() const = 0;
+  virtual void setMessageHandler(MessageHandler handler) = 0;
 };
 
 }  // namespace tp::engine

@@ -15,36 +15,36 @@ namespace tp::engine {
 // "Blocker" (a tap on it closes the list) and "Dropdown List" with one button per option named
 // "Item <index>: <text>"; a tap on an item selects it and closes the list.
 class Dropdown : public Behaviour, public PointerHandler {
-public:
-    Ref<Text> captionText;
-    bool interactable = true;
-    Event<int> onValueChanged;
+ public:
+  Ref<Text> captionText;
+  bool interactable = true;
+  Event<int> onValueChanged;
 
-    [[nodiscard]] const std::vector<std::string>& options() const { return options_; }
-    void addOptions(const std::vector<std::string>& options);
-    void clearOptions();
-    // Index of the chosen option (0 while the list is empty).
-    [[nodiscard]] int value() const { return value_; }
-    void setValue(int index);
-    void setValueWithoutNotify(int index);
+  [[nodiscard]] const std::vector<std::string>& options() const { return options_; }
+  void addOptions(const std::vector<std::string>& options);
+  void clearOptions();
+  // Index of the chosen option (0 while the list is empty).
+  [[nodiscard]] int value() const { return value_; }
+  void setValue(int index);
+  void setValueWithoutNotify(int index);
 
-    void show();
-    void hide();
-    [[nodiscard]] bool isExpanded() const { return static_cast<bool>(list_); }
+  void show();
+  void hide();
+  [[nodiscard]] bool isExpanded() const { return static_cast<bool>(list_); }
 
-    [[nodiscard]] unsigned pointerEvents() const override { return kPointerClick; }
-    void onPointerClick(PointerEvent&) override;
+  [[nodiscard]] unsigned pointerEvents() const override { return kPointerClick; }
+  void onPointerClick(PointerEvent&) override;
 
-protected:
-    void Awake() override { refresh(); }
-    void OnDisable() override { hide(); }
+ protected:
+  void Awake() override { refresh(); }
+  void OnDisable() override { hide(); }
 
-private:
-    void refresh();
-    std::vector<std::string> options_;
-    int value_ = 0;
-    Ref<GameObject> blocker_;
-    Ref<GameObject> list_;
+ private:
+  void refresh();
+  std::vector<std::string> options_;
+  int value_ = 0;
+  Ref<GameObject> blocker_;
+  Ref<GameObject> list_;
 };
 
 }  // namespace tp::engine

@@ -8,11 +8,11 @@ namespace tp::engine {
 // Something drawn in its rectangle. With raycastTarget set (the default) it is a tap target:
 // pointer hit testing only sees objects with an enabled, tappable graphic.
 class Graphic : public Behaviour {
-public:
-    Color color;
-    bool raycastTarget = true;
+ public:
+  Color color;
+  bool raycastTarget = true;
 
-    [[nodiscard]] bool takesTaps() const { return raycastTarget && isActiveAndEnabled(); }
+  [[nodiscard]] bool takesTaps() const { return raycastTarget && isActiveAndEnabled(); }
 };
 
 }  // namespace tp::engine

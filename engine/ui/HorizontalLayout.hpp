@@ -6,8 +6,8 @@ namespace tp::engine {
 
 // Children left to right.
 class HorizontalLayout : public LayoutGroup {
-public:
-    HorizontalLayout() : LayoutGroup(Axis::Horizontal) {}
+ public:
+  HorizontalLayout() : LayoutGroup(Axis::Horizontal) {}
 };
 
 }  // namespace tp::engine

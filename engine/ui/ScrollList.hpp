@@ -15,25 +15,25 @@ namespace tp::engine {
 // onValueChanged reports the normalized position after each move (paged lists watch it to
 // fetch the next page at the end).
 class ScrollList : public Behaviour, public PointerHandler {
-public:
-    Ref<GameObject> content;
-    Ref<GameObject> viewport;
-    bool horizontal = false;
-    bool vertical = true;
-    Event<Vec2> onValueChanged;
+ public:
+  Ref<GameObject> content;
+  Ref<GameObject> viewport;
+  bool horizontal = false;
+  bool vertical = true;
+  Event<Vec2> onValueChanged;
 
-    [[nodiscard]] Vec2 normalizedPosition() const;
-    void setNormalizedPosition(Vec2 position);
-    void scrollToTop() { setNormalizedPosition({0.0f, 1.0f}); }
-    // Moves the content by a screen-space delta (what a drag step does).
-    void scrollBy(Vec2 screenDelta);
+  [[nodiscard]] Vec2 normalizedPosition() const;
+  void setNormalizedPosition(Vec2 position);
+  void scrollToTop() { setNormalizedPosition({0.0f, 1.0f}); }
+  // Moves the content by a screen-space delta (what a drag step does).
+  void scrollBy(Vec2 screenDelta);
 
-    [[nodiscard]] unsigned pointerEvents() const override { return kBeginDrag | kDrag | kEndDrag; }
-    void onDrag(PointerEvent& event) override { scrollBy(event.delta); }
+  [[nodiscard]] unsigned pointerEvents() const override { return kBeginDrag | kDrag | kEndDrag; }
+  void onDrag(PointerEvent& event) override { scrollBy(event.delta); }
 
-private:
-    [[nodiscard]] Vec2 range() const;  // how far the content can move on each axis
-    [[nodiscard]] GameObject& view() const;
+ private:
+  [[nodiscard]] Vec2 range() const;  // how far the content can move on each axis
+  [[nodiscard]] GameObject& view() const;
 };
 
 }  // namespace tp::engine

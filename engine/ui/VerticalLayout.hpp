@@ -6,8 +6,8 @@ namespace tp::engine {
 
 // Children top to bottom.
 class VerticalLayout : public LayoutGroup {
-public:
-    VerticalLayout() : LayoutGroup(Axis::Vertical) {}
+ public:
+  VerticalLayout() : LayoutGroup(Axis::Vertical) {}
 };
 
 }  // namespace tp::engine

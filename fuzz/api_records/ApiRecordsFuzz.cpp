@@ -47,8 +47,7 @@ void readAmount(F&& read) {
   try {
     read();
   } catch (const std::invalid_argument&) {
-  } catch (const std::out_of_range&) {
-  }
+  } catch (const std::out_of_range&) {}
 }
 
 }  // namespace

@@ -83,8 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Corvane::Packet hello(datagram->body);
       try {
         (void)hello.ReadString();
-      } catch (const std::exception&) {
-      }
+      } catch (const std::exception&) {}
     } else {
       route(datagram->body);
     }

@@ -43,8 +43,9 @@ void Client::Initialize(const std::string& idPrefix, const std::string& IP, int 
   Lobby_main::Initialize();
 }
 
-void Client::ConnectToServer(const std::string& IP_Addr, int PORT, const std::vector<ConnectionProtocols>& ProtocolsToUse,
-                             bool isMasterServer, const std::string& UniqueClientID) {
+void Client::ConnectToServer(const std::string& IP_Addr, int PORT,
+                             const std::vector<ConnectionProtocols>& ProtocolsToUse, bool isMasterServer,
+                             const std::string& UniqueClientID) {
   NetworkChecker::ConnectMultiple(IP_Addr, PORT, ProtocolsToUse, isMasterServer, UniqueClientID);
 }
 

@@ -29,8 +29,9 @@ class Client {
   static void Initialize(const std::string& idPrefix, const std::string& IP, int PORT);
   // Starts the connections to one server address (TCP always first); success is learned
   // from the connected events.
-  static void ConnectToServer(const std::string& IP_Addr, int PORT, const std::vector<ConnectionProtocols>& ProtocolsToUse,
-                              bool isMasterServer, const std::string& UniqueClientID);
+  static void ConnectToServer(const std::string& IP_Addr, int PORT,
+                              const std::vector<ConnectionProtocols>& ProtocolsToUse, bool isMasterServer,
+                              const std::string& UniqueClientID);
   [[nodiscard]] static bool isMasterConnected();
   [[nodiscard]] static bool isGameServerConnected();
   // "ID Not Assigned" until the master server gave this client its connection id.

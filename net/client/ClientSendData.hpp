@@ -25,7 +25,8 @@ class ClientSendData {
                            const std::string& ip);
   template <class T>
     requires(!std::is_convertible_v<T, std::string>)
-  static void sendRoomJson(const T& record, const std::string& RoomID, ConnectionProtocols protocol, const std::string& ip) {
+  static void sendRoomJson(const T& record, const std::string& RoomID, ConnectionProtocols protocol,
+                           const std::string& ip) {
     sendRoomJson(ServerExtensions::ToJson(record), RoomID, protocol, ip);
   }
   // Kind 4 (corvane_receive).

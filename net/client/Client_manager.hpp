@@ -76,8 +76,8 @@ class Client_manager final : public NodeOwner, public std::enable_shared_from_th
   std::unique_ptr<TCP> tcp;
   std::unique_ptr<UDP> udp;
   std::unique_ptr<WebTcpClientNode> webTCP;
-  std::uint64_t nodeTag_ = 0;         // tag of the live node; reports of older nodes are ignored
-  std::uint64_t bytesSeen_ = 0;       // bytes of the live node already counted as life
+  std::uint64_t nodeTag_ = 0;    // tag of the live node; reports of older nodes are ignored
+  std::uint64_t bytesSeen_ = 0;  // bytes of the live node already counted as life
   int ConnectCount_ = 0;
   std::string IP_ = "127.0.0.1";
   std::string IP_Address_ = "127.0.0.1:00";

@@ -21,8 +21,8 @@ class ConnectionData {
   ConnectionData(const ConnectionData&) = delete;
   ConnectionData& operator=(const ConnectionData&) = delete;
 
-  void ConnectAll(const std::vector<ConnectionProtocols>& PROTOCOLS, const std::string& IP, int port, bool isMasterServer,
-                  const std::string& CustomID);
+  void ConnectAll(const std::vector<ConnectionProtocols>& PROTOCOLS, const std::string& IP, int port,
+                  bool isMasterServer, const std::string& CustomID);
   [[nodiscard]] bool isConnected(ConnectionProtocols protocol) const;
   // Ends every connection of this address for good (connected or still trying).
   void DisconnectAll();

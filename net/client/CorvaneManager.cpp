@@ -49,7 +49,8 @@ void CorvaneManager::Start() {
       return;
     }
     if (serverRole.onServerStarted) {
-      startedSubscription_ = serverRole.onServerStarted->add([port = PORT] { NetLog::Log("Server Started on port " + std::to_string(port)); });
+      startedSubscription_ = serverRole.onServerStarted->add(
+          [port = PORT] { NetLog::Log("Server Started on port " + std::to_string(port)); });
     }
     serverRole.start(MaxPlayers, PORT, IdPrefix);
   } else {
@@ -91,7 +92,8 @@ void CorvaneManager::SendToAll(const std::string& Data) {
 
 void CorvaneManager::SetTick(const std::string& rawjson) {
   const auto tick = ServerExtensions::FromJson<SyncTick>(rawjson);
-  if (std::llabs(static_cast<long long>(ServerTick_) - tick.serverTick) > tickDivergenceTolerance) setServerTick(tick.serverTick);
+  if (std::llabs(static_cast<long long>(ServerTick_) - tick.serverTick) > tickDivergenceTolerance)
+    setServerTick(tick.serverTick);
 }
 
 void CorvaneManager::onQuit() {

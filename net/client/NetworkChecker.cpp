@@ -67,7 +67,8 @@ void NetworkChecker::setSendRedirect(SendRedirect redirect) { state().redirect =
 double NetworkChecker::now() { return state().loop ? state().loop->time().unscaledTime : 0.0; }
 
 tp::engine::RoutineOwner& NetworkChecker::routines() {
-  if (!state().owner) throw std::logic_error("the networking client needs a frame loop (NetworkChecker::attachFrameLoop)");
+  if (!state().owner)
+    throw std::logic_error("the networking client needs a frame loop (NetworkChecker::attachFrameLoop)");
   return *state().owner;
 }
 

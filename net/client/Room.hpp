@@ -24,11 +24,11 @@ class Room {
   void sendData(const std::string& Json, ConnectionProtocols protocol);
   template <class T>
     requires(!std::is_convertible_v<T, std::string>)
-  void sendData(const T& obj, ConnectionProtocols protocol) {
-    sendData(ServerExtensions::ToJson(obj), protocol);
-  }
+  void sendData(const T& obj, ConnectionProtocols protocol) { sendData(ServerExtensions::ToJson(obj), protocol); }
 
-  void AddResponseListener(const std::string& type, OnServerResponse func) { _responsehandler.AddResponseListener(type, std::move(func)); }
+  void AddResponseListener(const std::string& type, OnServerResponse func) {
+    _responsehandler.AddResponseListener(type, std::move(func));
+  }
   void AddPermanentResponseListener(const std::string& type, OnServerResponse func) {
     _responsehandler.AddPermanentResponseListener(type, std::move(func));
   }

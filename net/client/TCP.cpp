@@ -40,10 +40,11 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
   std::atomic<std::uint64_t> bytes{0};
 
   void start(std::string host, int port) {
-    resolver.async_resolve(host, std::to_string(port),
-                           [self = shared_from_this()](const boost::system::error_code& ec, tcp::resolver::results_type results) {
-                             self->onResolve(ec, std::move(results));
-                           });
+    resolver.async_resolve(
+        host, std::to_string(port),
+        [self = shared_from_this()](const boost::system::error_code& ec, tcp::resolver::results_type results) {
+          self->onResolve(ec, std::move(results));
+        });
   }
 
   void onResolve(const boost::system::error_code& ec, tcp::resolver::results_type results) {
@@ -52,9 +53,9 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
       report.startFailed(ec.message());
       return;
     }
-    asio::async_connect(socket, results, [self = shared_from_this()](const boost::system::error_code& e, const tcp::endpoint&) {
-      self->onConnect(e);
-    });
+    asio::async_connect(
+        socket, results,
+        [self = shared_from_this()](const boost::system::error_code& e, const tcp::endpoint&) { self->onConnect(e); });
   }
 
   void onConnect(const boost::system::error_code& ec) {
@@ -75,16 +76,17 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
   }
 
   void doRead() {
-    socket.async_read_some(asio::buffer(receiveBuffer), [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
-      self->onRead(ec, n);
-    });
+    socket.async_read_some(
+        asio::buffer(receiveBuffer),
+        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) { self->onRead(ec, n); });
   }
 
   void onRead(const boost::system::error_code& ec, std::size_t n) {
     if (closed) return;
     if (ec || n == 0) {
       close();
-      report.closed(ec == asio::error::eof || n == 0 ? "Server closed the connection" : "Error receiving TCP data: " + ec.message());
+      report.closed(ec == asio::error::eof || n == 0 ? "Server closed the connection"
+                                                     : "Error receiving TCP data: " + ec.message());
       return;
     }
     bytes += n;
@@ -102,8 +104,9 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
   }
 
   void doWrite() {
-    asio::async_write(socket, asio::buffer(sendQueue.front()),
-                      [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) { self->onWrite(ec); });
+    asio::async_write(
+        socket, asio::buffer(sendQueue.front()),
+        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) { self->onWrite(ec); });
   }
 
   void onWrite(const boost::system::error_code& ec) {

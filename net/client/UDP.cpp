@@ -56,9 +56,9 @@ struct UDP::Impl : std::enable_shared_from_this<UDP::Impl> {
   }
 
   void doReceive() {
-    socket.async_receive(asio::buffer(receiveBuffer), [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
-      self->onReceive(ec, n);
-    });
+    socket.async_receive(
+        asio::buffer(receiveBuffer),
+        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) { self->onReceive(ec, n); });
   }
 
   void onReceive(const boost::system::error_code& ec, std::size_t n) {
@@ -87,9 +87,10 @@ struct UDP::Impl : std::enable_shared_from_this<UDP::Impl> {
   void send(std::vector<std::uint8_t> datagram) {
     if (closed || !socket.is_open()) return;
     auto data = std::make_shared<std::vector<std::uint8_t>>(std::move(datagram));
-    socket.async_send(asio::buffer(*data), [self = shared_from_this(), data](const boost::system::error_code& ec, std::size_t) {
-      if (ec && !self->closed) self->report.sendFailed(ec.message());
-    });
+    socket.async_send(asio::buffer(*data),
+                      [self = shared_from_this(), data](const boost::system::error_code& ec, std::size_t) {
+                        if (ec && !self->closed) self->report.sendFailed(ec.message());
+                      });
   }
 
   void close() {
@@ -112,7 +113,8 @@ void UDP::Connect(const std::string& host, int port, std::vector<std::uint8_t> h
 }
 
 void UDP::SendData(std::vector<std::uint8_t> datagram) {
-  asio::post(impl_->strand, [impl = impl_, datagram = std::move(datagram)]() mutable { impl->send(std::move(datagram)); });
+  asio::post(impl_->strand,
+             [impl = impl_, datagram = std::move(datagram)]() mutable { impl->send(std::move(datagram)); });
 }
 
 void UDP::Disconnect() {

@@ -47,10 +47,11 @@ struct WebTcpClientNode::Impl : std::enable_shared_from_this<WebTcpClientNode::I
 
   void start(std::string h, int port) {
     host = std::move(h) + ":" + std::to_string(port);
-    resolver.async_resolve(host.substr(0, host.rfind(':')), std::to_string(port),
-                           [self = shared_from_this()](const boost::system::error_code& ec, tcp::resolver::results_type results) {
-                             self->onResolve(ec, std::move(results));
-                           });
+    resolver.async_resolve(
+        host.substr(0, host.rfind(':')), std::to_string(port),
+        [self = shared_from_this()](const boost::system::error_code& ec, tcp::resolver::results_type results) {
+          self->onResolve(ec, std::move(results));
+        });
   }
 
   void onResolve(const boost::system::error_code& ec, tcp::resolver::results_type results) {
@@ -60,7 +61,8 @@ struct WebTcpClientNode::Impl : std::enable_shared_from_this<WebTcpClientNode::I
       return;
     }
     beast::get_lowest_layer(ws).async_connect(
-        results, [self = shared_from_this()](const boost::system::error_code& e, const tcp::endpoint&) { self->onConnect(e); });
+        results,
+        [self = shared_from_this()](const boost::system::error_code& e, const tcp::endpoint&) { self->onConnect(e); });
   }
 
   void onConnect(const boost::system::error_code& ec) {
@@ -71,7 +73,8 @@ struct WebTcpClientNode::Impl : std::enable_shared_from_this<WebTcpClientNode::I
     }
     beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true));
     ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-    ws.async_handshake(host, kPath, [self = shared_from_this()](const boost::system::error_code& e) { self->onHandshake(e); });
+    ws.async_handshake(host, kPath,
+                       [self = shared_from_this()](const boost::system::error_code& e) { self->onHandshake(e); });
   }
 
   void onHandshake(const boost::system::error_code& ec) {
@@ -88,7 +91,8 @@ struct WebTcpClientNode::Impl : std::enable_shared_from_this<WebTcpClientNode::I
   }
 
   void doRead() {
-    ws.async_read(readBuffer, [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) { self->onRead(ec); });
+    ws.async_read(readBuffer,
+                  [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) { self->onRead(ec); });
   }
 
   void onRead(const boost::system::error_code& ec) {
@@ -117,8 +121,8 @@ struct WebTcpClientNode::Impl : std::enable_shared_from_this<WebTcpClientNode::I
   }
 
   void doWrite() {
-    ws.async_write(asio::buffer(sendQueue.front()),
-                   [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) { self->onWrite(ec); });
+    ws.async_write(asio::buffer(sendQueue.front()), [self = shared_from_this()](const boost::system::error_code& ec,
+                                                                                std::size_t) { self->onWrite(ec); });
   }
 
   void onWrite(const boost::system::error_code& ec) {

@@ -16,7 +16,10 @@
 namespace Corvane {
 
 ClientInstance::ClientInstance(std::int32_t clientId)
-    : id(clientId), tcp(std::make_unique<TCP>(*this)), udp(std::make_unique<UDP>(*this)), LastResponseTime(ServerSockets::now()) {}
+    : id(clientId),
+      tcp(std::make_unique<TCP>(*this)),
+      udp(std::make_unique<UDP>(*this)),
+      LastResponseTime(ServerSockets::now()) {}
 
 ClientInstance::~ClientInstance() {
   if (tcp->socket) tcp->socket->close();

@@ -32,7 +32,7 @@ class ClientInstance final : public detail::ChannelOwner, public std::enable_sha
   ClientInstance& operator=(const ClientInstance&) = delete;
 
   std::string IP;
-  std::string ServerId;  // the connection id it is registered under (empty until then)
+  std::string ServerId;   // the connection id it is registered under (empty until then)
   const std::int32_t id;  // slot number
   std::unique_ptr<TCP> tcp;
   std::unique_ptr<UDP> udp;

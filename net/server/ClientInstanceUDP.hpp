@@ -24,7 +24,8 @@ class ClientInstance::UDP {
   UDP& operator=(const UDP&) = delete;
 
   // Attaches the source address, greets over UDP and registers the client.
-  void Connect(const std::string& source, const std::string& helloText, std::shared_ptr<detail::DatagramSocket> listener);
+  void Connect(const std::string& source, const std::string& helloText,
+               std::shared_ptr<detail::DatagramSocket> listener);
   // Takes over an end point from another slot of the same player (no greeting, no registration).
   void Attach(const std::string& source, std::shared_ptr<detail::DatagramSocket> listener);
   // Routes one datagram body (kind and payload) of this client.

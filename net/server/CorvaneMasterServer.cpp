@@ -54,7 +54,8 @@ void CorvaneMasterServer::FixedUpdate() {
 
 void CorvaneMasterServer::UpdateGameServerConnections() {
   std::vector<std::string> addresses;
-  for (const GameServerInfo& server : gamerServerInstances) addresses.push_back(server.IP + ":" + std::to_string(server.Port));
+  for (const GameServerInfo& server : gamerServerInstances)
+    addresses.push_back(server.IP + ":" + std::to_string(server.Port));
   GameServersManager::DisConnectOldConnections(addresses);
   Matchmaking_main::setGameServers(gamerServerInstances);
   for (const GameServerInfo& server : gamerServerInstances) {
@@ -69,7 +70,8 @@ void CorvaneMasterServer::Stop() {
   started_ = false;
   Server::onServerStarted.remove(startedSubscription_);
   Client::onGameServerConnected.remove(linkSubscription_);
-  for (const std::string& address : GameServersManager::GetCurrentConnectionAddrs()) GameServersManager::DisconnectConnection(address);
+  for (const std::string& address : GameServersManager::GetCurrentConnectionAddrs())
+    GameServersManager::DisconnectConnection(address);
   Client::DisconnectFromServer();
   Server::CloseServer();
 }

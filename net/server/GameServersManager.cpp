@@ -25,8 +25,9 @@ Links& links() {
 
 }  // namespace
 
-void GameServersManager::ConnectMultiple(const std::string& _IP, int _port, const std::vector<ConnectionProtocols>& protocols,
-                                         bool isMasterServer, const std::string&) {
+void GameServersManager::ConnectMultiple(const std::string& _IP, int _port,
+                                         const std::vector<ConnectionProtocols>& protocols, bool isMasterServer,
+                                         const std::string&) {
   const std::string address = _IP + ":" + std::to_string(_port);
   NetLog::Log("Connect Called  for Address => " + address);
   if (links().ServerConnections.count(address) != 0) return;
@@ -80,7 +81,8 @@ void GameServersManager::DisconnectConnection(const std::string& ConnectionKey) 
 
 void GameServersManager::DisConnectOldConnections(const std::vector<std::string>& UpdatedAddrs) {
   for (const std::string& address : GetCurrentConnectionAddrs()) {
-    if (std::find(UpdatedAddrs.begin(), UpdatedAddrs.end(), address) == UpdatedAddrs.end()) DisconnectConnection(address);
+    if (std::find(UpdatedAddrs.begin(), UpdatedAddrs.end(), address) == UpdatedAddrs.end())
+      DisconnectConnection(address);
   }
 }
 

@@ -40,7 +40,9 @@ struct State {
   std::vector<RemovePlayerData> removePlayerDatas;
   std::set<std::string> countdowns;  // rooms whose destruction countdown runs
   std::set<std::pair<std::string, std::string>> restoring;
-  std::map<std::string, std::vector<std::string>> restoreCandidates;  // address -> rooms when the listing was asked  // (room, player) joins re-sent to a restarted game server
+  std::map<std::string, std::vector<std::string>>
+      restoreCandidates;  // address -> rooms when the listing was asked  // (room, player) joins re-sent to a restarted
+                          // game server
   std::vector<GameServerInfo> gameServers;
   std::map<std::string, ServerInfo> GameServersInfo;
   std::function<std::time_t()> wallClock;
@@ -55,8 +57,8 @@ State& state() {
   return s;
 }
 
-const std::vector<std::string> kMasterTypes = {"find_room", "player_joined", "destroy_room", "room_status", "leave_room",
-                                               "server_info"};
+const std::vector<std::string> kMasterTypes = {"find_room",   "player_joined", "destroy_room",
+                                               "room_status", "leave_room",    "server_info"};
 const std::vector<std::string> kGameTypes = {"join_room", "leave_room", "server_info"};
 
 // A kind 4 message a player sent to this server's own socket (not one from a link).
@@ -66,9 +68,10 @@ bool fromPlayerSocket() { return ServerSockets::isHandlingFrame(); }
 // presented the link secret); anything else is logged and dropped.
 bool fromMasterLink(const char* type) {
   if (ServerSockets::currentSenderIsMasterLink()) return true;
-  NetLog::Error(std::string("Dropped ") + type + " from " +
-                (ServerSockets::currentSender().empty() ? std::string("an unregistered slot") : ServerSockets::currentSender()) +
-                ": not a master server link");
+  NetLog::Error(
+      std::string("Dropped ") + type + " from " +
+      (ServerSockets::currentSender().empty() ? std::string("an unregistered slot") : ServerSockets::currentSender()) +
+      ": not a master server link");
   return false;
 }
 
@@ -166,7 +169,8 @@ void Matchmaking_main::Initialize() {
     table.AddPermanentResponseListener("join_room", &Matchmaking_main::onJoinOrCreateRoom);
     table.AddPermanentResponseListener("server_info", &Matchmaking_main::onSendServerInfo);
   }
-  table.AddPermanentResponseListener("leave_room", static_cast<void (*)(const std::string&)>(&Matchmaking_main::OnLeaveRoom));
+  table.AddPermanentResponseListener("leave_room",
+                                     static_cast<void (*)(const std::string&)>(&Matchmaking_main::OnLeaveRoom));
   s.addedSubscription = Server::onSocketAdded.add(&Matchmaking_main::onSocketAdded);
   s.removedSubscription = Server::onSocketRemove.add(&Matchmaking_main::onPlayerRemoved);
   s.routines = std::make_unique<tp::engine::RoutineOwner>(ServerSockets::loop().routines());
@@ -374,7 +378,8 @@ void Matchmaking_main::onPlayerRemoved(const std::string& UserID) {
     const double now = ServerSockets::now();
     for (std::size_t i = 0; i < it->second.rooms.size(); ++i) {
       const auto& room = it->second.rooms[i];
-      s.removePlayerDatas.push_back(RemovePlayerData{UserID, now + room->removePlayerTime, static_cast<int>(i), room->roomId});
+      s.removePlayerDatas.push_back(
+          RemovePlayerData{UserID, now + room->removePlayerTime, static_cast<int>(i), room->roomId});
     }
   }
   if (s.isMasterServer) RequestGameServerInfo();
@@ -450,7 +455,8 @@ std::string Matchmaking_main::GenerateRoomID() {
     id = candidate(++counter);
   }
   s.GeneratedIDsList.push_back(id);
-  if (s.GeneratedIDsList.size() > 200) s.GeneratedIDsList.erase(s.GeneratedIDsList.begin(), s.GeneratedIDsList.begin() + 100);
+  if (s.GeneratedIDsList.size() > 200)
+    s.GeneratedIDsList.erase(s.GeneratedIDsList.begin(), s.GeneratedIDsList.begin() + 100);
   return id;
 }
 

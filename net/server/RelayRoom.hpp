@@ -26,7 +26,8 @@ class RelayRoom final : public IRoom {
   // The text relayed for one message: the same object with "ConnectionId" = sender.
   [[nodiscard]] static std::string Stamped(const std::string& rawJson, const std::string& sender);
   // The same for a message the server parsed already: stamps `parsed` and writes it out.
-  [[nodiscard]] static std::string Stamped(boost::json::value& parsed, const std::string& rawJson, const std::string& sender);
+  [[nodiscard]] static std::string Stamped(boost::json::value& parsed, const std::string& rawJson,
+                                           const std::string& sender);
 
  private:
   Room* room_ = nullptr;

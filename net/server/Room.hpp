@@ -47,7 +47,8 @@ class Room {
   void SetUnhandledListener(UnhandledListener listener) { unhandled_ = std::move(listener); }
 
   // Kind 5 frame (room id, text) to one registered player / to every player of the room.
-  void SendDataTo(const std::string& PlayerID, const std::string& Data, ConnectionProtocols protocol = ConnectionProtocols::TCP);
+  void SendDataTo(const std::string& PlayerID, const std::string& Data,
+                  ConnectionProtocols protocol = ConnectionProtocols::TCP);
   void SendDataToAll(const std::string& Data, ConnectionProtocols protocol = ConnectionProtocols::TCP);
 
   // The connection id registered for the slot that sent the message being handled: the

@@ -27,8 +27,8 @@ struct RoomInfoFields {
   std::string JoiningPlayerID;
 };
 BOOST_DESCRIBE_STRUCT(RoomInfoFields, (),
-                      (roomId, maxPlayers, minPlayers, timeToDestroy, removePlayerTime, isOpen, parameters, joinedPlayers,
-                       ServerIP, ServerPort, ServerID, JoiningPlayerID))
+                      (roomId, maxPlayers, minPlayers, timeToDestroy, removePlayerTime, isOpen, parameters,
+                       joinedPlayers, ServerIP, ServerPort, ServerID, JoiningPlayerID))
 
 // The JSON form of a room: its values and the handle as {"roomId","isOpen","parameters","players"}.
 struct RoomInfoRecord : RoomInfoFields {

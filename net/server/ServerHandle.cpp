@@ -106,7 +106,8 @@ void ServerHandle::JsonReceivedForRoom(std::int32_t fromClient, Packet& _packet)
   const std::string& sender = ServerSockets::currentSender();
   const auto& players = room->joinedPlayers;
   if (sender.empty() || std::find(players.begin(), players.end(), sender) == players.end()) {
-    NetLog::Log("Dropped room message of slot " + std::to_string(fromClient) + " for room " + roomId + ": not a player");
+    NetLog::Log("Dropped room message of slot " + std::to_string(fromClient) + " for room " + roomId +
+                ": not a player");
     return;
   }
   if (ServerSockets::traceMessages()) NetLog::Log("Json for Room => " + roomId + " " + json + " " + base->type);

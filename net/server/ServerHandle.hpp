@@ -10,11 +10,11 @@ namespace Corvane {
 
 class ServerHandle {
  public:
-  static void WelcomeReceived(std::int32_t fromClient, Packet& _packet);       // kind 1
-  static void JsonReceived(std::int32_t fromClient, Packet& _packet);          // kind 2
-  static void CorvaneJsonReceived(std::int32_t fromClient, Packet& _packet);   // kind 4
-  static void JsonReceivedForRoom(std::int32_t fromClient, Packet& _packet);   // kind 5
-  static void PINGHandle(std::int32_t fromClient, Packet& _packet);            // kind 6
+  static void WelcomeReceived(std::int32_t fromClient, Packet& _packet);      // kind 1
+  static void JsonReceived(std::int32_t fromClient, Packet& _packet);         // kind 2
+  static void CorvaneJsonReceived(std::int32_t fromClient, Packet& _packet);  // kind 4
+  static void JsonReceivedForRoom(std::int32_t fromClient, Packet& _packet);  // kind 5
+  static void PINGHandle(std::int32_t fromClient, Packet& _packet);           // kind 6
 };
 
 }  // namespace Corvane

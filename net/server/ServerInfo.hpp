@@ -24,6 +24,7 @@ struct ServerInfo : ServerBase {
   std::vector<std::string> roomIds;
 };
 BOOST_DESCRIBE_STRUCT(ServerInfo, (ServerBase),
-                      (ConnectionCount, MaxConnectionCount, ActiveRoomCnt, ServerIP, ServerPort, ServerID, listRooms, roomIds))
+                      (ConnectionCount, MaxConnectionCount, ActiveRoomCnt, ServerIP, ServerPort, ServerID, listRooms,
+                       roomIds))
 
 }  // namespace Corvane

@@ -1,7 +1,8 @@
 #pragma once
 // How a socket server runs beyond its slot count, port and id prefix: the frame loop whose
 // clock and routines time its pings and timers, where it listens, its worker threads, the
-// per-client send limit and the secret of master-server links. Transports and the maximum frame come from SharedVariables.
+// per-client send limit and the secret of master-server links. Transports and the maximum frame come from
+// SharedVariables.
 
 #include <cstddef>
 #include <functional>
@@ -23,7 +24,7 @@ struct ServerOptions {
   // handshake text on every game server; a game server takes "join_room" and
   // "server_info" only from a connection that presented it (empty: from none).
   std::string linkSecret;
-  std::function<void()> wake;                   // wakes the main loop when frames are queued (any thread)
+  std::function<void()> wake;  // wakes the main loop when frames are queued (any thread)
 };
 
 }  // namespace Corvane

@@ -118,9 +118,7 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
     };
   }
   s.limits = limits;
-  auto logError = [](const std::string& line) {
-    ThreadManager::ExecuteOnMainThread([line] { NetLog::Error(line); });
-  };
+  auto logError = [](const std::string& line) { ThreadManager::ExecuteOnMainThread([line] { NetLog::Error(line); }); };
 
   if (SharedVariables::isWebSocket()) {
     s.Port = WebTcpClientInstance::StartWebSocketServer(context, options.bindAddress, _port, limits);
@@ -139,16 +137,18 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
     s.udpListener = std::make_shared<detail::DatagramSocket>(
         context, options.bindAddress, s.Port,
         [wake = options.wake](const std::string& source, std::span<const std::uint8_t> bytes) {
-          ThreadManager::ExecuteOnMainThread([source, datagram = std::vector<std::uint8_t>(bytes.begin(), bytes.end())]() mutable {
-            onDatagram(source, datagram);
-          });
+          ThreadManager::ExecuteOnMainThread(
+              [source, datagram = std::vector<std::uint8_t>(bytes.begin(), bytes.end())]() mutable {
+                onDatagram(source, datagram);
+              });
           if (wake) wake();
         },
         [](const std::string& destination, const std::string& error) {
           ThreadManager::ExecuteOnMainThread([destination, error] {
             NetLog::Error("Error sending data to " + destination + " via UDP:" + error);
             for (auto& instance : state().clients) {
-              if (instance && !instance->disposed && instance->udp->endPoint == destination) instance->udp->Disconnect();
+              if (instance && !instance->disposed && instance->udp->endPoint == destination)
+                instance->udp->Disconnect();
             }
           });
         });
@@ -250,7 +250,8 @@ void ServerSockets::OnSocketADDED(std::int32_t socId, std::string ID, Connection
               std::string(protocolName(Protocol)));
   auto instance = client(socId);
   if (!instance || instance->disposed) return;
-  if (auto existing = GetPlayerSocket(ID); existing && existing != instance && existing->isMasterLink && !instance->isMasterLink) {
+  if (auto existing = GetPlayerSocket(ID);
+      existing && existing != instance && existing->isMasterLink && !instance->isMasterLink) {
     // Only a connection that presented the link secret may take over a master link's id.
     NetLog::Error("Refused registration of " + ID + " on slot " + std::to_string(socId) +
                   ": the id belongs to a master link");
@@ -479,7 +480,8 @@ bool ServerSockets::currentSenderIsMasterLink() {
 
 bool ServerSockets::isLinkSecret(const std::string& proof) {
   const std::string& secret = state().options.linkSecret;
-  return !secret.empty() && proof.size() == secret.size() && CRYPTO_memcmp(proof.data(), secret.data(), secret.size()) == 0;
+  return !secret.empty() && proof.size() == secret.size() &&
+         CRYPTO_memcmp(proof.data(), secret.data(), secret.size()) == 0;
 }
 bool ServerSockets::isHandlingFrame() { return state().handlingFrame; }
 std::uint64_t ServerSockets::nextChannelTag() { return ++state().channelTags; }
@@ -495,6 +497,8 @@ bool ServerSockets::traceMessages() { return state().options.traceMessages; }
 tp::engine::FrameLoop& ServerSockets::loop() { return *state().options.loop; }
 tp::engine::RoutineOwner& ServerSockets::routineOwner() { return *state().routines; }
 std::shared_ptr<detail::DatagramSocket> ServerSockets::udpListener() { return state().udpListener; }
-const std::map<std::int32_t, ServerSockets::PacketHandler>& ServerSockets::packetHandlers() { return state().packetHandlers; }
+const std::map<std::int32_t, ServerSockets::PacketHandler>& ServerSockets::packetHandlers() {
+  return state().packetHandlers;
+}
 
 }  // namespace Corvane

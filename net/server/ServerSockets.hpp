@@ -19,7 +19,7 @@ namespace tp::engine {
 class FrameLoop;
 class RoutineScheduler;
 class RoutineOwner;
-}
+}  // namespace tp::engine
 
 namespace Corvane {
 
@@ -28,7 +28,7 @@ namespace detail {
 class DatagramSocket;
 class FrameChannel;
 struct ChannelLimits;
-}
+}  // namespace detail
 
 class ServerSockets {
  public:

@@ -14,7 +14,7 @@ namespace Corvane {
 class ClientInstance;
 
 struct WebSocketNode {
-  std::string UserID;   // the session's registered id, once known
+  std::string UserID;     // the session's registered id, once known
   std::int32_t myID = 0;  // slot number
   std::weak_ptr<ClientInstance> clientInstance;
   std::shared_ptr<detail::FrameChannel> session;

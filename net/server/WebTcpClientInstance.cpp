@@ -48,7 +48,8 @@ void WebTcpClientInstance::StopWebSocketServer() {
   web()._server.reset();
 }
 
-void WebTcpClientInstance::onOpened(const std::string& sessionId, const std::shared_ptr<detail::FrameChannel>& session) {
+void WebTcpClientInstance::onOpened(const std::string& sessionId,
+                                    const std::shared_ptr<detail::FrameChannel>& session) {
   if (!ServerSockets::isServerRunning() || !web()._server) {
     session->close();
     return;

@@ -53,7 +53,8 @@ std::string AES::EncryptAesManaged(std::string_view raw) {
   try {
     Bytes key(kKeyBytes);
     Bytes iv(kIvBytes);
-    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1 || RAND_bytes(iv.data(), static_cast<int>(iv.size())) != 1)
+    if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1 ||
+        RAND_bytes(iv.data(), static_cast<int>(iv.size())) != 1)
       throw std::runtime_error("no random bytes for the AES key");
     NetLog::Log("Key size => " + std::to_string(key.size() * 8));
     const Bytes encrypted = Encrypt(raw, key, iv);

@@ -15,8 +15,10 @@ enum class ConnectionProtocols : std::int32_t {
 // "TCP" or "UDP" (any other value as "UNKNOWN"), for log lines.
 constexpr std::string_view protocolName(ConnectionProtocols protocol) {
   switch (protocol) {
-    case ConnectionProtocols::TCP: return "TCP";
-    case ConnectionProtocols::UDP: return "UDP";
+    case ConnectionProtocols::TCP:
+      return "TCP";
+    case ConnectionProtocols::UDP:
+      return "UDP";
   }
   return "UNKNOWN";
 }

@@ -24,7 +24,7 @@ Packet FrameLayout::udpHello(std::string_view userId) {
 }
 
 std::optional<std::span<const std::uint8_t>> FrameLayout::serverDatagramBody(std::span<const std::uint8_t> datagram,
-                                                                                std::size_t maxFrameLength) {
+                                                                             std::size_t maxFrameLength) {
   if (datagram.size() < 4) return std::nullopt;
   const std::int32_t length = readInt32(datagram.data());
   if (length < 0 || static_cast<std::size_t>(length) > maxFrameLength ||

@@ -84,7 +84,9 @@ Packet::Packet(std::span<const std::uint8_t> bytes) { SetBytes(bytes); }
 
 Packet::Packet(std::vector<std::uint8_t>&& bytes) : buffer_(std::move(bytes)) {}
 
-void Packet::SetBytes(std::span<const std::uint8_t> bytes) { buffer_.insert(buffer_.end(), bytes.begin(), bytes.end()); }
+void Packet::SetBytes(std::span<const std::uint8_t> bytes) {
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
 
 template <class T>
 void Packet::writeNumber(T value) {
@@ -103,7 +105,8 @@ void Packet::Write(std::string_view text) {
   const std::size_t units = wireLength(text);
   if (units > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     throw std::length_error("text too long for a packet");
-  if (buffer_.capacity() < buffer_.size() + 4 + units) buffer_.reserve(std::max(2 * buffer_.capacity(), buffer_.size() + 4 + units));
+  if (buffer_.capacity() < buffer_.size() + 4 + units)
+    buffer_.reserve(std::max(2 * buffer_.capacity(), buffer_.size() + 4 + units));
   writeNumber(static_cast<std::int32_t>(units));
   appendWireText(buffer_, text);
 }
@@ -169,7 +172,9 @@ std::uint8_t Packet::ReadByte(bool moveReadPos) { return readNumber<std::uint8_t
 std::int16_t Packet::ReadShort(bool moveReadPos) { return readNumber<std::int16_t>("short", moveReadPos); }
 std::int32_t Packet::ReadInt(bool moveReadPos) { return readNumber<std::int32_t>("int", moveReadPos); }
 std::int64_t Packet::ReadLong(bool moveReadPos) { return readNumber<std::int64_t>("long", moveReadPos); }
-float Packet::ReadFloat(bool moveReadPos) { return std::bit_cast<float>(readNumber<std::int32_t>("float", moveReadPos)); }
+float Packet::ReadFloat(bool moveReadPos) {
+  return std::bit_cast<float>(readNumber<std::int32_t>("float", moveReadPos));
+}
 bool Packet::ReadBool(bool moveReadPos) { return readNumber<std::uint8_t>("bool", moveReadPos) != 0; }
 
 std::vector<std::uint8_t> Packet::ReadBytes(std::int32_t length, bool moveReadPos) {

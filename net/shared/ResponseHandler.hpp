@@ -19,7 +19,7 @@ class ResponseHandler {
  public:
   struct Texts {
     std::string removedAll = " ALL Listners Removed";  // logged by the screen-change form
-    bool logUnknownType = false;                        // log "Function called for type : "
+    bool logUnknownType = false;                       // log "Function called for type : "
   };
 
   ResponseHandler() = default;

@@ -26,9 +26,7 @@ class ServerExtensions {
 
   template <class T>
     requires(!std::is_pointer_v<T>)
-  [[nodiscard]] static std::string ToJson(const T& record) {
-    return tp::json::toJson(record);
-  }
+  [[nodiscard]] static std::string ToJson(const T& record) { return tp::json::toJson(record); }
   // A missing record is written as "NULL OBJECT".
   template <class T>
   [[nodiscard]] static std::string ToJson(const T* record) {

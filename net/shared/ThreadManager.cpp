@@ -23,7 +23,7 @@ struct Queue {
   std::vector<Entry> executeOnMainThread;
   bool actionToExecuteOnMainThread = false;
   std::vector<Entry> executeCopiedOnMainThread;  // main thread only
-  bool draining = false;                          // main thread only
+  bool draining = false;                         // main thread only
 };
 
 Queue& queue() {

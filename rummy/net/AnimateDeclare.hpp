@@ -14,10 +14,9 @@ struct AnimateDeclare : ServerBase {
   bool isWon = false;
   bool isLost = false;  // declared and lost
   bool isDropped = false;
-  bool isAnimateAllowed = false;  // play the money animation
+  bool isAnimateAllowed = false;           // play the money animation
   std::optional<BalanceData> balanceData;  // this player's round; absent reads as no value
 };
-BOOST_DESCRIBE_STRUCT(AnimateDeclare, (ServerBase),
-                      (playerId, isWon, isLost, isDropped, isAnimateAllowed, balanceData))
+BOOST_DESCRIBE_STRUCT(AnimateDeclare, (ServerBase), (playerId, isWon, isLost, isDropped, isAnimateAllowed, balanceData))
 
 }  // namespace Velmora::Rummy

@@ -9,8 +9,8 @@ namespace Velmora::Rummy {
 
 struct Clock : ServerBase {
   std::string PlayerId;  // whose clock runs
-  int ClockTime = 0;  // seconds left
-  int Totaltime = 0;  // full length in seconds
+  int ClockTime = 0;     // seconds left
+  int Totaltime = 0;     // full length in seconds
   std::string PlayerName;
   int deckCount = 0;  // cards left in the closed deck; not shown
 };

@@ -12,9 +12,9 @@ namespace Velmora::Rummy {
 
 struct DropPlayer : ServerBase {
   std::string playerId;
-  std::string cardGroups;  // the dropped player's final groups
-  int points = 0;  // not read
-  bool isInvalidDeclare = false;  // penalty for a wrong declaration
+  std::string cardGroups;                 // the dropped player's final groups
+  int points = 0;                         // not read
+  bool isInvalidDeclare = false;          // penalty for a wrong declaration
   std::vector<std::string> droppedCards;  // open pile after the drop
   std::optional<ServerResponses::CardHistory> cardHistory;
 };

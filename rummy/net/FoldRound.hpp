@@ -13,9 +13,9 @@ namespace Velmora::Rummy {
 struct FoldRound : ServerBase {
   std::string playerId;
   std::string cardGroups;
-  int points = 0;  // outbound: hand total; inbound: points charged
-  bool isInvalidDeclare = false;  // inbound
-  std::vector<std::string> droppedCards;  // inbound
+  int points = 0;                                           // outbound: hand total; inbound: points charged
+  bool isInvalidDeclare = false;                            // inbound
+  std::vector<std::string> droppedCards;                    // inbound
   std::optional<ServerResponses::CardHistory> cardHistory;  // inbound
 };
 BOOST_DESCRIBE_STRUCT(FoldRound, (ServerBase),

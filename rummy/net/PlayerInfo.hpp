@@ -8,8 +8,8 @@
 namespace Velmora::Rummy {
 
 struct PlayerInfo : ServerBase {
-  std::string playerId;  // outbound: the signed-in user id
-  std::string playerToken;  // outbound only; a secret, never logged unmasked
+  std::string playerId;       // outbound: the signed-in user id
+  std::string playerToken;    // outbound only; a secret, never logged unmasked
   std::string playerBalance;  // new wallet balance; inbound only
 };
 BOOST_DESCRIBE_STRUCT(PlayerInfo, (ServerBase), (playerId, playerToken, playerBalance))

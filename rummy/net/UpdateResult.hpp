@@ -20,7 +20,7 @@ struct UpdateResult : ServerBase {
   int roundIndex = 0;
 };
 BOOST_DESCRIBE_STRUCT(UpdateResult, (ServerBase),
-                      (players, jokerCards, papluCards, isGameOver, isPoolRummyCompleted,
-                       isSplittingReward, isDealRummyCompleted, roundIndex))
+                      (players, jokerCards, papluCards, isGameOver, isPoolRummyCompleted, isSplittingReward,
+                       isDealRummyCompleted, roundIndex))
 
 }  // namespace Velmora::Rummy

@@ -17,12 +17,18 @@ using CardGroups = std::vector<CardGroup>;
 // value, "T" 10, "J" 11, "Q" 12, "K" 13; 0 for a character that is not a rank.
 [[nodiscard]] constexpr int getFaceIndex(char face, bool aceFlag) {
   switch (face) {
-    case 'A': return aceFlag ? 1 : 14;
-    case 'T': return 10;
-    case 'J': return 11;
-    case 'Q': return 12;
-    case 'K': return 13;
-    default: return face >= '2' && face <= '9' ? face - '0' : 0;
+    case 'A':
+      return aceFlag ? 1 : 14;
+    case 'T':
+      return 10;
+    case 'J':
+      return 11;
+    case 'Q':
+      return 12;
+    case 'K':
+      return 13;
+    default:
+      return face >= '2' && face <= '9' ? face - '0' : 0;
   }
 }
 

@@ -20,20 +20,28 @@ enum class GroupClass { PureSequence, ImpureSequence, Set, Invalid };
 // The points a code carries: -1000 - code, -2000 - code, -3000 - code or code - 1000.
 [[nodiscard]] constexpr int groupPointsOf(int code) {
   switch (groupClassOf(code)) {
-    case GroupClass::PureSequence: return -1000 - code;
-    case GroupClass::ImpureSequence: return -2000 - code;
-    case GroupClass::Set: return -3000 - code;
-    case GroupClass::Invalid: break;
+    case GroupClass::PureSequence:
+      return -1000 - code;
+    case GroupClass::ImpureSequence:
+      return -2000 - code;
+    case GroupClass::Set:
+      return -3000 - code;
+    case GroupClass::Invalid:
+      break;
   }
   return code - 1000;
 }
 
 [[nodiscard]] constexpr int makeGroupCode(GroupClass groupClass, int points) {
   switch (groupClass) {
-    case GroupClass::PureSequence: return -(1000 + points);
-    case GroupClass::ImpureSequence: return -(2000 + points);
-    case GroupClass::Set: return -(3000 + points);
-    case GroupClass::Invalid: break;
+    case GroupClass::PureSequence:
+      return -(1000 + points);
+    case GroupClass::ImpureSequence:
+      return -(2000 + points);
+    case GroupClass::Set:
+      return -(3000 + points);
+    case GroupClass::Invalid:
+      break;
   }
   return 1000 + points;
 }

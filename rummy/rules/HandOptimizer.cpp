@@ -44,7 +44,9 @@ int suitIndex(char suit) {
 int codeKey(int suit, int rank) { return suit * 13 + rank - 1; }
 int suitOfKey(int key) { return key / 13; }
 int rankOfKey(int key) { return key % 13 + 1; }
-std::string codeText(int key) { return getFaceName(rankOfKey(key)) + kSuitChars[static_cast<std::size_t>(suitOfKey(key))]; }
+std::string codeText(int key) {
+  return getFaceName(rankOfKey(key)) + kSuitChars[static_cast<std::size_t>(suitOfKey(key))];
+}
 
 // One candidate group over the slots of a space.
 struct Meld {
@@ -148,8 +150,8 @@ struct HandOptimizer::Search {
   std::size_t used = 0;
   bool withDiscard = false;
 
-  Space rest;  // the non-jokers, for the life search
-  Space pure;  // non-jokers and wild cards as themselves, for pure sequences
+  Space rest;       // the non-jokers, for the life search
+  Space pure;       // non-jokers and wild cards as themselves, for pure sequences
   int jokers = 0;   // every joker of the hand
   int printed = 0;  // printed jokers ("JJ"), which never stand in a pure sequence
   std::array<int, kCodes> naturals{};

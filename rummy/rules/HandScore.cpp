@@ -31,10 +31,13 @@ HandLife lifeOf(std::span<const int> groupCodes) {
 
 int groupPenalty(int groupCode, bool life) {
   switch (groupClassOf(groupCode)) {
-    case GroupClass::PureSequence: return 0;
+    case GroupClass::PureSequence:
+      return 0;
     case GroupClass::ImpureSequence:
-    case GroupClass::Set: return life ? 0 : groupPointsOf(groupCode);
-    case GroupClass::Invalid: break;
+    case GroupClass::Set:
+      return life ? 0 : groupPointsOf(groupCode);
+    case GroupClass::Invalid:
+      break;
   }
   return groupCode - 1000;
 }

@@ -16,8 +16,8 @@ namespace Velmora::Rummy {
 
 // One group as the total sees it.
 struct ScoredGroup {
-  int code = 0;                 // its group code
-  bool singleCard = false;      // it holds exactly one card
+  int code = 0;             // its group code
+  bool singleCard = false;  // it holds exactly one card
 };
 
 // The hand's total. With `fourteenCards` (drawn, not yet discarded) the single-card group

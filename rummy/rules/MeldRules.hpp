@@ -21,8 +21,7 @@ namespace Velmora::Rummy {
 
 // One suit (that of the first non-joker), distinct ranks, gaps filled by jokers; a group
 // made only of jokers passes.
-[[nodiscard]] bool isValidImpureSequence(std::span<const std::string> cards, bool aceFlag,
-                                         const DealJokers& jokers);
+[[nodiscard]] bool isValidImpureSequence(std::span<const std::string> cards, bool aceFlag, const DealJokers& jokers);
 
 // One rank (that of the first non-joker), no suit twice; any number of jokers.
 [[nodiscard]] bool isValidSet(std::span<const std::string> cards, const DealJokers& jokers);

@@ -22,10 +22,16 @@ std::vector<std::string> GetCardgroupStatus(const SeatHand& seat) {
   for (int code : seat.points) {
     const std::string points = std::to_string(groupPointsOf(code));
     switch (groupClassOf(code)) {
-      case GroupClass::PureSequence: labels.emplace_back("Valid"); break;
+      case GroupClass::PureSequence:
+        labels.emplace_back("Valid");
+        break;
       case GroupClass::ImpureSequence:
-      case GroupClass::Set: labels.push_back(life ? std::string("Valid") : "Valid (" + points + ")"); break;
-      case GroupClass::Invalid: labels.push_back("Invalid (" + points + ")"); break;
+      case GroupClass::Set:
+        labels.push_back(life ? std::string("Valid") : "Valid (" + points + ")");
+        break;
+      case GroupClass::Invalid:
+        labels.push_back("Invalid (" + points + ")");
+        break;
     }
   }
   return labels;

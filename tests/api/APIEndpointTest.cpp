@@ -43,7 +43,8 @@ constexpr const char* kOk = R"({"status":true,"isValidSession":true})";
 auto nothing = [](const RecordingHost&) {};
 
 std::string messages(int first, int count, int unread) {
-  std::string out = R"({"status":true,"isValidSession":true,"unreadMessages":)" + std::to_string(unread) + R"(,"data":[)";
+  std::string out =
+      R"({"status":true,"isValidSession":true,"unreadMessages":)" + std::to_string(unread) + R"(,"data":[)";
   for (int i = 0; i < count; ++i) {
     if (i > 0) out += ",";
     out += R"({"id":)" + std::to_string(first + i) + R"(,"title":"m"})";
@@ -57,18 +58,17 @@ INSTANTIATE_TEST_SUITE_P(
         EndpointCase{"GenerateOTP", [](APIManager& a, const std::string& id) { a.GenerateOTP("9000000001", id); },
                      "POST", "/api/Client/Login/GenerateOtp", "", R"({"mobile":"9000000001"})", R"({"status":true})",
                      nothing},
-        EndpointCase{"VerifyOTP",
-                     [](APIManager& a, const std::string& id) { a.VerifyOTP("9000000001", "1234", "REF9", id); },
-                     "POST", "/api/Client/Login/VerifyOtp", "",
-                     R"({"mobile":"9000000001","otp":"1234","referralCode":"REF9"})",
-                     R"({"status":true,"userId":"u-77","token":""})",
-                     [](const RecordingHost&) {
-                       EXPECT_EQ(LocalPlayer::userId(), "u-77");
-                       EXPECT_EQ(LocalPlayer::authToken(), "");  // an empty token still signs in
-                       EXPECT_TRUE(LocalPlayer::isLoggedIn());
-                     }},
-        EndpointCase{"GenerateGuestUser", [](APIManager& a, const std::string& id) { a.GenerateGuestUser(id); },
-                     "POST", "/api/Client/Login/GenerateGuestUser", "", "{}",
+        EndpointCase{
+            "VerifyOTP", [](APIManager& a, const std::string& id) { a.VerifyOTP("9000000001", "1234", "REF9", id); },
+            "POST", "/api/Client/Login/VerifyOtp", "", R"({"mobile":"9000000001","otp":"1234","referralCode":"REF9"})",
+            R"({"status":true,"userId":"u-77","token":""})",
+            [](const RecordingHost&) {
+              EXPECT_EQ(LocalPlayer::userId(), "u-77");
+              EXPECT_EQ(LocalPlayer::authToken(), "");  // an empty token still signs in
+              EXPECT_TRUE(LocalPlayer::isLoggedIn());
+            }},
+        EndpointCase{"GenerateGuestUser", [](APIManager& a, const std::string& id) { a.GenerateGuestUser(id); }, "POST",
+                     "/api/Client/Login/GenerateGuestUser", "", "{}",
                      R"({"status":true,"userId":"g-5","token":"tok-g"})",
                      [](const RecordingHost&) {
                        EXPECT_EQ(LocalPlayer::userId(), "g-5");
@@ -113,13 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(LocalVariable::branchName, "Main");
                        EXPECT_EQ(LocalVariable::upiId, "asha@upi");
                      }},
-        EndpointCase{"UpdateUserDetails",
-                     [](APIManager& a, const std::string& id) {
-                       a.UpdateUserDetails("Asha", "12 Road", "Goa", "a@x.in", 3, id);
-                     },
-                     "PUT", "/api/Client/GameUsers/UpdateUserDetails", "",
-                     R"({"userId":"u 1&x","userName":"Asha","avatarId":3,"address":"12 Road","state":"Goa","emailId":"a@x.in"})",
-                     kOk, nothing},
+        EndpointCase{
+            "UpdateUserDetails",
+            [](APIManager& a, const std::string& id) {
+              a.UpdateUserDetails("Asha", "12 Road", "Goa", "a@x.in", 3, id);
+            },
+            "PUT", "/api/Client/GameUsers/UpdateUserDetails", "",
+            R"({"userId":"u 1&x","userName":"Asha","avatarId":3,"address":"12 Road","state":"Goa","emailId":"a@x.in"})",
+            kOk, nothing},
         EndpointCase{"GetStats", [](APIManager& a, const std::string& id) { a.GetStats(id); }, "GET",
                      "/api/Client/Stats/GetStats", "userId=u%201%26x", "{}",
                      R"({"status":true,"isValidSession":true,"data":[{"gameId":2,"gamesPlayed":9,"gamesWon":4,)"
@@ -129,21 +130,22 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(LocalVariable::Stats[0].gamesWon, 4);
                        EXPECT_EQ(LocalVariable::Stats[1].gameId, 3);
                      }},
-        EndpointCase{"GetGameDetails", [](APIManager& a, const std::string& id) { a.GetGameDetails(id); }, "GET",
-                     "/api/Client/Games/GetGameDetails", "userId=u%201%26x", "{}",
-                     R"({"status":true,"isValidSession":true,"categories":[{"id":1,"name":"Rummy"},{"id":2,"name":"New"}],)"
-                     R"("bundles":[{"id":9,"name":"b"}],"games":[{"id":10,"categoryId":[1,2]},{"id":11,"categoryId":[2]},)"
-                     R"({"id":12,"categoryId":[]}]})",
-                     [](const RecordingHost&) {
-                       EXPECT_EQ(LocalVariable::Games.size(), 3u);
-                       EXPECT_EQ(LocalVariable::Bundles.size(), 1u);
-                       ASSERT_EQ(LocalVariable::CategoryGames.size(), 2u);
-                       EXPECT_EQ(LocalVariable::CategoryGames[0].first.name, "Rummy");
-                       ASSERT_EQ(LocalVariable::CategoryGames[0].second.size(), 1u);
-                       EXPECT_EQ(LocalVariable::CategoryGames[0].second[0].id, 10);
-                       ASSERT_EQ(LocalVariable::CategoryGames[1].second.size(), 2u);
-                       EXPECT_EQ(LocalVariable::CategoryGames[1].second[1].id, 11);
-                     }},
+        EndpointCase{
+            "GetGameDetails", [](APIManager& a, const std::string& id) { a.GetGameDetails(id); }, "GET",
+            "/api/Client/Games/GetGameDetails", "userId=u%201%26x", "{}",
+            R"({"status":true,"isValidSession":true,"categories":[{"id":1,"name":"Rummy"},{"id":2,"name":"New"}],)"
+            R"("bundles":[{"id":9,"name":"b"}],"games":[{"id":10,"categoryId":[1,2]},{"id":11,"categoryId":[2]},)"
+            R"({"id":12,"categoryId":[]}]})",
+            [](const RecordingHost&) {
+              EXPECT_EQ(LocalVariable::Games.size(), 3u);
+              EXPECT_EQ(LocalVariable::Bundles.size(), 1u);
+              ASSERT_EQ(LocalVariable::CategoryGames.size(), 2u);
+              EXPECT_EQ(LocalVariable::CategoryGames[0].first.name, "Rummy");
+              ASSERT_EQ(LocalVariable::CategoryGames[0].second.size(), 1u);
+              EXPECT_EQ(LocalVariable::CategoryGames[0].second[0].id, 10);
+              ASSERT_EQ(LocalVariable::CategoryGames[1].second.size(), 2u);
+              EXPECT_EQ(LocalVariable::CategoryGames[1].second[1].id, 11);
+            }},
         EndpointCase{"GetOfferDetails", [](APIManager& a, const std::string& id) { a.GetOfferDetails(id); }, "GET",
                      "/api/Client/Offer/GetOfferDetails", "", "{}",
                      R"({"status":true,"isValidSession":true,"BonusRooms":[{"id":1,"bonus":[{"reward":5}]}],)"
@@ -165,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         EndpointCase{"GetMessages", [](APIManager& a, const std::string& id) { a.GetMessages(0, id); }, "GET",
                      "/api/Client/Messages/GetMessages", "userId=u%201%26x&msgIdCap=0&limitCount=21", "{}",
-                     messages(1, 21, 250), [](const RecordingHost&) {
+                     messages(1, 21, 250),
+                     [](const RecordingHost&) {
                        EXPECT_EQ(LocalVariable::Messages.size(), 21u);
                        EXPECT_EQ(LocalVariable::unreadMessageCount, 99);
                      }},
@@ -181,12 +184,13 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(LocalVariable::Queries[0].createTime, "0000-00-00 00:00:00");
                      }},
         EndpointCase{"CreateQuery",
-                     [](APIManager& a, const std::string& id) { a.CreateQuery("Late payout", "Two days", id); },
-                     "POST", "/api/Client/Queries/CreateQuery", "",
+                     [](APIManager& a, const std::string& id) { a.CreateQuery("Late payout", "Two days", id); }, "POST",
+                     "/api/Client/Queries/CreateQuery", "",
                      R"({"title":"Late payout","description":"Two days","gameUserId":"u 1&x"})", kOk, nothing},
-        EndpointCase{"CreateWithdrawal", [](APIManager& a, const std::string& id) { a.CreateWithdrawal("", 250.5, id); },
-                     "POST", "/api/Client/Withdrawals/CreateWithdrawal", "",
-                     R"({"userId":"u 1&x","upiId":"","amount":250.5})", kOk, nothing},
+        EndpointCase{"CreateWithdrawal",
+                     [](APIManager& a, const std::string& id) { a.CreateWithdrawal("", 250.5, id); }, "POST",
+                     "/api/Client/Withdrawals/CreateWithdrawal", "", R"({"userId":"u 1&x","upiId":"","amount":250.5})",
+                     kOk, nothing},
         EndpointCase{"CreateOrder", [](APIManager& a, const std::string& id) { a.CreateOrder(99.5, id); }, "POST",
                      "/api/Client/Orders/CreateOrder", "", R"({"userId":"u 1&x","amount":99.5})",
                      R"({"status":true,"isValidSession":true,"orderId":314})",
@@ -211,7 +215,8 @@ TEST_F(ApiTest, PagingAsksForTheNextPageAfterAFullOne) {
   };
   server.on("GET", path).reply(200, page(1, 21));
   std::string id = APIStatus::CreateStatus("Get Transactions");
-  api->GetTransactionDetails(0, "All", LocalVariable::PageCap(LocalVariable::Transactions, LocalVariable::txnPageLimit), id);
+  api->GetTransactionDetails(0, "All", LocalVariable::PageCap(LocalVariable::Transactions, LocalVariable::txnPageLimit),
+                             id);
   ASSERT_EQ(await(id), Status::Success);
   EXPECT_EQ(server.lastRequest().queryParam("txnIdCap"), "0");
   EXPECT_EQ(server.lastRequest().queryParam("limitCount"), "21");
@@ -220,7 +225,8 @@ TEST_F(ApiTest, PagingAsksForTheNextPageAfterAFullOne) {
   // The 21st record is the look-ahead: the next request starts after the 20th.
   server.on("GET", path).reply(200, page(21, 21));
   id = APIStatus::CreateStatus("Get Transactions");
-  api->GetTransactionDetails(0, "All", LocalVariable::PageCap(LocalVariable::Transactions, LocalVariable::txnPageLimit), id);
+  api->GetTransactionDetails(0, "All", LocalVariable::PageCap(LocalVariable::Transactions, LocalVariable::txnPageLimit),
+                             id);
   ASSERT_EQ(await(id), Status::Success);
   EXPECT_EQ(server.lastRequest().queryParam("txnIdCap"), "20");
   ASSERT_EQ(LocalVariable::Transactions.size(), 41u);
@@ -273,8 +279,8 @@ TEST_F(ApiTest, UpdateAccountSendsTheFormWithAndWithoutAPhoto) {
   auto parts = server.lastRequest().parts();
   ASSERT_EQ(parts.size(), 7u);
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"userId", "u-9"}, {"accountHolder", "Asha K"}, {"accountNumber", "0012"}, {"ifscCode", "IFSC1"},
-      {"bankName", "Bank"}, {"branchName", "Main"}, {"upiId", "asha@upi"}};
+      {"userId", "u-9"},    {"accountHolder", "Asha K"}, {"accountNumber", "0012"}, {"ifscCode", "IFSC1"},
+      {"bankName", "Bank"}, {"branchName", "Main"},      {"upiId", "asha@upi"}};
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(parts[i].name, expected[i].first);
     EXPECT_EQ(parts[i].body, expected[i].second);

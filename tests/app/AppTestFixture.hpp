@@ -69,12 +69,12 @@ class AppTest : public ::testing::Test {
 
   // Frames until the back end has answered `requests` requests and the answers are applied.
   bool awaitAnswers(std::size_t requests) {
-    const bool answered = tp::test::pollUntil(
-        [&] { return server.requests().size() >= requests && headless.http.activeCount() == 0; },
-        [&] {
-          tester->frames(1);
-          headless.http.waitForActivity(0.005);
-        });
+    const bool answered =
+        tp::test::pollUntil([&] { return server.requests().size() >= requests && headless.http.activeCount() == 0; },
+                            [&] {
+                              tester->frames(1);
+                              headless.http.waitForActivity(0.005);
+                            });
     tester->frames(2);
     return answered;
   }

@@ -37,7 +37,7 @@ TEST(ClientProcessTest, WalksToLoginAndQuitsCleanly) {
       .reply(200, R"({"status":true,"isValidSession":true,"version":"1.0.0"})");
   tp::test::TempFolder folder;
   const ClientRun run = runClient("--backend-address " + server.url() + " --data-folder " + folder.path().string() +
-                            " --quit-after-seconds 2.5");
+                                  " --quit-after-seconds 2.5");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("Screen :: LoginScene"), std::string::npos) << run.output;
   ASSERT_EQ(server.requests().size(), 1u);

@@ -31,7 +31,8 @@ TEST_F(FeedbackTest, EmptyMessageShowsNothing) {
 }
 
 TEST_F(FeedbackTest, QuestionAndMessageShowTheirButtons) {
-  auto* question = fx->ShowDialog("Leave?", [this] { ++yes; }, [this] { ++no; });
+  auto* question = fx->ShowDialog(
+      "Leave?", [this] { ++yes; }, [this] { ++no; });
   auto* message = fx->ShowDialog("Saved", [this] { ++yes; });
   ASSERT_NE(question, nullptr);
   ASSERT_NE(message, nullptr);
@@ -50,7 +51,8 @@ TEST_F(FeedbackTest, QuestionAndMessageShowTheirButtons) {
 }
 
 TEST_F(FeedbackTest, BackKeyAnswersAQuestionWithNoAndAMessageWithOk) {
-  fx->ShowDialog("Leave?", [this] { ++yes; }, [this] { ++no; });
+  fx->ShowDialog(
+      "Leave?", [this] { ++yes; }, [this] { ++no; });
   fx->ShowDialog("Saved", [this] { ++yes; });
   tester->advance(0.3);
   fx->CloseDialog(nullptr);  // the newest: the message's OK action
@@ -67,7 +69,8 @@ TEST_F(FeedbackTest, BackKeyAnswersAQuestionWithNoAndAMessageWithOk) {
 }
 
 TEST_F(FeedbackTest, TappingAnswersOnceAndCloses) {
-  fx->ShowDialog("Leave?", [this] { ++yes; }, [this] { ++no; });
+  fx->ShowDialog(
+      "Leave?", [this] { ++yes; }, [this] { ++no; });
   tester->advance(0.3);
   auto open = dialogs();
   ASSERT_EQ(open.size(), 1u);
@@ -82,7 +85,8 @@ TEST_F(FeedbackTest, TappingAnswersOnceAndCloses) {
 
 TEST_F(FeedbackTest, AutoRejectAnswersNoAfterSixSecondsOfRealTime) {
   tester->world().loop().setTimeScale(0.25f);  // game time crawls; the countdown does not
-  fx->ShowDialog("Join the table?", [this] { ++yes; }, [this] { ++no; }, true);
+  fx->ShowDialog(
+      "Join the table?", [this] { ++yes; }, [this] { ++no; }, true);
   auto open = dialogs();
   ASSERT_EQ(open.size(), 1u);
   EXPECT_TRUE(shown(*open[0], "Box/Timer"));
@@ -101,7 +105,8 @@ TEST_F(FeedbackTest, AutoRejectAnswersNoAfterSixSecondsOfRealTime) {
 }
 
 TEST_F(FeedbackTest, AnsweredAutoRejectDialogDoesNotAnswerAgain) {
-  fx->ShowDialog("Join the table?", [this] { ++yes; }, [this] { ++no; }, true);
+  fx->ShowDialog(
+      "Join the table?", [this] { ++yes; }, [this] { ++no; }, true);
   tester->advance(1.0);
   fx->CloseDialog(nullptr);
   tester->advance(7.0);
@@ -168,7 +173,8 @@ TEST_F(FeedbackTest, TableFrontDressesDialogsAndToasts) {
   gameFx.YesBtn = "table_yes";
   gameFx.ToastBG = "table_toast";
   tester->frames(1);
-  DialogBoxController* dialog = GameFX::instance()->ShowDialog("Drop?", nullptr, [this] { ++yes; }, [this] { ++no; });
+  DialogBoxController* dialog = GameFX::instance()->ShowDialog(
+      "Drop?", nullptr, [this] { ++yes; }, [this] { ++no; });
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->BG->sprite, "table_dialog");
   EXPECT_EQ(dialog->YesImg->sprite, "table_yes");

@@ -109,7 +109,7 @@ TEST_F(ScreenFlowTest, ScaleModeMatchesHeightOnWideScreensAndWidthOnTallOnes) {
   EXPECT_FLOAT_EQ(root.transform().localScale.x, 1.0f);
   EXPECT_FLOAT_EQ(root.transform().size().x, 2160.0f);
   tester->world().setScreenSize({540.0f, 1920.0f});  // taller than 9:16
-  tester->advance(0.05);  // refitted on the physics step
+  tester->advance(0.05);                             // refitted on the physics step
   EXPECT_FALSE(mode.matchesHeight());
   EXPECT_FLOAT_EQ(root.transform().localScale.x, 0.5f);
   EXPECT_FLOAT_EQ(root.transform().size().y, 3840.0f);

@@ -48,9 +48,8 @@ TEST(JsonRecord, WritesEveryFieldInDeclaredOrderBaseFirstWithNullsForEmpty) {
             R"("isDropped":false,"points":0})");
   record.detail = Inner{3, "x"};
   record.cards = {"AH"};
-  EXPECT_EQ(tp::json::toJson(record),
-            R"({"type":"table_info","ConnectionId":"c-1","playerId":"p","cards":["AH"],)"
-            R"("detail":{"count":3,"label":"x"},"isDropped":false,"points":0})");
+  EXPECT_EQ(tp::json::toJson(record), R"({"type":"table_info","ConnectionId":"c-1","playerId":"p","cards":["AH"],)"
+                                      R"("detail":{"count":3,"label":"x"},"isDropped":false,"points":0})");
 }
 
 TEST(JsonRecord, EscapesTextAndKeepsDoublesDoubles) {

@@ -16,7 +16,8 @@ extern char** environ;
 
 namespace Corvane::test {
 
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments, const std::string& logPath)
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& logPath)
     : logPath_(logPath) {
   std::vector<std::string> all{program};
   all.insert(all.end(), arguments.begin(), arguments.end());

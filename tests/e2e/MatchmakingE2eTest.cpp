@@ -36,9 +36,12 @@ enum class Mode { Tcp, TcpUdp, WebSocket };
 
 std::string modeName(const ::testing::TestParamInfo<Mode>& info) {
   switch (info.param) {
-    case Mode::Tcp: return "Tcp";
-    case Mode::TcpUdp: return "TcpUdp";
-    case Mode::WebSocket: return "WebSocket";
+    case Mode::Tcp:
+      return "Tcp";
+    case Mode::TcpUdp:
+      return "TcpUdp";
+    case Mode::WebSocket:
+      return "WebSocket";
   }
   return "Unknown";
 }
@@ -79,8 +82,9 @@ class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
     }
     fs::permissions(settingsFile(), fs::perms::owner_read | fs::perms::owner_write);
     for (const char* name : {"gs1", "gs2"}) gameServers.push_back(startGameServer(name, 0));
-    std::vector<std::string> args{"--config", settingsFile(), "--port", "0", "--port-file", (dir / "ms.port").string(), "--log-level", "debug",
-                                  "--bind-address", "127.0.0.1", "--web-socket", webSocket() ? "true" : "false"};
+    std::vector<std::string> args{
+        "--config",    settingsFile(), "--port",         "0",         "--port-file",  (dir / "ms.port").string(),
+        "--log-level", "debug",        "--bind-address", "127.0.0.1", "--web-socket", webSocket() ? "true" : "false"};
     for (int port : gamePorts) {
       args.push_back("--game-server");
       args.push_back("127.0.0.1:" + std::to_string(port));
@@ -88,7 +92,8 @@ class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
     master = std::make_unique<ChildProcess>(TP_MASTER_SERVER, args, (dir / "ms.log").string());
     masterPort = readPort(dir / "ms.port");
     ASSERT_GT(masterPort, 0) << master->log();
-    for (auto& gs : gameServers) ASSERT_TRUE(waitUntil([&] { return gs->log().find("Player Added with ID :: GS-") != std::string::npos; }));
+    for (auto& gs : gameServers)
+      ASSERT_TRUE(waitUntil([&] { return gs->log().find("Player Added with ID :: GS-") != std::string::npos; }));
 
     SharedVariables::setManagerSwitches(webSocket(), GetParam() == Mode::TcpUdp);
     NetworkChecker::attachFrameLoop(loop);
@@ -122,8 +127,9 @@ class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
     fs::remove(portFile);
     auto gs = std::make_unique<ChildProcess>(
         TP_GAME_SERVER,
-        std::vector<std::string>{"--config", settingsFile(), "--port", std::to_string(port), "--port-file", portFile.string(), "--log-level", "debug",
-                                 "--bind-address", "127.0.0.1", "--web-socket", webSocket() ? "true" : "false", "--udp",
+        std::vector<std::string>{"--config", settingsFile(), "--port", std::to_string(port), "--port-file",
+                                 portFile.string(), "--log-level", "debug", "--bind-address", "127.0.0.1",
+                                 "--web-socket", webSocket() ? "true" : "false", "--udp",
                                  GetParam() == Mode::TcpUdp ? "true" : "false"},
         (dir / (name + ".log")).string());
     const int bound = readPort(portFile);
@@ -150,9 +156,8 @@ class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
     GameRooms::OnRoomJoined.add([&](std::shared_ptr<Room> room) { joined = std::move(room); });
     GameRooms::FindRoom({{"game", "relay"}}, 6, 1, removePlayerTime, 0);
     if (!pumpUntil([&] { return joined && Client::isGameServerConnected(); })) return nullptr;
-    joined->AddPermanentResponseListener("chat", OnServerResponse(this, "chat", [this](const std::string& json) {
-      aliceHeard.push_back(json);
-    }));
+    joined->AddPermanentResponseListener(
+        "chat", OnServerResponse(this, "chat", [this](const std::string& json) { aliceHeard.push_back(json); }));
     return joined;
   }
 
@@ -252,7 +257,8 @@ TEST_P(MatchmakingE2eTest, FindRoomPlayAndLeave) {
     EXPECT_EQ(bob.success.room.roomId, room->roomId);
     room->sendData(R"({"type":"chat","ConnectionId":"alice","n":2})", ConnectionProtocols::TCP);
     EXPECT_TRUE(bobHears(bob, R"("n":2)"));
-    ASSERT_TRUE(pumpUntil([&] { return !aliceHeard.empty() && aliceHeard.back().find(R"("n":2)") != std::string::npos; }));
+    ASSERT_TRUE(
+        pumpUntil([&] { return !aliceHeard.empty() && aliceHeard.back().find(R"("n":2)") != std::string::npos; }));
     Packet fromBob(5);
     fromBob.Write(room->roomId);
     fromBob.Write(R"({"type":"chat","ConnectionId":"bob","n":3})");
@@ -263,7 +269,8 @@ TEST_P(MatchmakingE2eTest, FindRoomPlayAndLeave) {
 
   const std::string roomId = room->roomId;
   room->LeaveRoom();
-  EXPECT_TRUE(pumpUntil([&] { return Lobby_main::GetRoom(roomId) == nullptr; })) << "destroy_room_success\n" << master->log();
+  EXPECT_TRUE(pumpUntil([&] { return Lobby_main::GetRoom(roomId) == nullptr; })) << "destroy_room_success\n"
+                                                                                 << master->log();
 }
 
 TEST_P(MatchmakingE2eTest, ARestartedGameServerGetsThePlayerBackInHisSeat) {
@@ -287,7 +294,8 @@ TEST_P(MatchmakingE2eTest, ARestartedGameServerGetsThePlayerBackInHisSeat) {
   EXPECT_NE(Lobby_main::GetRoom(roomId), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, MatchmakingE2eTest, ::testing::Values(Mode::Tcp, Mode::TcpUdp, Mode::WebSocket), modeName);
+INSTANTIATE_TEST_SUITE_P(Transports, MatchmakingE2eTest, ::testing::Values(Mode::Tcp, Mode::TcpUdp, Mode::WebSocket),
+                         modeName);
 
 TEST(ServerProgramsE2e, ABadSettingStopsStartUpWithOneLineNamingIt) {
   const fs::path log = fs::temp_directory_path() / ("tp-e2e-bad-" + std::to_string(::getpid()) + ".log");

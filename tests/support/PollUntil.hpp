@@ -10,12 +10,12 @@ namespace tp::test {
 // time have passed. Returns whether `done` held. Never use it to wait for timed behaviour;
 // that runs on a virtual clock.
 inline bool pollUntil(const std::function<bool()>& done, const std::function<void()>& step, double maxSeconds = 10.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        step();
-    }
-    return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    step();
+  }
+  return true;
 }
 
 }  // namespace tp::test

@@ -16,8 +16,8 @@ namespace tp::settings::detail {
 enum class ValueKind { Text, Integer, Number, Flag, Other };
 
 struct FieldSpec {
-  std::string name;         // field name, the key in the settings file
-  std::string flag;         // "--port"
+  std::string name;  // field name, the key in the settings file
+  std::string flag;  // "--port"
   std::string help;
   std::string defaultJson;  // the default, as JSON text, for --help
   bool isList = false;      // repeatable flag

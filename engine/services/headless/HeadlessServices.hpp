@@ -24,31 +24,31 @@ namespace tp::engine {
 // talk to a real loopback server; its time-outs run on the same time source.
 // Thread safety: main thread only.
 class HeadlessServices {
-public:
-    explicit HeadlessServices(TimeSource now);
-    HeadlessServices(const HeadlessServices&) = delete;
-    HeadlessServices& operator=(const HeadlessServices&) = delete;
+ public:
+  explicit HeadlessServices(TimeSource now);
+  HeadlessServices(const HeadlessServices&) = delete;
+  HeadlessServices& operator=(const HeadlessServices&) = delete;
 
-    MemoryKeyValueStore keyValueStore;
-    CurlHttpClient http;
-    HeadlessNetworkInfo network;
-    HeadlessAudio audio;
-    HeadlessVibration vibration;
-    HeadlessOrientation orientation;
-    HeadlessUrlOpener urlOpener;
-    HeadlessClipboard clipboard;
-    HeadlessShareSheet shareSheet;
-    HeadlessImagePicker imagePicker;
-    HeadlessWebViews webViews;
-    HeadlessPackageInstaller installer;
-    HeadlessVideo video;
-    HeadlessTamperReports tamperReports;
+  MemoryKeyValueStore keyValueStore;
+  CurlHttpClient http;
+  HeadlessNetworkInfo network;
+  HeadlessAudio audio;
+  HeadlessVibration vibration;
+  HeadlessOrientation orientation;
+  HeadlessUrlOpener urlOpener;
+  HeadlessClipboard clipboard;
+  HeadlessShareSheet shareSheet;
+  HeadlessImagePicker imagePicker;
+  HeadlessWebViews webViews;
+  HeadlessPackageInstaller installer;
+  HeadlessVideo video;
+  HeadlessTamperReports tamperReports;
 
-    // The application's view of this set.
-    [[nodiscard]] Services& services() { return services_; }
+  // The application's view of this set.
+  [[nodiscard]] Services& services() { return services_; }
 
-private:
-    Services services_;
+ private:
+  Services services_;
 };
 
 }  // namespace tp::engine

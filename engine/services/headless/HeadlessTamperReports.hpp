@@ -12,18 +12,18 @@ namespace tp::engine {
 // report() hands a detection to the listeners at once (tests call it; a detector could too).
 // Thread safety: main thread only.
 class HeadlessTamperReports final : public TamperReports {
-public:
-    [[nodiscard]] ListenerId subscribe(Listener listener) override;
-    void unsubscribe(ListenerId id) override;
+ public:
+  [[nodiscard]] ListenerId subscribe(Listener listener) override;
+  void unsubscribe(ListenerId id) override;
 
-    void report(const Detection& detection);
-    [[nodiscard]] std::size_t listenerCount() const { return listeners_.size(); }
+  void report(const Detection& detection);
+  [[nodiscard]] std::size_t listenerCount() const { return listeners_.size(); }
 
-private:
-    [[nodiscard]] bool subscribed(ListenerId id) const;
+ private:
+  [[nodiscard]] bool subscribed(ListenerId id) const;
 
-    std::vector<std::pair<ListenerId, Listener>> listeners_;
-    ListenerId lastId_ = 0;
+  std::vector<std::pair<ListenerId, Listener>> listeners_;
+  ListenerId lastId_ = 0;
 };
 
 }  // namespace tp::engine

@@ -9,14 +9,14 @@ namespace tp::engine {
 // Records every vibration asked for, in order.
 // Thread safety: main thread only.
 class HeadlessVibration final : public Vibration {
-public:
-    void vibrate(int milliseconds) override { durations_.push_back(milliseconds); }
-    [[nodiscard]] const std::vector<int>& durations() const { return durations_; }
-    [[nodiscard]] std::size_t count() const { return durations_.size(); }
-    void clear() { durations_.clear(); }
+ public:
+  void vibrate(int milliseconds) override { durations_.push_back(milliseconds); }
+  [[nodiscard]] const std::vector<int>& durations() const { return durations_; }
+  [[nodiscard]] std::size_t count() const { return durations_.size(); }
+  void clear() { durations_.clear(); }
 
-private:
-    std::vector<int> durations_;
+ private:
+  std::vector<int> durations_;
 };
 
 }  // namespace tp::engine

@@ -12,20 +12,20 @@ namespace tp::engine {
 // progress arrive on the main thread at a fixed point of the frame.
 // Thread safety: main thread only.
 class ServicesFrameHook {
-public:
-    ServicesFrameHook(FrameLoop& loop, Services& services);
-    ~ServicesFrameHook();
-    ServicesFrameHook(const ServicesFrameHook&) = delete;
-    ServicesFrameHook& operator=(const ServicesFrameHook&) = delete;
+ public:
+  ServicesFrameHook(FrameLoop& loop, Services& services);
+  ~ServicesFrameHook();
+  ServicesFrameHook(const ServicesFrameHook&) = delete;
+  ServicesFrameHook& operator=(const ServicesFrameHook&) = delete;
 
-    // The time source for the services: the loop's clock (real time, unscaled).
-    [[nodiscard]] static TimeSource timeSource(const Clock& clock) {
-        return [&clock] { return clock.now(); };
-    }
+  // The time source for the services: the loop's clock (real time, unscaled).
+  [[nodiscard]] static TimeSource timeSource(const Clock& clock) {
+    return [&clock] { return clock.now(); };
+  }
 
-private:
-    FrameLoop& loop_;
-    FrameLoop::HookId hook_;
+ private:
+  FrameLoop& loop_;
+  FrameLoop::HookId hook_;
 };
 
 }  // namespace tp::engine

@@ -12,21 +12,21 @@ namespace tp::engine {
 // addresses are followed (at most 10 redirects); certificates are verified.
 // Thread safety: main thread only.
 class CurlHttpClient final : public HttpClient {
-public:
-    explicit CurlHttpClient(TimeSource now);
-    // Ends every transfer still running (as Aborted, without callbacks).
-    ~CurlHttpClient() override;
-    CurlHttpClient(const CurlHttpClient&) = delete;
-    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+ public:
+  explicit CurlHttpClient(TimeSource now);
+  // Ends every transfer still running (as Aborted, without callbacks).
+  ~CurlHttpClient() override;
+  CurlHttpClient(const CurlHttpClient&) = delete;
+  CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
-    [[nodiscard]] std::shared_ptr<HttpTransfer> send(HttpRequest request) override;
-    void poll() override;
-    void waitForActivity(double maxSeconds) override;
-    [[nodiscard]] std::size_t activeCount() const override;
+  [[nodiscard]] std::shared_ptr<HttpTransfer> send(HttpRequest request) override;
+  void poll() override;
+  void waitForActivity(double maxSeconds) override;
+  [[nodiscard]] std::size_t activeCount() const override;
 
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace tp::engine

@@ -10,9 +10,9 @@ namespace tp::engine {
 // Linux, /sys/class/net (wireless folder, link type 1 = Ethernet).
 // Thread safety: any thread (it keeps no state).
 class SystemNetworkInfo final : public NetworkInfo {
-public:
-    [[nodiscard]] NetworkReachability internetReachability() const override;
-    [[nodiscard]] std::vector<NetworkAddress> localAddresses() const override;
+ public:
+  [[nodiscard]] NetworkReachability internetReachability() const override;
+  [[nodiscard]] std::vector<NetworkAddress> localAddresses() const override;
 };
 
 }  // namespace tp::engine

@@ -29,30 +29,30 @@ namespace tp::engine {
 // come from the in-process reporter, which never reports by itself.
 // Thread safety: main thread only.
 class SystemServices {
-public:
-    // Throws std::runtime_error when the store cannot be opened or made.
-    SystemServices(TimeSource now, const std::string& dataFolder);
-    SystemServices(const SystemServices&) = delete;
-    SystemServices& operator=(const SystemServices&) = delete;
+ public:
+  // Throws std::runtime_error when the store cannot be opened or made.
+  SystemServices(TimeSource now, const std::string& dataFolder);
+  SystemServices(const SystemServices&) = delete;
+  SystemServices& operator=(const SystemServices&) = delete;
 
-    [[nodiscard]] Services& services() { return services_; }
+  [[nodiscard]] Services& services() { return services_; }
 
-private:
-    std::unique_ptr<SqliteKeyValueStore> keyValueStore_;
-    CurlHttpClient http_;
-    SystemNetworkInfo network_;
-    HeadlessAudio audio_;
-    HeadlessVibration vibration_;
-    HeadlessOrientation orientation_;
-    HeadlessUrlOpener urlOpener_;
-    HeadlessClipboard clipboard_;
-    HeadlessShareSheet shareSheet_;
-    HeadlessImagePicker imagePicker_;
-    HeadlessWebViews webViews_;
-    HeadlessPackageInstaller installer_;
-    HeadlessVideo video_;
-    HeadlessTamperReports tamperReports_;
-    Services services_;
+ private:
+  std::unique_ptr<SqliteKeyValueStore> keyValueStore_;
+  CurlHttpClient http_;
+  SystemNetworkInfo network_;
+  HeadlessAudio audio_;
+  HeadlessVibration vibration_;
+  HeadlessOrientation orientation_;
+  HeadlessUrlOpener urlOpener_;
+  HeadlessClipboard clipboard_;
+  HeadlessShareSheet shareSheet_;
+  HeadlessImagePicker imagePicker_;
+  HeadlessWebViews webViews_;
+  HeadlessPackageInstaller installer_;
+  HeadlessVideo video_;
+  HeadlessTamperReports tamperReports_;
+  Services services_;
 };
 
 }  // namespace tp::engine

@@ -20,8 +20,9 @@ std::vector<std::string> resolveOwnHostName() {
   std::vector<std::string> out;
   for (const addrinfo* p = found; p != nullptr; p = p->ai_next) {
     char text[INET6_ADDRSTRLEN] = {};
-    const void* raw = p->ai_family == AF_INET ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(p->ai_addr)->sin_addr)
-                                              : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(p->ai_addr)->sin6_addr);
+    const void* raw = p->ai_family == AF_INET
+                          ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(p->ai_addr)->sin_addr)
+                          : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(p->ai_addr)->sin6_addr);
     if (inet_ntop(p->ai_family, raw, text, sizeof text) != nullptr) out.emplace_back(text);
   }
   return out;

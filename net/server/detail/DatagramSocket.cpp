@@ -21,14 +21,15 @@ struct DatagramSocket::Impl : std::enable_shared_from_this<DatagramSocket::Impl>
       : socket(asio::make_strand(context)), onDatagram(std::move(onDatagram)), onSendError(std::move(onSendError)) {}
 
   void doReceive() {
-    socket.async_receive_from(asio::buffer(buffer), source, [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
-      if (ec == asio::error::operation_aborted || !self->socket.is_open()) return;
-      if (!ec) {
-        const std::string from = self->source.address().to_string() + ":" + std::to_string(self->source.port());
-        self->onDatagram(from, std::span<const std::uint8_t>(self->buffer.data(), n));
-      }
-      self->doReceive();
-    });
+    socket.async_receive_from(
+        asio::buffer(buffer), source, [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
+          if (ec == asio::error::operation_aborted || !self->socket.is_open()) return;
+          if (!ec) {
+            const std::string from = self->source.address().to_string() + ":" + std::to_string(self->source.port());
+            self->onDatagram(from, std::span<const std::uint8_t>(self->buffer.data(), n));
+          }
+          self->doReceive();
+        });
   }
 
   udp::socket socket;
@@ -71,9 +72,11 @@ void DatagramSocket::sendTo(const std::string& destination, SharedFrame frame) {
       return;
     }
     const udp::endpoint to(ip, static_cast<unsigned short>(std::stoi(destination.substr(colon + 1))));
-    self->socket.async_send_to(asio::buffer(*frame), to, [self, destination, frame](const boost::system::error_code& e, std::size_t) {
-      if (e && e != asio::error::operation_aborted) self->onSendError(destination, e.message());
-    });
+    self->socket.async_send_to(asio::buffer(*frame), to,
+                               [self, destination, frame](const boost::system::error_code& e, std::size_t) {
+                                 if (e && e != asio::error::operation_aborted)
+                                   self->onSendError(destination, e.message());
+                               });
   });
 }
 

@@ -29,7 +29,10 @@ std::shared_ptr<ListeningSocket> ListeningSocket::open(asio::io_context& context
 }
 
 ListeningSocket::ListeningSocket(asio::io_context& context, OnSocket onSocket, OnError onError)
-    : context_(context), acceptor_(asio::make_strand(context)), onSocket_(std::move(onSocket)), onError_(std::move(onError)) {}
+    : context_(context),
+      acceptor_(asio::make_strand(context)),
+      onSocket_(std::move(onSocket)),
+      onError_(std::move(onError)) {}
 
 void ListeningSocket::close() {
   asio::post(acceptor_.get_executor(), [self = shared_from_this()] {
@@ -39,12 +42,13 @@ void ListeningSocket::close() {
 }
 
 void ListeningSocket::accept() {
-  acceptor_.async_accept(asio::make_strand(context_), [self = shared_from_this()](const boost::system::error_code& ec, tcp::socket socket) {
-    if (ec == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
-    if (ec) self->onError_("accept failed: " + ec.message());
-    else self->onSocket_(std::move(socket));
-    self->accept();
-  });
+  acceptor_.async_accept(asio::make_strand(context_),
+                         [self = shared_from_this()](const boost::system::error_code& ec, tcp::socket socket) {
+                           if (ec == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
+                           if (ec) self->onError_("accept failed: " + ec.message());
+                           else self->onSocket_(std::move(socket));
+                           self->accept();
+                         });
 }
 
 }  // namespace Corvane::detail

@@ -21,8 +21,9 @@ class ListeningSocket : public std::enable_shared_from_this<ListeningSocket> {
 
   // Opens `address`:`port` with address reuse, binds, listens and starts accepting. Throws
   // std::runtime_error naming the address on failure.
-  [[nodiscard]] static std::shared_ptr<ListeningSocket> open(boost::asio::io_context& context, const std::string& address,
-                                                             int port, OnSocket onSocket, OnError onError);
+  [[nodiscard]] static std::shared_ptr<ListeningSocket> open(boost::asio::io_context& context,
+                                                             const std::string& address, int port, OnSocket onSocket,
+                                                             OnError onError);
   ListeningSocket(boost::asio::io_context& context, OnSocket onSocket, OnError onError);
 
   // The bound port (the chosen one when 0 was asked for).

@@ -176,9 +176,9 @@ class TcpChannel final : public FrameChannel,
         if (buffers_.size() == kMaxGather) break;
       }
     }
-    asio::async_write(socket_, buffers_, [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
-      self->onWritten(ec, n);
-    });
+    asio::async_write(
+        socket_, buffers_,
+        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) { self->onWritten(ec, n); });
   }
 
   void onWritten(const boost::system::error_code& ec, std::size_t n) {
@@ -210,9 +210,9 @@ class TcpChannel final : public FrameChannel,
   }
 
   void doRead() {
-    socket_.async_read_some(asio::buffer(readBuffer_), [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
-      self->onRead(ec, n);
-    });
+    socket_.async_read_some(
+        asio::buffer(readBuffer_),
+        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) { self->onRead(ec, n); });
   }
 
   void onRead(const boost::system::error_code& ec, std::size_t n) {

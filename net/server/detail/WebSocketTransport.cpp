@@ -32,7 +32,10 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
  public:
   WebSocketChannel(tcp::socket socket, std::string sessionId, std::shared_ptr<const ChannelLimits> limits,
                    WebSocketAcceptor::OnOpened onOpened)
-      : ws_(std::move(socket)), sessionId_(std::move(sessionId)), limits_(std::move(limits)), onOpened_(std::move(onOpened)),
+      : ws_(std::move(socket)),
+        sessionId_(std::move(sessionId)),
+        limits_(std::move(limits)),
+        onOpened_(std::move(onOpened)),
         intake_(limits_) {
     boost::system::error_code ec;
     const auto remote = beast::get_lowest_layer(ws_).remote_endpoint(ec);
@@ -102,7 +105,8 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
   }
 
   void doRead() {
-    ws_.async_read(readBuffer_, [self = shared_from_this()](const beast::error_code& ec, std::size_t n) { self->onRead(ec, n); });
+    ws_.async_read(readBuffer_,
+                   [self = shared_from_this()](const beast::error_code& ec, std::size_t n) { self->onRead(ec, n); });
   }
 
   void onRead(const beast::error_code& ec, std::size_t n) {
@@ -113,8 +117,8 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
     }
     bytes_.fetch_add(n, std::memory_order_relaxed);
     const auto data = readBuffer_.cdata();
-    auto reason = intake_.take(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data.data()), data.size()),
-                               owner_, tag_);
+    auto reason = intake_.take(
+        std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data.data()), data.size()), owner_, tag_);
     readBuffer_.consume(readBuffer_.size());
     if (reason) {
       fail(*reason);
@@ -125,9 +129,8 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
 
   void doWrite() {
     writing_ = true;
-    ws_.async_write(asio::buffer(*queue_.front()), [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
-      self->onWrite(ec);
-    });
+    ws_.async_write(asio::buffer(*queue_.front()),
+                    [self = shared_from_this()](const beast::error_code& ec, std::size_t) { self->onWrite(ec); });
   }
 
   void onWrite(const beast::error_code& ec) {
@@ -193,7 +196,8 @@ WebSocketAcceptor::WebSocketAcceptor(asio::io_context& context, const std::strin
     : listener_(ListeningSocket::open(
           context, address, port,
           // Accepts come one at a time, so the session counter needs no lock.
-          [limits = std::move(limits), onOpened = std::move(onOpened), sessions = std::uint64_t{0}](tcp::socket socket) mutable {
+          [limits = std::move(limits), onOpened = std::move(onOpened),
+           sessions = std::uint64_t{0}](tcp::socket socket) mutable {
             const std::string id = "ws-" + std::to_string(++sessions);
             std::make_shared<WebSocketChannel>(std::move(socket), id, limits, onOpened)->handshake();
           },

@@ -48,7 +48,8 @@ class ExhaustiveSearch {
       // is found early and bounds the others; two copies of one code are the same discard.
       std::vector<std::size_t> order(hand_.size());
       for (std::size_t x = 0; x < order.size(); ++x) order[x] = x;
-      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return single_[a] > single_[b]; });
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::size_t a, std::size_t b) { return single_[a] > single_[b]; });
       for (std::size_t k = 0; k < order.size(); ++k) {
         const std::size_t x = order[k];
         if (std::find(hand_.begin(), hand_.begin() + static_cast<std::ptrdiff_t>(x), hand_[x]) !=

@@ -34,7 +34,8 @@ inline std::string faultOf(std::vector<std::string> hand, const DealJokers& deal
   if (sortedCards(r.groups) != hand) return "groups are not the hand's cards";
   if (seatTotalOf(r.groups, deal) != r.points) return "points differ from the seat's total of the groups";
   if (hand.size() != 14) return r.discard.empty() ? "" : "a discard offered for a hand that has not drawn";
-  if (sortedCards(r.groupsAfterDiscard, r.discard) != hand) return "groups after discard plus the discard are not the hand";
+  if (sortedCards(r.groupsAfterDiscard, r.discard) != hand)
+    return "groups after discard plus the discard are not the hand";
   if (seatTotalOf(r.groupsAfterDiscard, deal) != r.pointsAfterDiscard) return "points after discard differ";
   return "";
 }

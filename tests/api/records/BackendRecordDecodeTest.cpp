@@ -159,8 +159,9 @@ TEST(BackendRecordDecode, AnswersOfEveryFamily) {
          EXPECT_EQ(r.PrizeRooms[0].annuallyExtraBonus, "");
          EXPECT_TRUE(r.Winners.empty());
        }},
-      {"GetOfferDetails_Winner", R"({"Winners":[{"userName":"Asha","FromDate":"2026-01-01","toDate":"2026-01-07",)"
-                                 R"("TYPE":"weekly","reward":"500","roomName":"Weekly"}]})",
+      {"GetOfferDetails_Winner",
+       R"({"Winners":[{"userName":"Asha","FromDate":"2026-01-01","toDate":"2026-01-07",)"
+       R"("TYPE":"weekly","reward":"500","roomName":"Weekly"}]})",
        [](const std::string& json) {
          const auto r = decode<GetOfferDetails_Output>(json);
          ASSERT_EQ(r.Winners.size(), 1u);
@@ -219,11 +220,7 @@ TEST(BackendRecordDecode, AnswersOfEveryFamily) {
 // "Something went wrong !!!"), never a half-filled record.
 TEST(BackendRecordDecode, WrongShapesFail) {
   const char* const bodies[] = {
-      R"({"status":"true"})",
-      R"({"data":{"id":1}})",
-      R"({"unreadMessages":1.5})",
-      R"([])",
-      "not json",
+      R"({"status":"true"})", R"({"data":{"id":1}})", R"({"unreadMessages":1.5})", R"([])", "not json",
   };
   for (const char* body : bodies) EXPECT_FALSE(tp::json::fromJson<GetMessages_Output>(body)) << body;
 }

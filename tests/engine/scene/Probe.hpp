@@ -13,30 +13,30 @@ using Log = std::vector<std::string>;
 
 // A behaviour that writes every life call it receives, prefixed with its object's name.
 class Probe : public Behaviour {
-public:
-    explicit Probe(Log& log) : log_(&log) {}
-    int updates = 0;
-    int fixedUpdates = 0;
+ public:
+  explicit Probe(Log& log) : log_(&log) {}
+  int updates = 0;
+  int fixedUpdates = 0;
 
-    Routine tickEverySecond() {
-        for (;;) {
-            co_await seconds(1.0);
-            write("tick");
-        }
+  Routine tickEverySecond() {
+    for (;;) {
+      co_await seconds(1.0);
+      write("tick");
     }
+  }
 
-protected:
-    void Awake() override { write("Awake"); }
-    void OnEnable() override { write("OnEnable"); }
-    void Start() override { write("Start"); }
-    void Update() override { ++updates; }
-    void FixedUpdate() override { ++fixedUpdates; }
-    void OnDisable() override { write("OnDisable"); }
-    void OnDestroy() override { write("OnDestroy"); }
+ protected:
+  void Awake() override { write("Awake"); }
+  void OnEnable() override { write("OnEnable"); }
+  void Start() override { write("Start"); }
+  void Update() override { ++updates; }
+  void FixedUpdate() override { ++fixedUpdates; }
+  void OnDisable() override { write("OnDisable"); }
+  void OnDestroy() override { write("OnDestroy"); }
 
-private:
-    void write(const std::string& what) { log_->push_back(gameObject().name() + "." + what); }
-    Log* log_;
+ private:
+  void write(const std::string& what) { log_->push_back(gameObject().name() + "." + what); }
+  Log* log_;
 };
 
 // A behaviour that overrides no per-frame call.

@@ -113,7 +113,8 @@ TEST_P(StreamConnection, AFrameAboveTheMaximumEndsTheConnectionWithALogLine) {
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 2; }));
   EXPECT_EQ(events.back(), "master-");
   bool named = false;
-  for (const auto& line : log) named |= line.find("Frame length 65 is above the maximum of 64 bytes") != std::string::npos;
+  for (const auto& line : log)
+    named |= line.find("Frame length 65 is above the maximum of 64 bytes") != std::string::npos;
   EXPECT_TRUE(named);
 }
 
@@ -147,7 +148,8 @@ TEST_F(ClientFixture, ARefusedConnectStaysConnectingThenRetriesAboutEveryFewSeco
   }
   initialize(port);
   Client::ConnectToServer("127.0.0.1", port, {}, true, "u7");
-  const Client_manager* connection = NetworkChecker::connection("127.0.0.1:" + std::to_string(port))->connection(ConnectionProtocols::TCP);
+  const Client_manager* connection =
+      NetworkChecker::connection("127.0.0.1:" + std::to_string(port))->connection(ConnectionProtocols::TCP);
   ASSERT_TRUE(pumpUntil([&] { return countLog("Connect to 127.0.0.1") == 1; }));
   EXPECT_TRUE(connection->isConnecting());
   runner.advance(4.0);

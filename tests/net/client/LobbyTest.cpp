@@ -41,9 +41,7 @@ class LobbyFlow : public ClientFixture {
     ASSERT_TRUE(pumpUntil([&] { return events.size() == 1; }));
   }
 
-  void answerRoom(const std::string& roomId) {
-    master.sendFrame(0, 4, S::text(roomSuccess(roomId, game.port())));
-  }
+  void answerRoom(const std::string& roomId) { master.sendFrame(0, 4, S::text(roomSuccess(roomId, game.port()))); }
 
   S master{S::Options{}};
   S game{S::Options{}};
@@ -81,9 +79,12 @@ TEST_F(LobbyFlow, TwoAnswersGiveTwoRoomsTheLaterActiveAndRoomMessagesGoByRoomId)
   EXPECT_EQ(Lobby_main::ActiveRoomID(), "R1");
 
   std::vector<std::string> calls;
-  GameRooms::GetRoom("R1")->AddResponseListener("draw_card", [&](const std::string& json) { calls.push_back("R1 " + json); });
-  GameRooms::GetRoom("R2")->AddResponseListener("draw_card", [&](const std::string& json) { calls.push_back("R2 " + json); });
-  Client::AddPermanentResponseListener("draw_card", [&](const std::string& json) { calls.push_back("client " + json); });
+  GameRooms::GetRoom("R1")->AddResponseListener("draw_card",
+                                                [&](const std::string& json) { calls.push_back("R1 " + json); });
+  GameRooms::GetRoom("R2")->AddResponseListener("draw_card",
+                                                [&](const std::string& json) { calls.push_back("R2 " + json); });
+  Client::AddPermanentResponseListener("draw_card",
+                                       [&](const std::string& json) { calls.push_back("client " + json); });
   const std::string draw = R"({"type":"draw_card","card":"AH"})";
   game.sendFrame(0, 5, S::join({S::text("R9"), S::text(draw)}));  // not joined: ignored
   game.sendFrame(0, 5, S::join({S::text("R1"), S::text(draw)}));
@@ -146,7 +147,8 @@ TEST_F(LobbyFlow, TextToTheGameServerIgnoresItsAddressAndSentJsonIsLoggedWithTok
   Client::SendDataToGameServer(json, "10.9.9.9:1", ConnectionProtocols::TCP);
   ASSERT_TRUE(pumpUntil([&] { return game.frames(0).size() == 2; }));
   EXPECT_EQ(textOf(game.frames(0).at(1)), json);  // the wire keeps the text as it is
-  EXPECT_EQ(countLog(R"(Json sent :: {"type":"bet","seat":{"player":{"playerToken":"***","Token":"***"}},"amount":5})"), 1);
+  EXPECT_EQ(countLog(R"(Json sent :: {"type":"bet","seat":{"player":{"playerToken":"***","Token":"***"}},"amount":5})"),
+            1);
   for (const auto& line : log) EXPECT_EQ(line.find("tok-123"), std::string::npos) << line;
 }
 

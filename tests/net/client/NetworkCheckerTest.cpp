@@ -84,7 +84,7 @@ TEST_F(ClientFixture, AFrameOfAnUnknownKindIsAbandonedAndTheConnectionGoesOn) {
   std::vector<std::string> calls;
   Client::AddPermanentResponseListener("ok", [&](const std::string& json) { calls.push_back(json); });
   master.sendFrame(0, 99, {});
-  master.sendFrame(0, 2, S::number(1000));                 // a string count past the frame
+  master.sendFrame(0, 2, S::number(1000));  // a string count past the frame
   master.sendFrame(0, 2, S::text("not json"));
   master.sendFrame(0, 2, S::text(R"({"ConnectionId":"no type"})"));
   master.sendFrame(0, 2, S::text(R"({"type":"ok"})"));

@@ -28,9 +28,9 @@ using Bytes = ScriptedServer::Bytes;
 namespace {
 
 std::int32_t readInt(const Bytes& b, std::size_t at) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b.at(at)) | (static_cast<std::uint32_t>(b.at(at + 1)) << 8) |
-                                   (static_cast<std::uint32_t>(b.at(at + 2)) << 16) |
-                                   (static_cast<std::uint32_t>(b.at(at + 3)) << 24));
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(b.at(at)) | (static_cast<std::uint32_t>(b.at(at + 1)) << 8) |
+      (static_cast<std::uint32_t>(b.at(at + 2)) << 16) | (static_cast<std::uint32_t>(b.at(at + 3)) << 24));
 }
 
 }  // namespace
@@ -131,7 +131,8 @@ struct ScriptedServer::Impl : std::enable_shared_from_this<ScriptedServer::Impl>
 
   void onFrames(const std::shared_ptr<Connection>& c, std::span<const std::uint8_t> chunk) {
     std::vector<Bytes> got;
-    c->reassembly.append(chunk, [&](std::span<const std::uint8_t> body) { got.emplace_back(body.begin(), body.end()); });
+    c->reassembly.append(chunk,
+                         [&](std::span<const std::uint8_t> body) { got.emplace_back(body.begin(), body.end()); });
     for (const Bytes& body : got) {
       {
         std::lock_guard g(lock);
@@ -142,14 +143,15 @@ struct ScriptedServer::Impl : std::enable_shared_from_this<ScriptedServer::Impl>
   }
 
   void doRead(const std::shared_ptr<Connection>& c) {
-    c->socket->async_read_some(asio::buffer(c->buffer), [self = shared_from_this(), c](const boost::system::error_code& ec, std::size_t n) {
-      if (ec) {
-        c->open = false;
-        return;
-      }
-      self->onFrames(c, std::span<const std::uint8_t>(c->buffer.data(), n));
-      self->doRead(c);
-    });
+    c->socket->async_read_some(asio::buffer(c->buffer),
+                               [self = shared_from_this(), c](const boost::system::error_code& ec, std::size_t n) {
+                                 if (ec) {
+                                   c->open = false;
+                                   return;
+                                 }
+                                 self->onFrames(c, std::span<const std::uint8_t>(c->buffer.data(), n));
+                                 self->doRead(c);
+                               });
   }
 
   void doReadWs(const std::shared_ptr<Connection>& c) {
@@ -185,27 +187,29 @@ struct ScriptedServer::Impl : std::enable_shared_from_this<ScriptedServer::Impl>
   }
 
   void doReceive() {
-    udpSocket.async_receive_from(asio::buffer(udpBuffer), udpPeer, [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
-      if (ec == asio::error::operation_aborted) return;
-      if (!ec && n >= 8) {
-        Bytes body(self->udpBuffer.begin() + 4, self->udpBuffer.begin() + static_cast<std::ptrdiff_t>(n));
-        {
-          std::lock_guard g(self->lock);
-          self->udpFrames.push_back(body);
-        }
-        if (self->options.handshake && readInt(body, 0) == 0) {
-          // A hello: welcome over UDP, then registration over UDP.
-          Packet p(std::span<const std::uint8_t>(body).subspan(4));
-          const std::string user = p.ReadString();
-          const std::string id = user == "needID" ? self->options.connectionId : user;
-          const std::int32_t slot = 9;
-          self->sendTo(frame(1, join({text("Welcome to the server!"), number(slot)})));
-          self->sendTo(frame(4, text(R"({"type":"serverid","ConnectionId":")" + id + "\"}")));
-          self->sendTo(frame(3, join({number(slot), text(id)})));
-        }
-      }
-      self->doReceive();
-    });
+    udpSocket.async_receive_from(
+        asio::buffer(udpBuffer), udpPeer,
+        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
+          if (ec == asio::error::operation_aborted) return;
+          if (!ec && n >= 8) {
+            Bytes body(self->udpBuffer.begin() + 4, self->udpBuffer.begin() + static_cast<std::ptrdiff_t>(n));
+            {
+              std::lock_guard g(self->lock);
+              self->udpFrames.push_back(body);
+            }
+            if (self->options.handshake && readInt(body, 0) == 0) {
+              // A hello: welcome over UDP, then registration over UDP.
+              Packet p(std::span<const std::uint8_t>(body).subspan(4));
+              const std::string user = p.ReadString();
+              const std::string id = user == "needID" ? self->options.connectionId : user;
+              const std::int32_t slot = 9;
+              self->sendTo(frame(1, join({text("Welcome to the server!"), number(slot)})));
+              self->sendTo(frame(4, text(R"({"type":"serverid","ConnectionId":")" + id + "\"}")));
+              self->sendTo(frame(3, join({number(slot), text(id)})));
+            }
+          }
+          self->doReceive();
+        });
   }
 
   void sendTo(Bytes bytes) {

@@ -19,10 +19,10 @@ class ScriptedServer {
   enum class Stream { Tcp, WebSocket };
   struct Options {
     Stream stream = Stream::Tcp;
-    bool udp = false;          // also a datagram socket on the same port number
+    bool udp = false;  // also a datagram socket on the same port number
     bool handshake = true;
     std::string connectionId = "c1";
-    int port = 0;              // 0: any free port
+    int port = 0;  // 0: any free port
   };
   using Bytes = std::vector<std::uint8_t>;
 
@@ -47,8 +47,8 @@ class ScriptedServer {
   void close(std::size_t index);
 
   // Payload helpers.
-  static Bytes text(const std::string& s);       // string field
-  static Bytes number(std::int32_t n);           // int field
+  static Bytes text(const std::string& s);  // string field
+  static Bytes number(std::int32_t n);      // int field
   static Bytes join(std::initializer_list<Bytes> parts);
   static Bytes frame(std::int32_t kind, const Bytes& payload);  // length + kind + payload
 

@@ -30,8 +30,8 @@ class RecordingRoom : public IRoom {
   void OnRoomCreated(Room& room) override {
     calls_.push_back("created " + room.roomId());
     room.AddPermanentResponseListener("move", OnServerResponse(this, "move", [this, &room](const std::string& json) {
-      calls_.push_back("move from " + room.MessageSender() + " " + json);
-    }));
+                                        calls_.push_back("move from " + room.MessageSender() + " " + json);
+                                      }));
   }
   void OnRoomJoined(const std::string& playerId) override { calls_.push_back("joined " + playerId); }
   void OnLeaveRoom(const std::string& playerId) override { calls_.push_back("left " + playerId); }
@@ -231,7 +231,8 @@ TEST_F(GameServerRoomsTest, OnlyAConnectionWithTheLinkSecretSeatsPlayersOrTakesT
   std::vector<std::string> errors;
   Server::onLogErrorData.add([&](const std::string& line) { errors.push_back(line); });
   const std::string secret = kLinkSecret;
-  const std::vector<std::string> handshakes = {"mallory", "mallory_fixture-link-secret-9999", "mallory_" + secret + "x"};
+  const std::vector<std::string> handshakes = {"mallory", "mallory_fixture-link-secret-9999",
+                                               "mallory_" + secret + "x"};
   for (const std::string& id : handshakes) {
     SCOPED_TRACE(id);
     auto player = connectTcp();

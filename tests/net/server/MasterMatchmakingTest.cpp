@@ -109,7 +109,8 @@ TEST_F(MasterMatchmakingTest, AFullOrClosedRoomIsPassedOver) {
   const std::string full = findRoom(*a, "a", {{"game", "duel"}}, 1);
   EXPECT_NE(findRoom(*b, "b", {{"game", "duel"}}, 1), full);
   const std::string open = findRoom(*c, "c", {{"game", "six"}});
-  Matchmaking_main::onRoomClose(R"({"type":"room_status","ConnectionId":"","isRoomOpen":false,"roomId":")" + open + "\"}");
+  Matchmaking_main::onRoomClose(R"({"type":"room_status","ConnectionId":"","isRoomOpen":false,"roomId":")" + open +
+                                "\"}");
   EXPECT_NE(findRoom(*a, "a", {{"game", "six"}}), open);
 }
 

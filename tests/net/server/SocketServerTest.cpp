@@ -105,7 +105,8 @@ TEST_F(SocketServerTest, AUdpHelloBeforeTheStreamHandshakeEndsInOneSlotHoldingBo
 TEST_F(SocketServerTest, DatagramsFromAnotherAddressAreIgnored) {
   startServer(4, "P", /*udp=*/true);
   int heard = 0;
-  CorvaneResponseHandler::instance().AddPermanentResponseListener("probe", OnServerResponse(this, "probe", [&](const std::string&) { ++heard; }));
+  CorvaneResponseHandler::instance().AddPermanentResponseListener(
+      "probe", OnServerResponse(this, "probe", [&](const std::string&) { ++heard; }));
   auto udp = connectUdp();
   udp->sendUdpHello("u1");
   auto assign = waitFor(*udp, 3);
@@ -156,7 +157,10 @@ TEST_F(SocketServerTest, PingsStartAfterASecondAndFollowEveryHalfSecond) {
   auto client = connectTcp();
   handshake(*client, "u1");
   advance(0.9);
-  EXPECT_TRUE(pumpUntil([&] { client->poll(); return true; }));
+  EXPECT_TRUE(pumpUntil([&] {
+    client->poll();
+    return true;
+  }));
   EXPECT_EQ(client->count(6), 0u);
   advance(2.2);  // 3.1 s after registration: pings at 1.0, 1.5, 2.0, 2.5 and 3.0
   EXPECT_TRUE(pumpUntil([&] {
@@ -225,7 +229,8 @@ TEST_F(SocketServerTest, ABurstLargerThanTheSocketBuffersArrivesWholeAndInOrder)
   handshake(*reader, "reader");
   const std::string pad(4000, 'x');
   for (int i = 0; i < 2000; ++i) {
-    Server::SendDataTo("reader", R"({"type":"bulk","ConnectionId":"","n":)" + std::to_string(i) + R"(,"pad":")" + pad + "\"}");
+    Server::SendDataTo("reader",
+                       R"({"type":"bulk","ConnectionId":"","n":)" + std::to_string(i) + R"(,"pad":")" + pad + "\"}");
   }
   int next = 0;
   bool inOrder = true;
@@ -251,10 +256,12 @@ TEST_F(SocketServerTest, FramesSentDuringADrainLeaveInOrderWhenItEnds) {
   handshake(*asker, "asker");
   std::size_t seenInsideDrain = 99;
   Server::AddPermanentResponseListener("ask", OnServerResponse(this, "ask", [&](const std::string&) {
-    for (int i = 1; i <= 3; ++i) Server::SendDataTo("reader", R"({"type":"reply","n":)" + std::to_string(i) + "}");
-    reader->poll();
-    seenInsideDrain = reader->count(2);
-  }));
+                                         for (int i = 1; i <= 3; ++i)
+                                           Server::SendDataTo("reader",
+                                                              R"({"type":"reply","n":)" + std::to_string(i) + "}");
+                                         reader->poll();
+                                         seenInsideDrain = reader->count(2);
+                                       }));
   std::vector<std::string> replies;
   Server::SendDataTo("reader", R"({"type":"reply","n":0})");  // outside a drain: leaves at once
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -286,9 +293,10 @@ TEST_F(SocketServerTest, ADrainThatQueuesPastTheLimitDropsOnlyThatClient) {
   handshake(*asker, "asker");
   const std::string big = R"({"type":"bulk","pad":")" + std::string(4000, 'x') + "\"}";
   Server::AddPermanentResponseListener("flood", OnServerResponse(this, "flood", [&](const std::string&) {
-    for (int i = 0; i < 40; ++i) Server::SendDataTo("asker", big);  // about 160 KiB in one drain
-    Server::SendDataTo("reader", R"({"type":"small"})");
-  }));
+                                         for (int i = 0; i < 40; ++i)
+                                           Server::SendDataTo("asker", big);  // about 160 KiB in one drain
+                                         Server::SendDataTo("reader", R"({"type":"small"})");
+                                       }));
   Packet flood(2);
   flood.Write(R"({"type":"flood","ConnectionId":"asker"})");
   asker->send(flood);
@@ -303,7 +311,8 @@ TEST_F(SocketServerTest, ADrainThatQueuesPastTheLimitDropsOnlyThatClient) {
 TEST_F(SocketServerTest, KindTwoMessagesReachTheServerWideTable) {
   startServer();
   std::string heard;
-  Server::AddPermanentResponseListener("hello", OnServerResponse(this, "hello", [&](const std::string& json) { heard = json; }));
+  Server::AddPermanentResponseListener("hello",
+                                       OnServerResponse(this, "hello", [&](const std::string& json) { heard = json; }));
   auto client = connectTcp();
   handshake(*client, "u1");
   Packet message(2);

@@ -39,13 +39,14 @@ TEST_P(PacketText, IsWrittenAsCodeUnitCountAndOneAsciiBytePerUnit) {
   EXPECT_EQ(bytesOf(packet), GetParam().wire);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, PacketText,
-    ::testing::Values(TextCase{"", {0, 0, 0, 0}},                              // the count alone
-                      TextCase{"\xE2\x82\xB9", {1, 0, 0, 0, '?'}},             // rupee sign: one unit
-                      TextCase{"a\xF0\x9F\x98\x80" "b", {4, 0, 0, 0, 'a', '?', '?', 'b'}},  // emoji: two units
-                      TextCase{"\xC3\xA9t\xC3\xA9", {3, 0, 0, 0, '?', 't', '?'}},
-                      TextCase{"\xFFx", {2, 0, 0, 0, '?', 'x'}}));             // a stray byte is one unit
+INSTANTIATE_TEST_SUITE_P(Texts, PacketText,
+                         ::testing::Values(TextCase{"", {0, 0, 0, 0}},                   // the count alone
+                                           TextCase{"\xE2\x82\xB9", {1, 0, 0, 0, '?'}},  // rupee sign: one unit
+                                           TextCase{"a\xF0\x9F\x98\x80"
+                                                    "b",
+                                                    {4, 0, 0, 0, 'a', '?', '?', 'b'}},  // emoji: two units
+                                           TextCase{"\xC3\xA9t\xC3\xA9", {3, 0, 0, 0, '?', 't', '?'}},
+                                           TextCase{"\xFFx", {2, 0, 0, 0, '?', 'x'}}));  // a stray byte is one unit
 
 TEST(Packet, EmptyTextReadsBackEmptyWithTheCursorAfterTheCount) {
   Packet packet;
@@ -68,7 +69,7 @@ TEST(Packet, EveryPrimitiveRoundTripsInOrderLittleEndian) {
   packet.Write("hi");
   packet.Write(Bytes{9, 8});
   EXPECT_EQ(bytesOf(packet), (Bytes{0xAB, 0xFE, 0xFF, 0x04, 0x03, 0x02, 0x01, 0xFB, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                    0xFF, 0x00, 0x00, 0xC0, 0x3F, 0x01, 0x02, 0, 0, 0, 'h', 'i', 9, 8}));
+                                    0xFF, 0x00, 0x00, 0xC0, 0x3F, 0x01, 0x02, 0,    0,    0,    'h',  'i',  9,    8}));
 
   Packet reader(packet.ToArray());
   EXPECT_EQ(reader.ReadByte(false), 0xAB);  // peeking leaves the cursor
@@ -122,10 +123,10 @@ TEST(Packet, ReadsPastTheEndFailWithTheTypeNamed) {
 
 TEST(Packet, AStringCountThatRunsPastTheFrameIsTheStringError) {
   const std::vector<Bytes> frames = {
-      {5, 0, 0, 0, 'a', 'b'},                       // 5 announced, 2 present
-      {0xFF, 0xFF, 0xFF, 0x7F, 'a'},                // a huge count
-      {0xFE, 0xFF, 0xFF, 0xFF, 'a'},                // a negative count
-      {1, 0},                                       // not even a count
+      {5, 0, 0, 0, 'a', 'b'},         // 5 announced, 2 present
+      {0xFF, 0xFF, 0xFF, 0x7F, 'a'},  // a huge count
+      {0xFE, 0xFF, 0xFF, 0xFF, 'a'},  // a negative count
+      {1, 0},                         // not even a count
   };
   for (const Bytes& frame : frames) {
     Packet packet(frame);

@@ -54,7 +54,8 @@ TEST_P(ReceiveBufferChunking, HandsOutExactlyTheCompleteFramesInOrder) {
   std::vector<Bytes> got;
   std::vector<Result> results;
   for (const Bytes& chunk : c.chunks) {
-    results.push_back(buffer.append(chunk, [&](std::span<const std::uint8_t> body) { got.emplace_back(body.begin(), body.end()); }));
+    results.push_back(
+        buffer.append(chunk, [&](std::span<const std::uint8_t> body) { got.emplace_back(body.begin(), body.end()); }));
   }
   EXPECT_EQ(results, c.results);
   EXPECT_EQ(got, c.frames);
@@ -74,11 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {Result::Ok, Result::Ok, Result::Ok},
                  {A},
                  0},
-        Chunking{"LengthSplitTwoPlusTwo",
-                 {slice(fa, 0, 2), slice(fa, 2, fa.size())},
-                 {Result::Ok, Result::Ok},
-                 {A},
-                 0},
+        Chunking{"LengthSplitTwoPlusTwo", {slice(fa, 0, 2), slice(fa, 2, fa.size())}, {Result::Ok, Result::Ok}, {A}, 0},
         Chunking{"FrameThenStartOfTheNextLength",
                  {join({fa, slice(fb, 0, 3)}), slice(fb, 3, fb.size())},
                  {Result::Ok, Result::Ok},

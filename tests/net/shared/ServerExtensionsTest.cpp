@@ -23,7 +23,8 @@ TEST(ServerExtensions, WritesEveryKeyBaseFirstAndAMissingRecordAsNullObject) {
 }
 
 TEST(ServerExtensions, ReadsByExactKeyIgnoringUnknownKeysAndLeavingMissingOnesAtDefault) {
-  const auto base = ServerExtensions::FromJson<ServerBase>(R"({"type":"room_success","extra":[1,2],"connectionid":"x"})");
+  const auto base =
+      ServerExtensions::FromJson<ServerBase>(R"({"type":"room_success","extra":[1,2],"connectionid":"x"})");
   EXPECT_EQ(base.type, "room_success");
   EXPECT_EQ(base.ConnectionId, "");  // keys match exactly, letter case included
   EXPECT_EQ(ServerExtensions::FromJson<Tick>(R"({"serverTick":7})").serverTick, 7);

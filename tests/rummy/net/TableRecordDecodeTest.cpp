@@ -128,8 +128,7 @@ TEST(TableRecordDecode, TableMessages) {
          EXPECT_EQ(shown.players[0].amount, "120.50");
          EXPECT_EQ(shown.players[0].validCardgroupIdList, (std::vector<int>{1, 2, 0}));
        }},
-      {"board_update answer with nothing but the type",
-       R"({"type":"board_update"})",
+      {"board_update answer with nothing but the type", R"({"type":"board_update"})",
        [](const std::string& json) {
          const auto r = decode<TableUpdate>(json);
          EXPECT_TRUE(r.players.empty());
@@ -172,8 +171,8 @@ TEST(TableRecordDecode, Clocks) {
     int deckCount;
   };
   const ClockCase cases[] = {
-      {R"({"type":"clock","PlayerId":"c-2","ClockTime":25,"Totaltime":30,"PlayerName":"Asha","deckCount":51})", "c-2", 25,
-       30, "Asha", 51},
+      {R"({"type":"clock","PlayerId":"c-2","ClockTime":25,"Totaltime":30,"PlayerName":"Asha","deckCount":51})", "c-2",
+       25, 30, "Asha", 51},
       {R"({"type":"finish_clock","PlayerId":"c-2","ClockTime":9,"Totaltime":45,"PlayerName":"Asha"})", "c-2", 9, 45,
        "Asha", 0},
       {R"({"type":"declare_clock","ClockTime":12,"Totaltime":30})", "", 12, 30, "", 0},

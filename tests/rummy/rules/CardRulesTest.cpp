@@ -18,8 +18,8 @@ TEST(CardCode, RankIndexAndNameBothWays) {
     int aceLow;
     int aceHigh;
   };
-  const Case cases[] = {{'A', 1, 14}, {'2', 2, 2}, {'9', 9, 9}, {'T', 10, 10},
-                        {'J', 11, 11}, {'Q', 12, 12}, {'K', 13, 13}, {'X', 0, 0}, {'1', 0, 0}};
+  const Case cases[] = {{'A', 1, 14},  {'2', 2, 2},   {'9', 9, 9}, {'T', 10, 10}, {'J', 11, 11},
+                        {'Q', 12, 12}, {'K', 13, 13}, {'X', 0, 0}, {'1', 0, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(getFaceIndex(c.face, true), c.aceLow) << c.face;
     EXPECT_EQ(getFaceIndex(c.face, false), c.aceHigh) << c.face;
@@ -89,10 +89,10 @@ TEST(JokerTest, WildCardBitsFollowSuitThenRank) {
   EXPECT_EQ(wildCardBit("KS"), 51);
   EXPECT_EQ(wildCardBit("JJ"), -1);
   EXPECT_EQ(wildCardBit("XH"), -1);
-  EXPECT_EQ(wildCardMask({"JJ", "9C", "AS"}, {"4H"}),
-            (1ull << wildCardBit("9H")) | (1ull << wildCardBit("9D")) | (1ull << wildCardBit("9C")) |
-                (1ull << wildCardBit("9S")) | (1ull << wildCardBit("KS")) | (1ull << wildCardBit("2S")) |
-                (1ull << wildCardBit("4H")));
+  EXPECT_EQ(wildCardMask({"JJ", "9C", "AS"}, {"4H"}), (1ull << wildCardBit("9H")) | (1ull << wildCardBit("9D")) |
+                                                          (1ull << wildCardBit("9C")) | (1ull << wildCardBit("9S")) |
+                                                          (1ull << wildCardBit("KS")) | (1ull << wildCardBit("2S")) |
+                                                          (1ull << wildCardBit("4H")));
 }
 
 TEST(GroupCode, RangesAndPoints) {
@@ -151,8 +151,7 @@ TEST(MeldRules, GroupCodesOfTheEdgeCases) {
       {cards({"7Z", "8Z", "9Z"}), &none, 1024},
       {cards({"7H", "7D", "7Z"}), &none, 1021},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(CalcPoints(c.group, *c.deal), c.code) << testing::PrintToString(c.group);
+  for (const Case& c : cases) EXPECT_EQ(CalcPoints(c.group, *c.deal), c.code) << testing::PrintToString(c.group);
 }
 
 TEST(MeldRules, GroupTestsTakeTheAceFlag) {
