@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git ccache
   clang-14 clang-format-14 lld-14 libclang-rt-14-dev
   libboost1.81-dev libboost-json1.81-dev
   libcurl4-openssl-dev libsqlite3-dev libspdlog-dev libcli11-dev libssl-dev
