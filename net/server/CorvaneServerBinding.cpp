@@ -37,6 +37,15 @@ void CorvaneServerBinding::install(ServerOptions options) {
   CorvaneManager::serverRole.onServerStarted = &binding().started;
 }
 
+void CorvaneServerBinding::attach() {
+  reset();
+  CorvaneManager::serverRole.start = [](int, int, const std::string&) {};
+  CorvaneManager::serverRole.close = [] {};
+  CorvaneManager::serverRole.sendToAll = [](const std::string& json) {
+    ServerSockets::SendDataToAll(json, ConnectionProtocols::TCP);
+  };
+}
+
 void CorvaneServerBinding::reset() {
   if (binding().subscription != 0) Server::onServerStarted.remove(binding().subscription);
   binding().subscription = 0;
