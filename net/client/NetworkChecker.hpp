@@ -25,6 +25,9 @@ class RoutineOwner;
 namespace Corvane {
 
 class ConnectionData;
+namespace detail {
+class SocketWorkers;
+}
 
 class NetworkChecker {
  public:
@@ -86,7 +89,12 @@ class NetworkChecker {
   // Owner of the connections' watch loops (ended by reset).
   [[nodiscard]] static tp::engine::RoutineOwner& routines();
 
-  // Drops every connection, listener registration and value (tests).
+  // Waits until every socket completion queued so far has run (tests that must see a
+  // socket closed before they go on).
+  static void waitForSocketWork();
+
+  // Drops every connection, listener registration and value and stops the socket workers
+  // (joined); the next Initialize starts them again (tests).
   static void reset();
 
  private:
@@ -97,6 +105,9 @@ class NetworkChecker {
   static tp::engine::NetworkInfo& networkInfo();
   // Whether a connection to a master server (or to a game server) in the table is registered.
   static bool anyRegistered(bool master);
+  // The socket workers every node runs on: started by Initialize (or the first connection
+  // made without it), stopped by reset, after every connection is gone.
+  static detail::SocketWorkers& socketWorkers();
   static tp::engine::Routine availabilityWatch();
   static tp::engine::Routine localAddressWatch();
 };
