@@ -262,9 +262,7 @@ detail::SocketWorkers& NetworkChecker::socketWorkers() {
   return *workers;
 }
 
-void NetworkChecker::waitForSocketWork() {
-  if (state().workers) state().workers->drain();
-}
+detail::SocketWorkers* NetworkChecker::runningSocketWorkers() { return state().workers.get(); }
 
 bool NetworkChecker::anyRegistered(bool master) {
   for (const auto& [address, data] : state().ServerConnections) {

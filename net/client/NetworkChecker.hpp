@@ -89,10 +89,6 @@ class NetworkChecker {
   // Owner of the connections' watch loops (ended by reset).
   [[nodiscard]] static tp::engine::RoutineOwner& routines();
 
-  // Waits until every socket completion queued so far has run (tests that must see a
-  // socket closed before they go on).
-  static void waitForSocketWork();
-
   // Drops every connection, listener registration and value and stops the socket workers
   // (joined); the next Initialize starts them again (tests).
   static void reset();
@@ -100,6 +96,7 @@ class NetworkChecker {
  private:
   friend class Client_manager;
   friend class ConnectionData;
+  friend class detail::SocketWorkers;  // drainForTests reaches the running workers
   struct State;
   static State& state();
   static tp::engine::NetworkInfo& networkInfo();
@@ -108,6 +105,8 @@ class NetworkChecker {
   // The socket workers every node runs on: started by Initialize (or the first connection
   // made without it), stopped by reset, after every connection is gone.
   static detail::SocketWorkers& socketWorkers();
+  // The running workers, or null before Initialize and after reset.
+  static detail::SocketWorkers* runningSocketWorkers();
   static tp::engine::Routine availabilityWatch();
   static tp::engine::Routine localAddressWatch();
 };

@@ -1,5 +1,7 @@
 #include "net/client/detail/SocketWorkers.hpp"
 
+#include "net/client/NetworkChecker.hpp"
+
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -40,6 +42,10 @@ void SocketWorkers::drain() {
     }
     for (auto& f : done) f.wait();
   }
+}
+
+void SocketWorkers::drainForTests() {
+  if (SocketWorkers* running = NetworkChecker::runningSocketWorkers()) running->drain();
 }
 
 }  // namespace Corvane::detail

@@ -24,6 +24,8 @@ class SocketWorkers {
   // Waits until every completion queued so far has run (a test that must see a socket
   // closed before it goes on).
   void drain();
+  // drain() on the workers NetworkChecker runs; nothing when none run (tests).
+  static void drainForTests();
 
  private:
   struct Impl;
