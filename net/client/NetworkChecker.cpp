@@ -110,8 +110,6 @@ void NetworkChecker::DisconnectFromServer() {
   s.ServerConnections.clear();
   for (auto& [address, data] : connections) data->DisconnectAll();
   s.ServerID = "needID";
-  s.isMasterConnected = false;
-  s.isGameServerConnected = false;
 }
 
 void NetworkChecker::RemoveConnection(const std::string& address) {
@@ -246,8 +244,15 @@ std::int32_t NetworkChecker::myId() { return state().myId; }
 const std::string& NetworkChecker::MasterServerAddr() { return state().MasterServerAddr; }
 const std::string& NetworkChecker::GameServerServerAddr() { return state().GameServerServerAddr; }
 int NetworkChecker::dataBufferSize() { return state().dataBufferSize; }
-bool NetworkChecker::isMasterConnected() { return state().isMasterConnected; }
-bool NetworkChecker::isGameServerConnected() { return state().isGameServerConnected; }
+bool NetworkChecker::isMasterConnected() { return anyRegistered(true); }
+bool NetworkChecker::isGameServerConnected() { return anyRegistered(false); }
+
+bool NetworkChecker::anyRegistered(bool master) {
+  for (const auto& [address, data] : state().ServerConnections) {
+    if (data->isMasterServerConnection == master && data->isRegistered()) return true;
+  }
+  return false;
+}
 bool NetworkChecker::isInternetAvailable() { return state().isInternetAvailable; }
 const std::string& NetworkChecker::PlayerIP_V4() { return state().PlayerIP_V4; }
 

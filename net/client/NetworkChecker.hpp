@@ -73,6 +73,7 @@ class NetworkChecker {
   [[nodiscard]] static const std::string& MasterServerAddr();
   [[nodiscard]] static const std::string& GameServerServerAddr();
   [[nodiscard]] static int dataBufferSize();
+  // Whether a connection to a master server / a game server has registered (assign_ID).
   [[nodiscard]] static bool isMasterConnected();
   [[nodiscard]] static bool isGameServerConnected();
   [[nodiscard]] static bool isInternetAvailable();
@@ -94,6 +95,8 @@ class NetworkChecker {
   struct State;
   static State& state();
   static tp::engine::NetworkInfo& networkInfo();
+  // Whether a connection to a master server (or to a game server) in the table is registered.
+  static bool anyRegistered(bool master);
   static tp::engine::Routine availabilityWatch();
   static tp::engine::Routine localAddressWatch();
 };

@@ -28,8 +28,6 @@ struct NetworkChecker::State {
   std::string MasterServerAddr;
   std::string GameServerServerAddr;
   int dataBufferSize = 8192;
-  bool isMasterConnected = false;
-  bool isGameServerConnected = false;
   bool isInternetAvailable = false;
   std::map<std::int32_t, PacketHandler> packetHandlers;
   std::string PlayerIP_V4;
