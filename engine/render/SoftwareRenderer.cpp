@@ -43,6 +43,33 @@ struct TextLine {
   int width = 0;
 };
 
+// The picture at a point between texel centres (fx, fy in texels, centres at .5 less), the
+// four neighbours weighted by distance and by their alpha; outside the picture is clear, so a
+// turned card gets soft edges.
+Pixel sampleBilinear(const PixelSurface& picture, float fx, float fy) {
+  const int x0 = static_cast<int>(std::floor(fx));
+  const int y0 = static_cast<int>(std::floor(fy));
+  const float ax = fx - static_cast<float>(x0);
+  const float ay = fy - static_cast<float>(y0);
+  float a = 0, r = 0, g = 0, b = 0;
+  auto add = [&](int x, int y, float weight) {
+    if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height()) return;
+    const Pixel texel = picture.row(y)[x];
+    const float wa = weight * static_cast<float>(alphaOf(texel));
+    a += wa;
+    r += wa * static_cast<float>(redOf(texel));
+    g += wa * static_cast<float>(greenOf(texel));
+    b += wa * static_cast<float>(blueOf(texel));
+  };
+  add(x0, y0, (1 - ax) * (1 - ay));
+  add(x0 + 1, y0, ax * (1 - ay));
+  add(x0, y0 + 1, (1 - ax) * ay);
+  add(x0 + 1, y0 + 1, ax * ay);
+  if (a <= 0.5f) return 0;
+  return packPixel(static_cast<std::uint8_t>(r / a + 0.5f), static_cast<std::uint8_t>(g / a + 0.5f),
+                   static_cast<std::uint8_t>(b / a + 0.5f), static_cast<std::uint8_t>(std::min(255.0f, a + 0.5f)));
+}
+
 }  // namespace
 
 // An object's rectangle in pixels: origin at its lower-left corner, `u` along its bottom edge,
@@ -180,31 +207,40 @@ void SoftwareRenderer::drawImage(const Image& image, const Quad& quad, float alp
   ++drawCount_;
   const unsigned tr = redOf(tint), tg = greenOf(tint), tb = blueOf(tint), ta = alphaOf(tint);
   const bool plainTint = (tint | 0xFF000000u) == 0xFFFFFFFFu;
+  auto put = [&](Pixel& target, Pixel source) {
+    const unsigned sa = alphaOf(source) * ta / 255;
+    if (sa == 0) return;
+    if (plainTint) {
+      target = blendOver(target, (source & 0x00FFFFFFu) | (sa << 24));
+    } else {
+      target = blendOver(
+          target, packPixel(static_cast<std::uint8_t>(redOf(source) * tr / 255),
+                            static_cast<std::uint8_t>(greenOf(source) * tg / 255),
+                            static_cast<std::uint8_t>(blueOf(source) * tb / 255), static_cast<std::uint8_t>(sa)));
+    }
+  };
   const float stepU = quad.inverse[0];  // change of (u, v) for one pixel to the right
   const float stepV = quad.inverse[2];
+  // Upright pictures are drawn texel for texel; turned ones are filtered.
+  const bool turned = std::fabs(quad.u.y) > 0.01f || std::fabs(quad.v.x) > 0.01f;
+  const float marginU = turned && picture != nullptr ? 0.5f / static_cast<float>(picture->width()) : 0.0f;
+  const float marginV = turned && picture != nullptr ? 0.5f / static_cast<float>(picture->height()) : 0.0f;
   for (int y = y0; y < y1; ++y) {
     Pixel* row = surface_.row(y);
     float u = 0;
     float v = 0;
-    quad.unitAt(x0 + 0.5f, y + 0.5f, u, v);
+    quad.unitAt(static_cast<float>(x0) + 0.5f, static_cast<float>(y) + 0.5f, u, v);
     for (int x = x0; x < x1; ++x, u += stepU, v += stepV) {
-      if (u < 0.0f || u >= fill || v < 0.0f || v >= 1.0f) continue;
+      if (u < -marginU || u >= fill + marginU || v < -marginV || v >= 1.0f + marginV) continue;
       if (picture == nullptr) {
         row[x] = blendOver(row[x], tint);
-        continue;
-      }
-      const int sx = std::min(picture->width() - 1, static_cast<int>(u * picture->width()));
-      const int sy = std::min(picture->height() - 1, static_cast<int>((1.0f - v) * picture->height()));
-      const Pixel source = picture->row(sy)[sx];
-      const unsigned sa = alphaOf(source) * ta / 255;
-      if (sa == 0) continue;
-      if (plainTint) {
-        row[x] = blendOver(row[x], (source & 0x00FFFFFFu) | (sa << 24));
+      } else if (turned) {
+        if (u < fill)
+          put(row[x], sampleBilinear(*picture, u * picture->width() - 0.5f, (1.0f - v) * picture->height() - 0.5f));
       } else {
-        row[x] = blendOver(
-            row[x], packPixel(static_cast<std::uint8_t>(redOf(source) * tr / 255),
-                              static_cast<std::uint8_t>(greenOf(source) * tg / 255),
-                              static_cast<std::uint8_t>(blueOf(source) * tb / 255), static_cast<std::uint8_t>(sa)));
+        const int sx = std::min(picture->width() - 1, static_cast<int>(u * picture->width()));
+        const int sy = std::min(picture->height() - 1, static_cast<int>((1.0f - v) * picture->height()));
+        put(row[x], picture->row(sy)[sx]);
       }
     }
   }
