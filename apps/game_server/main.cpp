@@ -1,5 +1,5 @@
-// tp-game-server: hosts rooms for a master server; until a game is plugged in, every room
-// relays its players' messages to all of them.
+// tp-game-server: hosts rooms for a master server. Each room is a rummy table (the default)
+// or, with --room-logic relay, relays its players' messages to all of them.
 
 #include "apps/game_server/GameServerSettings.hpp"
 
@@ -11,6 +11,7 @@
 #include "net/server/Server.hpp"
 #include "net/server/ServerSockets.hpp"
 #include "net/shared/SharedVariables.hpp"
+#include "table/TableRoom.hpp"
 
 #include "engine/core/SteadyClock.hpp"
 #include "engine/scene/GameObject.hpp"
@@ -24,6 +25,7 @@ namespace Corvane::apps {
 
 std::string GameServerSettings::validate() const {
   if (maxPlayers < 1) return "maxPlayers: must be at least 1";
+  if (std::string why = validateTable(); !why.empty()) return why;
   return validateShared();
 }
 
@@ -36,7 +38,8 @@ int run(int argc, char** argv) {
   Server::onLogData.add([](const std::string& line) { spdlog::debug("{}", line); });
   Server::onLogErrorData.add([](const std::string& line) { spdlog::error("{}", line); });
   SharedVariables::setManagerSwitches(settings->webSocket, settings->udp);
-  MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
+  if (settings->roomLogic == "relay") MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
+  else MatchMaking::SetRoomController(std::make_shared<tp::table::TableRoomController>(*settings, process.loop()));
   const ServerOptions options = process.options();
   if (!process.start([&] { Server::Start(settings->maxPlayers, settings->port, settings->idPrefix, options); }))
     return 1;
@@ -56,8 +59,8 @@ int run(int argc, char** argv) {
     });
     options.loop->addFrameHook([&tickWorld] { tickWorld->loop().runFrame(); });
   }
-  spdlog::info("game server listening on port {} ({}{})", ServerSockets::Port(),
-               settings->webSocket ? "WebSocket" : "TCP", settings->udp ? " and UDP" : "");
+  spdlog::info("game server listening on port {} ({}{}), {} rooms", ServerSockets::Port(),
+               settings->webSocket ? "WebSocket" : "TCP", settings->udp ? " and UDP" : "", settings->roomLogic);
   return process.runUntilSignal([] { Server::CloseServer(); });
 }
 

@@ -47,8 +47,9 @@ class SyncE2eTest : public ::testing::Test {
       out << R"({"linkSecret": ")" << kLinkSecret << R"("})";
     }
     fs::permissions(dir.path() / "servers.json", fs::perms::owner_read | fs::perms::owner_write);
-    game = std::make_unique<ChildProcess>(TP_GAME_SERVER, serverArgs("gs", {"--udp", "true", "--network-tick", "true"}),
-                                          path("gs.log"));
+    game = std::make_unique<ChildProcess>(
+        TP_GAME_SERVER, serverArgs("gs", {"--udp", "true", "--network-tick", "true", "--room-logic", "relay"}),
+        path("gs.log"));
     const int gamePort = readPort("gs.port");
     ASSERT_GT(gamePort, 0) << game->log();
     master = std::make_unique<ChildProcess>(
