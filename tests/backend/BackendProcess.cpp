@@ -24,12 +24,13 @@ BackendProcess::BackendProcess(const fs::path& folder, std::vector<std::string> 
 
 BackendProcess::~BackendProcess() = default;
 
-void BackendProcess::restart() {
+void BackendProcess::restart(bool samePort) {
   const fs::path portFile = folder_ / "backend.port";
   fs::remove(portFile);
-  std::vector<std::string> arguments{
-      "--config",      (folder_ / "backend.json").string(), "--port", "0", "--port-file", portFile.string(),
-      "--data-folder", (folder_ / "data").string()};
+  std::vector<std::string> arguments{"--config",      (folder_ / "backend.json").string(),
+                                     "--port",        samePort ? std::to_string(port_) : std::string("0"),
+                                     "--port-file",   portFile.string(),
+                                     "--data-folder", (folder_ / "data").string()};
   arguments.insert(arguments.end(), extra_.begin(), extra_.end());
   process_ = std::make_unique<Corvane::test::ChildProcess>(
       TP_BACKEND_PROGRAM, arguments, (folder_ / ("backend-" + std::to_string(++starts_) + ".log")).string());

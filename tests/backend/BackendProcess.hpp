@@ -22,8 +22,8 @@ class BackendProcess {
   explicit BackendProcess(const std::filesystem::path& folder, std::vector<std::string> extraArguments = {});
   ~BackendProcess();
 
-  // Starts it again over the same data (after stop or kill).
-  void restart();
+  // Starts it again over the same data (after stop or kill); on the same port when asked.
+  void restart(bool samePort = false);
   int stop() { return process_->stop(); }
   void kill() { process_->kill(); }
   [[nodiscard]] int port() const { return port_; }
