@@ -1,12 +1,12 @@
-// tp-client: the client's application frame against a back end. Until the lobby screens
-// exist, "LoginScene", "MainScene" and "UpdateScene" are placeholders that only name
-// themselves in the log; the start-up flow, the version check and its dialogs are real.
-// Without a display the player sees the flow in the log; SIGINT or SIGTERM quits cleanly
-// (the profile is saved).
+// tp-client: the client against a back end and a master server: start-up, sign-in, the
+// lobby, room lists and the update screen. Until the table screens exist, "GameScene" is a
+// placeholder that only names itself in the log. Without a display the player sees the flow
+// in the log; SIGINT or SIGTERM quits cleanly (the profile is saved).
 
 #include "apps/client/ClientSettings.hpp"
 
 #include "app/StartupScreen.hpp"
+#include "lobby/LobbyScreens.hpp"
 #include "common/log/Logging.hpp"
 #include "engine/core/RunLoop.hpp"
 #include "engine/core/SteadyClock.hpp"
@@ -79,7 +79,8 @@ int run(int argc, char** argv) {
     world.application().setPersistentDataPath(dataFolder);
     tp::engine::ServicesFrameHook frameHook(world.loop(), services->services());
     world.screens().onScreenLoaded.add([](const std::string& name) { spdlog::info("Screen :: {}", name); });
-    for (const char* name : {"LoginScene", "MainScene", "UpdateScene"}) registerPlaceholder(world, name);
+    LobbyScreens::Register(world, services->services());
+    registerPlaceholder(world, "GameScene");
 
     StartupConfig config;
     config.backendAddress = settings.backendAddress;
