@@ -39,20 +39,11 @@ inline std::string bodyField(const std::string& body, const char* key) {
 
 class LobbyTest : public AppTest {
  protected:
-  LobbyTest() {
-    LobbyScreens::Register(tester->world(), headless.services(), lobbyConfig());
-    // The table is another screen's: arriving there is what the lobby tests look for.
-    tester->registerScreen("GameScene", [](tp::engine::World& w) {
-      auto& canvas = w.createObject("Canvas");
-      canvas.setTag("canvas");
-    });
-  }
-
-  virtual MainSceneConfig lobbyConfig() { return {}; }
-
-  // Answers the version check as up to date and lets the start-up flow open its next screen
-  // (the login screen for a fresh profile, the lobby for a signed-in one).
+  // Registers the screens with `lobbyConfig`, answers the version check as up to date and lets
+  // the start-up flow open its next screen (the login screen for a fresh profile, the lobby
+  // for a signed-in one).
   void startPastVersionCheck() {
+    LobbyScreens::Register(tester->world(), headless.services(), lobbyConfig);
     server.on("GET", kLatestVersionPath).reply(200, latestVersionAnswer("1.9"));
     start();
     EXPECT_TRUE(awaitAnswers(1));
@@ -75,6 +66,8 @@ class LobbyTest : public AppTest {
   void setInput(const std::string& path, const std::string& text) {
     tester->object(path).getComponent<tp::engine::InputField>()->setText(text);
   }
+
+  MainSceneConfig lobbyConfig;
 
   // The message of the newest open dialog, or "<none>".
   std::string topDialog() {
