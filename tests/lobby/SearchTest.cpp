@@ -86,6 +86,7 @@ TEST_F(SearchTest, ChoosingACategoryClearsTheText) {
 TEST_F(SearchTest, TileInTheSearchOpensTheGameLikeOnHome) {
   openLobby();
   ui().LoadSearch(0);
+  tester->frames(1);  // laid out
   ASSERT_TRUE(tester->tap(std::string(kPanel) + "/Games/GameBox_Parent/Game_points_rummy"));
   tester->frames(4);
   EXPECT_TRUE(panelActive("Rooms"));
