@@ -20,6 +20,7 @@ struct ClientSettings {
   std::string version = "1.0.0";
   double quitAfterSeconds = 0;
   std::string logLevel = "info";
+  int maxSendQueueBytes = 1024 * 1024 + 4;
   bool window = false;
   bool softwareRenderer = false;
   int windowWidth = 540;
@@ -38,6 +39,7 @@ struct ClientSettings {
       {"version", "", "the app's version string, compared with the back end's latest"},
       {"quitAfterSeconds", "", "quit by itself after this many seconds (0: run until stopped)"},
       {"logLevel", "", "trace, debug, info, warn, error, critical or off"},
+      {"maxSendQueueBytes", "", "a server connection whose unsent data passes this is dropped and reconnected"},
       {"window", "--window", "show the game in a desktop window (default: headless)"},
       {"softwareRenderer", "--software-renderer",
        "window: draw with SDL's software renderer even where hardware is present"},
@@ -50,7 +52,7 @@ struct ClientSettings {
 };
 BOOST_DESCRIBE_STRUCT(ClientSettings, (),
                       (backendAddress, isPlayStoreBuild, ignoreAPI, useLocalBundle, useLocalIP, masterServerIp,
-                       masterServerPort, dataFolder, version, quitAfterSeconds, logLevel, window, softwareRenderer,
-                       windowWidth, windowHeight, fontFolder))
+                       masterServerPort, dataFolder, version, quitAfterSeconds, logLevel, maxSendQueueBytes, window,
+                       softwareRenderer, windowWidth, windowHeight, fontFolder))
 
 }  // namespace Velmora::apps

@@ -8,6 +8,7 @@
 #include "apps/client/ClientSettings.hpp"
 
 #include "app/StartupScreen.hpp"
+#include "net/shared/SharedVariables.hpp"
 #include "art/GameArt.hpp"
 #include "art/SoundBank.hpp"
 #include "common/log/Logging.hpp"
@@ -28,6 +29,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -77,6 +79,9 @@ std::string ClientSettings::validate() const {
   if (quitAfterSeconds < 0) return "quitAfterSeconds: must not be negative";
   if (version.empty()) return "version: must not be empty";
   if (!tp::log::parseLevel(logLevel)) return "logLevel: '" + logLevel + "' is not a log level";
+  if (static_cast<std::size_t>(std::max(0, maxSendQueueBytes)) < Corvane::SharedVariables::maxFrameLength() + 4)
+    return "maxSendQueueBytes: must be at least " + std::to_string(Corvane::SharedVariables::maxFrameLength() + 4) +
+           " (the largest frame)";
   if (windowWidth < 200 || windowWidth > 8192) return "windowWidth: must be 200 to 8192";
   if (windowHeight < 200 || windowHeight > 8192) return "windowHeight: must be 200 to 8192";
   return {};
@@ -90,6 +95,7 @@ int run(int argc, char** argv) {
   }
   const ClientSettings& settings = *outcome.settings;
   tp::log::init("tp-client", *tp::log::parseLevel(settings.logLevel));
+  Corvane::SharedVariables::setMaxSendQueueBytes(static_cast<std::size_t>(settings.maxSendQueueBytes));
 
   tp::engine::SteadyClock clock;
   const std::string dataFolder =

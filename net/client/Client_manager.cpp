@@ -89,17 +89,20 @@ void Client_manager::ConnectToServer() {
   stamp();
   state_ = ConnectionState::connecting;
   closeNodes();
-  const auto bufferSize = static_cast<std::size_t>(NetworkChecker::dataBufferSize());
-  const auto maxFrame = SharedVariables::maxFrameLength();
+  NodeSettings settings;
+  settings.workers = &NetworkChecker::socketWorkers();
+  settings.readBufferSize = static_cast<std::size_t>(NetworkChecker::dataBufferSize());
+  settings.maxFrameLength = SharedVariables::maxFrameLength();
+  settings.maxSendQueueBytes = SharedVariables::maxSendQueueBytes();
   if (UseProtocol == ConnectionProtocols::UDP) {
     myId_ = 0;
-    udp = std::make_unique<UDP>(weak_from_this(), nodeTag_, bufferSize, maxFrame);
+    udp = std::make_unique<UDP>(weak_from_this(), nodeTag_, settings);
     udp->Connect(IP_, port_, bytesOf(FrameLayout::udpHello(announcedUserId())));
   } else if (SharedVariables::isWebSocket()) {
-    webTCP = std::make_unique<WebTcpClientNode>(weak_from_this(), nodeTag_, maxFrame);
+    webTCP = std::make_unique<WebTcpClientNode>(weak_from_this(), nodeTag_, settings);
     webTCP->Connect(IP_, port_);
   } else {
-    tcp = std::make_unique<TCP>(weak_from_this(), nodeTag_, bufferSize, maxFrame);
+    tcp = std::make_unique<TCP>(weak_from_this(), nodeTag_, settings);
     tcp->Connect(IP_, port_);
   }
 }

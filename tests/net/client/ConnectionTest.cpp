@@ -109,6 +109,31 @@ TEST_P(StreamConnection, DisconnectFromServerEndsTheConnectionForGood) {
   EXPECT_EQ(server.connectionCount(), 1u);
 }
 
+TEST_P(StreamConnection, AServerThatStopsReadingIsDroppedOnceTheSendQueueIsFullAndReconnected) {
+  SharedVariables::setMaxSendQueueBytes(2 * 1024 * 1024);  // at least the largest frame
+  S::Options o = options();
+  o.readAfterRegistration = false;
+  S server(o);
+  connectMaster(server);
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 1; }));
+  // 64 KiB frames until the kernel's buffers and then the queue are full.
+  const std::string payload(64 * 1024, 'x');
+  for (int i = 0; i < 400 && events.size() == 1; ++i) {
+    Client::SendDataToMaster(R"({"type":"chat","text":")" + payload + "\"}", ConnectionProtocols::TCP);
+    ThreadManager::WaitForWork(std::chrono::milliseconds(1));
+    runner.advance(0.02);
+  }
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 2; }));
+  EXPECT_EQ(events.back(), "master-");
+  EXPECT_EQ(countLog(std::string(GetParam() == Stream::Tcp ? "TCP" : "WebSocket") +
+                     " connection to 127.0.0.1:" + std::to_string(server.port()) +
+                     " ended :: send queue above 2097152 bytes: the server stopped reading"),
+            1);
+  runner.advance(5.0);  // the watch loop's next pass reconnects
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
+  EXPECT_EQ(events.back(), "master+ again");
+}
+
 TEST_P(StreamConnection, FiveSecondsOfSilenceDropTheConnectionAndALaterPassReconnects) {
   S server(options());
   connectMaster(server);
