@@ -5,6 +5,7 @@
 // drawn in a desktop window with our generated art and sounds. SIGINT or SIGTERM quits cleanly
 // (the profile is saved).
 
+#include "apps/client/AutoPlayer.hpp"
 #include "apps/client/ClientSettings.hpp"
 
 #include "app/StartupScreen.hpp"
@@ -82,6 +83,8 @@ std::string ClientSettings::validate() const {
   if (static_cast<std::size_t>(std::max(0, maxSendQueueBytes)) < Corvane::SharedVariables::maxFrameLength() + 4)
     return "maxSendQueueBytes: must be at least " + std::to_string(Corvane::SharedVariables::maxFrameLength() + 4) +
            " (the largest frame)";
+  if (autoplayPlayers < 2 || autoplayPlayers > 6) return "autoplayPlayers: must be 2 to 6";
+  if (autoplaySeconds <= 0) return "autoplaySeconds: must be above 0";
   if (windowWidth < 200 || windowWidth > 8192) return "windowWidth: must be 200 to 8192";
   if (windowHeight < 200 || windowHeight > 8192) return "windowHeight: must be 200 to 8192";
   return {};
@@ -127,6 +130,7 @@ int run(int argc, char** argv) {
     return 1;
   }
   tp::engine::Services& services = window ? desktopServices->services() : systemServices->services();
+  AutoPlayer::Outcome autoplayOutcome;
   {
     const float uiScale = window ? window->window.uiScale() : 1.0f;
     const tp::engine::Vec2 screen = window
@@ -147,7 +151,12 @@ int run(int argc, char** argv) {
     world.application().setPersistentDataPath(dataFolder);
     tp::engine::ServicesFrameHook frameHook(world.loop(), services);
     world.screens().onScreenLoaded.add([](const std::string& name) { spdlog::info("Screen :: {}", name); });
-    for (const char* name : {"LoginScene", "MainScene", "UpdateScene"}) registerPlaceholder(world, name);
+    if (settings.autoplay) {
+      AutoPlayer::Register(world, {settings.autoplayPlayers, settings.autoplaySeconds}, autoplayOutcome);
+      registerPlaceholder(world, "UpdateScene");
+    } else {
+      for (const char* name : {"LoginScene", "MainScene", "UpdateScene"}) registerPlaceholder(world, name);
+    }
 
     StartupConfig config;
     config.backendAddress = settings.backendAddress;
@@ -165,12 +174,20 @@ int run(int argc, char** argv) {
     tp::engine::RunLoop loop(world.loop());
     auto& app = world.application();
     loop.run([&] {
-      const bool timeUp = settings.quitAfterSeconds > 0 && world.time().unscaledTime >= settings.quitAfterSeconds;
+      const double ran = world.time().unscaledTime;
+      const bool timeUp = (settings.quitAfterSeconds > 0 && ran >= settings.quitAfterSeconds) ||
+                          (settings.autoplay && ran >= settings.autoplaySeconds + 5.0);
       if ((stopSignal.load() || timeUp) && !app.quitRequested()) app.quit();
       return !app.quitRequested();
     });
     spdlog::info("tp-client :: quitting");
     world.setRenderer(nullptr);
+  }
+  if (settings.autoplay) {
+    // The start-up flow can stop before the auto player starts (no back end, an update).
+    if (autoplayOutcome.line.empty())
+      std::cout << "result: unfinished (the client stopped before the deal; see the log)\n";
+    return autoplayOutcome.exitCode;
   }
   return 0;
 }
