@@ -64,23 +64,13 @@ void AutoPlayer::Register(tp::engine::World& world, Options options, Outcome& ou
   }
 }
 
-void AutoPlayer::Start() {
-  StartCoroutine(TimeLimit());
-  StartCoroutine(Run());
-}
+void AutoPlayer::Start() { StartCoroutine(Run()); }
 
 void AutoPlayer::OnDestroy() {
   if (roomJoinedListener_ != 0) Corvane::GameRooms::OnRoomJoined.remove(roomJoinedListener_);
   if (room_) {
     for (const char* type : kTableMessages) room_->RemoveListener(type);
   }
-}
-
-tp::engine::Routine AutoPlayer::TimeLimit() {
-  co_await tp::engine::realtime(options_.timeLimitSeconds);
-  end("result: unfinished (the deal did not end within " + std::to_string(static_cast<int>(options_.timeLimitSeconds)) +
-          " s)",
-      1);
 }
 
 tp::engine::Routine AutoPlayer::Run() {

@@ -6,9 +6,9 @@
 // the card the optimizer names, shows when its hand scores 0, and declares its best grouping
 // when another player shows. At the deal's result it prints one line
 //   result: winner=<name> points: <name>=<points>, <name>=<points>, ... me=<its own name>
-// and quits with exit code 0; when something fails or the time limit passes, it prints
+// and quits with exit code 0; when something fails it prints
 //   result: unfinished (<reason>)
-// and quits with exit code 1.
+// and quits with exit code 1. The program gives the whole run its time limit.
 // Thread safety: main thread only.
 
 #include "engine/core/Routine.hpp"
@@ -34,8 +34,7 @@ namespace Velmora::apps {
 class AutoPlayer final : public tp::engine::Behaviour {
  public:
   struct Options {
-    int maxPlayers = 2;               // seats at the table; computer players fill the others
-    double timeLimitSeconds = 300.0;  // real time for the whole run
+    int maxPlayers = 2;  // seats at the table; computer players fill the others
   };
 
   // Where the run ends up: the line printed and the program's exit code.
@@ -57,7 +56,6 @@ class AutoPlayer final : public tp::engine::Behaviour {
  private:
   tp::engine::Routine Run();
   tp::engine::Routine KeepAlive();
-  tp::engine::Routine TimeLimit();
   void listen();
   void onMessage(const std::string& type, const std::string& text);
   void adoptTable(const std::string& text, bool update);

@@ -131,6 +131,7 @@ int run(int argc, char** argv) {
   }
   tp::engine::Services& services = window ? desktopServices->services() : systemServices->services();
   AutoPlayer::Outcome autoplayOutcome;
+  double ranSeconds = 0;
   {
     const float uiScale = window ? window->window.uiScale() : 1.0f;
     const tp::engine::Vec2 screen = window
@@ -152,7 +153,7 @@ int run(int argc, char** argv) {
     tp::engine::ServicesFrameHook frameHook(world.loop(), services);
     world.screens().onScreenLoaded.add([](const std::string& name) { spdlog::info("Screen :: {}", name); });
     if (settings.autoplay) {
-      AutoPlayer::Register(world, {settings.autoplayPlayers, settings.autoplaySeconds}, autoplayOutcome);
+      AutoPlayer::Register(world, {settings.autoplayPlayers}, autoplayOutcome);
       registerPlaceholder(world, "UpdateScene");
     } else {
       for (const char* name : {"LoginScene", "MainScene", "UpdateScene"}) registerPlaceholder(world, name);
@@ -176,17 +177,19 @@ int run(int argc, char** argv) {
     loop.run([&] {
       const double ran = world.time().unscaledTime;
       const bool timeUp = (settings.quitAfterSeconds > 0 && ran >= settings.quitAfterSeconds) ||
-                          (settings.autoplay && ran >= settings.autoplaySeconds + 5.0);
+                          (settings.autoplay && ran >= settings.autoplaySeconds);
       if ((stopSignal.load() || timeUp) && !app.quitRequested()) app.quit();
       return !app.quitRequested();
     });
     spdlog::info("tp-client :: quitting");
+    ranSeconds = world.time().unscaledTime;
     world.setRenderer(nullptr);
   }
   if (settings.autoplay) {
-    // The start-up flow can stop before the auto player starts (no back end, an update).
-    if (autoplayOutcome.line.empty())
-      std::cout << "result: unfinished (the client stopped before the deal; see the log)\n";
+    // Out of time, or stopped on the way (no back end, an update to install, Ctrl-C).
+    if (autoplayOutcome.line.empty()) {
+      std::cout << "result: unfinished (no result after " << static_cast<int>(ranSeconds) << " s; see the log)\n";
+    }
     return autoplayOutcome.exitCode;
   }
   return 0;
