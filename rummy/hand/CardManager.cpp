@@ -81,7 +81,11 @@ void CardManager::PrepareAnimation() {
 tp::engine::Routine CardManager::AnimateCard_1() {
   Ref<GameObject> frame = AnimationCardParent;
   if (!frame) co_return;
-  co_await StartCoroutine(CustomAnimations::Rotate(frame, {0.0f, 0.0f, 0.0f}, {0.0f, 90.0f, 0.0f}, 8.0f));
+  {
+    const tp::engine::RoutineHandle awaited =
+        StartCoroutine(CustomAnimations::Rotate(frame, {0.0f, 0.0f, 0.0f}, {0.0f, 90.0f, 0.0f}, 8.0f));
+    co_await awaited;
+  }
   StartCoroutine(AnimateCard_2());
 }
 
@@ -90,7 +94,11 @@ tp::engine::Routine CardManager::AnimateCard_2() {
   show(AnimationCard, true);
   Ref<GameObject> frame = AnimationCardParent;
   if (!frame) co_return;
-  co_await StartCoroutine(CustomAnimations::Rotate(frame, {0.0f, 90.0f, 0.0f}, {0.0f, 180.0f, 0.0f}, 8.0f));
+  {
+    const tp::engine::RoutineHandle awaited =
+        StartCoroutine(CustomAnimations::Rotate(frame, {0.0f, 90.0f, 0.0f}, {0.0f, 180.0f, 0.0f}, 8.0f));
+    co_await awaited;
+  }
 }
 
 void CardManager::ShowLoading() {

@@ -24,17 +24,28 @@ void CardgroupManager::Awake() {
 
 void CardgroupManager::Start() { UpdateCardgroup(); }
 
-tp::engine::RoutineHandle CardgroupManager::UpdateCardgroup() { return StartCoroutine(layoutPass()); }
+tp::engine::RoutineHandle CardgroupManager::UpdateCardgroup() {
+  // A hidden hand (before the deal is shown) has nothing moving: lay it out at once.
+  if (!gameObject().activeInHierarchy()) {
+    layoutNow();
+    return {};
+  }
+  return StartCoroutine(layoutPass());
+}
 
 tp::engine::Routine CardgroupManager::layoutPass() {
   co_await tp::engine::nextFrame();
-  if (!CardParent) co_return;
+  layoutNow();
+}
+
+void CardgroupManager::layoutNow() {
+  if (!CardParent) return;
   GameObject& row = *CardParent;
   std::size_t laid = 0;
   for (std::size_t i = 0; i < row.childCount(); ++i) {
     if (!row.child(i).destroyPending()) ++laid;
   }
-  if (laid == 0) co_return;
+  if (laid == 0) return;
   GameObject* first = nullptr;
   for (std::size_t i = 0; i < row.childCount() && first == nullptr; ++i) {
     if (!row.child(i).destroyPending()) first = &row.child(i);

@@ -62,6 +62,7 @@ class CardgroupManager final : public tp::engine::Behaviour {
 
  private:
   tp::engine::Routine layoutPass();
+  void layoutNow();
   tp::engine::Routine decideAddButton();
 };
 

@@ -127,7 +127,10 @@ tp::engine::Routine MultiplayeScenetable::createNewCardgroup(std::vector<std::st
     if (isNew && group->Placeholder) world().destroy(group->Placeholder->gameObject());
     updateCardGroup();
   }
-  co_await group->UpdateCardgroup();
+  {
+    const tp::engine::RoutineHandle awaited = group->UpdateCardgroup();
+    co_await awaited;
+  }
   if (group && isNew && LocalPlayerCards) {
     auto& hand = LocalPlayerCards->transform();
     const float right = hand.sizeDelta.x;
@@ -198,7 +201,10 @@ tp::engine::Routine MultiplayeScenetable::rebuildRoutine() {
       toRemove.push_back(group);
       continue;
     }
-    co_await layouts[i];
+    {
+      const tp::engine::RoutineHandle awaited = layouts[i];
+      co_await awaited;
+    }
     if (!group) continue;
     group->transform().anchoredPosition.x = x;
     x += group->transform().sizeDelta.x + cardgroupOffset;
@@ -243,7 +249,11 @@ void MultiplayeScenetable::updateCardgroupServer() {
   message.cardGroups = convertLLtoString(seat->hand.playerCardGroup);
   message.is14 = held != 13;
   message.cardpos = latestCard ? getCardIndex(*latestCard) : std::string();
-  room->sendRecord(message);
+  // A rebuild that changed nothing (a card dropped back where it was) tells the server nothing.
+  std::string text = Corvane::ServerExtensions::ToJson(message);
+  if (text == lastGroupUpdate_) return;
+  lastGroupUpdate_ = text;
+  if (room->send) room->send(text);
 }
 
 std::string MultiplayeScenetable::getCardIndex(const CardManager& card) {
@@ -343,6 +353,7 @@ void MultiplayeScenetable::deleteAllCardGroups() {
   for (std::size_t i = 0; i < LocalPlayerCards->childCount(); ++i) world().destroy(LocalPlayerCards->child(i));
   LocalPlayerCards->transform().sizeDelta.x = 0.0f;
   selectedCards.clear();
+  lastGroupUpdate_.clear();
 }
 
 tp::engine::Routine MultiplayeScenetable::OnClickSortBtn() {

@@ -171,6 +171,7 @@ class MultiplayeScenetable final : public tp::engine::Behaviour {
   void dropDeadSelection();
   [[nodiscard]] MultiplayerSceneManager* manager() const;
 
+  std::string lastGroupUpdate_;  // the last "update_card_group" sent
   bool rebuilding_ = false;
   std::uint64_t rebuildGeneration_ = 0;
 };

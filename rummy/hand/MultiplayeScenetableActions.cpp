@@ -100,7 +100,8 @@ void MultiplayeScenetable::parkCard(CardManager& card, GameObject& slot) {
 tp::engine::Routine MultiplayeScenetable::discardRoutine(Ref<CardManager> card, bool isDragged) {
   if (card && CanDiscard && isDragged && Table_PlayedCard) parkCard(*card, Table_PlayedCard->gameObject());
   updateCardGroup();
-  co_await tp::engine::waitWhile([this] { return isRebuilding(); });
+  auto rebuilt = tp::engine::waitWhile([this] { return isRebuilding(); });
+  co_await rebuilt;
   if (!CanDiscard || !card) co_return;
   MultiplayerScenePlayer* seat = localSeat();
   if (seat == nullptr || room == nullptr) co_return;
@@ -178,7 +179,8 @@ void MultiplayeScenetable::OnClickFinish(bool isManual, CardManager& card, bool 
 
 tp::engine::Routine MultiplayeScenetable::finishRoutine(Ref<CardManager> card, bool isDragged) {
   updateCardGroup();
-  co_await tp::engine::waitWhile([this] { return isRebuilding(); });
+  auto rebuilt = tp::engine::waitWhile([this] { return isRebuilding(); });
+  co_await rebuilt;
   if (!CanDiscard || !card) co_return;
   MultiplayerScenePlayer* seat = localSeat();
   if (seat == nullptr || room == nullptr) co_return;

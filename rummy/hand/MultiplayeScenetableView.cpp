@@ -217,10 +217,17 @@ tp::engine::Routine MultiplayeScenetable::_animateTableInfo(std::vector<PlayerDa
     room->onObjectives.invoke(true);
     co_return;
   }
-  if (Table_JokerCard) co_await StartCoroutine(revealCard(Table_JokerCard, positionOf(Table_JokerAnimation_Pos.get())));
+  if (Table_JokerCard) {
+    const tp::engine::RoutineHandle awaited =
+        StartCoroutine(revealCard(Table_JokerCard, positionOf(Table_JokerAnimation_Pos.get())));
+    co_await awaited;
+  }
   co_await tp::engine::seconds(0.2);
-  if (Table_PlayedCard && !droppedCards.empty())
-    co_await StartCoroutine(revealCard(Table_PlayedCard, positionOf(&Table_PlayedCard->gameObject())));
+  if (Table_PlayedCard && !droppedCards.empty()) {
+    const tp::engine::RoutineHandle awaited =
+        StartCoroutine(revealCard(Table_PlayedCard, positionOf(&Table_PlayedCard->gameObject())));
+    co_await awaited;
+  }
   updateDroppedCards();
   co_await tp::engine::seconds(0.2);
   StartCoroutine(flipHand());
@@ -231,7 +238,10 @@ tp::engine::Routine MultiplayeScenetable::revealCard(Ref<CardManager> target, Ve
   SoundsManager* sounds = room->soundsManager.get();
   if (sounds != nullptr) sounds->PlayCardSwooshSound();
   const Vec2 deck = positionOf(Table_Deck.get());
-  co_await flyCard(target->cardCode(), true, deck, via, 3.0f, false);
+  {
+    const tp::engine::RoutineHandle awaited = flyCard(target->cardCode(), true, deck, via, 3.0f, false);
+    co_await awaited;
+  }
   co_await tp::engine::seconds(0.5);
   if (sounds != nullptr) sounds->PlayCardFlipSound();
   co_await tp::engine::seconds(0.5);
@@ -239,7 +249,10 @@ tp::engine::Routine MultiplayeScenetable::revealCard(Ref<CardManager> target, Ve
     const Vec2 at = positionOf(&target->gameObject());
     if (via.x != at.x || via.y != at.y) {
       if (sounds != nullptr) sounds->PlayCardSwooshSound();
-      co_await flyCard(target->cardCode(), false, via, at, 3.0f, false);
+      {
+        const tp::engine::RoutineHandle awaited = flyCard(target->cardCode(), false, via, at, 3.0f, false);
+        co_await awaited;
+      }
     }
   }
   if (target) target->gameObject().setActive(true);
@@ -262,7 +275,10 @@ tp::engine::Routine MultiplayeScenetable::flipHand() {
   SoundsManager* sounds = room->soundsManager.get();
   if (sounds != nullptr) sounds->PlayClip("card", true);
   for (auto& card : cards) {
-    if (card) co_await card->StartCoroutine(card->AnimateCard_1());
+    if (card) {
+      const tp::engine::RoutineHandle awaited = card->StartCoroutine(card->AnimateCard_1());
+      co_await awaited;
+    }
   }
   if (sounds != nullptr) sounds->StopClip("card");
   co_await tp::engine::seconds(0.5);

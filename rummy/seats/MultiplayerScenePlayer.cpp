@@ -194,7 +194,11 @@ tp::engine::Routine MultiplayerScenePlayer::drawRoutine(std::string card, bool f
   // The open pile shows its new top at once; the drawn card flies from where it was.
   table->droppedCards = std::move(droppedCards);
   table->updateDroppedCards();
-  co_await table->flyCard(fromDeck || card.empty() ? std::string("JJ") : card, fromDeck, from, to, 4.0f, isLocalSeat());
+  {
+    const std::string shown = fromDeck || card.empty() ? std::string("JJ") : card;
+    const tp::engine::RoutineHandle awaited = table->flyCard(shown, fromDeck, from, to, 4.0f, isLocalSeat());
+    co_await awaited;
+  }
   if (!view) co_return;
   if (isLocalSeat() && !card.empty()) AddPlayercards({card});
   if (isOwnPlayer()) {
@@ -247,7 +251,11 @@ tp::engine::Routine MultiplayerScenePlayer::removeRoutine(std::string rawJson) {
   const Vec2 pile =
       MultiplayeScenetable::positionOf(view->Table_PlayedCard ? &view->Table_PlayedCard->gameObject() : nullptr);
   if (!isLocalSeat()) {
-    co_await view->flyCard(message->Cardname, false, boxPosition(), pile, 4.0f, false);
+    {
+      const tp::engine::RoutineHandle awaited =
+          view->flyCard(message->Cardname, false, boxPosition(), pile, 4.0f, false);
+      co_await awaited;
+    }
   } else if (!message->isDragged) {
     CardManager* card = handCardFor(*view, message->cardpos, message->Cardname);
     if (card == nullptr) {
@@ -260,7 +268,10 @@ tp::engine::Routine MultiplayerScenePlayer::removeRoutine(std::string rawJson) {
                                              [card](const Ref<CardManager>& s) { return s.get() == card; }),
                               view->selectedCards.end());
     world().destroy(card->gameObject());
-    co_await view->flyCard(message->Cardname, false, from, pile, 4.0f, true);
+    {
+      const tp::engine::RoutineHandle awaited = view->flyCard(message->Cardname, false, from, pile, 4.0f, true);
+      co_await awaited;
+    }
   }
   if (!view) co_return;
   view->droppedCards = message->droppedCards;
@@ -307,7 +318,11 @@ tp::engine::Routine MultiplayerScenePlayer::finishRoutine(std::string rawJson) {
   }
   const Vec2 slot = MultiplayeScenetable::positionOf(view->Table_FinishBox.get());
   if (!isLocalSeat()) {
-    co_await view->flyCard(message->Cardname, false, boxPosition(), slot, 4.0f, false);
+    {
+      const tp::engine::RoutineHandle awaited =
+          view->flyCard(message->Cardname, false, boxPosition(), slot, 4.0f, false);
+      co_await awaited;
+    }
   } else if (!message->isDragged) {
     CardManager* card = handCardFor(*view, message->cardpos, message->Cardname);
     if (card == nullptr) {
@@ -318,7 +333,10 @@ tp::engine::Routine MultiplayerScenePlayer::finishRoutine(std::string rawJson) {
     const Vec2 from = card->transform().position();
     world().destroy(card->gameObject());
     swapToDeclare();
-    co_await view->flyCard(message->Cardname, false, from, slot, 4.0f, true);
+    {
+      const tp::engine::RoutineHandle awaited = view->flyCard(message->Cardname, false, from, slot, 4.0f, true);
+      co_await awaited;
+    }
   }
   if (!view) co_return;
   view->showFinishSlot(message->Cardname);

@@ -200,7 +200,9 @@ tp::engine::Routine MultiplayerSceneManager::_OnTableUpdateRoutine(std::string r
   MultiplayeScenetable* table = room != nullptr ? room->table.get() : nullptr;
   if (table == nullptr) co_return;
   Ref<MultiplayeScenetable> view(table);
-  co_await tp::engine::waitWhile([view] { return view && view->isSorting; });
+  // Named, not a temporary of the co_await: the compiler destroys such temporaries twice.
+  auto sorting = tp::engine::waitWhile([this] { return room->table && room->table->isSorting; });
+  co_await sorting;
   if (!view) co_return;
   const auto response = decode<TableUpdate>(rawJson, "board_update");
   if (!response) {
