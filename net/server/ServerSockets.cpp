@@ -244,90 +244,107 @@ std::vector<std::string> ServerSockets::GetAllplayrIDs() {
   return ids;
 }
 
-void ServerSockets::OnSocketADDED(std::int32_t socId, std::string ID, ConnectionProtocols Protocol) {
+namespace {
+
+// How a registration met the player's earlier one.
+enum class Arrival {
+  newPlayer,      // no earlier registration (or it was replaced): register this slot
+  mergedUdp,      // his UDP end point moved from its own slot to this one: register, no second arrival
+  protocolAdded,  // the earlier slot took this protocol too (or announced itself again): done
+};
+
+// Only a connection that presented the link secret may take over a master link's id.
+bool takesOverMasterLink(const ClientInstance& instance, const std::string& ID) {
+  auto existing = ServerSockets::GetPlayerSocket(ID);
+  return existing && existing.get() != &instance && existing->isMasterLink && !instance.isMasterLink;
+}
+
+// Meets the player's earlier registration, if any, with this slot's.
+Arrival meetEarlierRegistration(const std::shared_ptr<ClientInstance>& instance, const std::string& ID,
+                                ConnectionProtocols Protocol) {
+  auto existing = ServerSockets::GetPlayerSocket(ID);
+  if (!existing) return Arrival::newPlayer;
+  try {
+    if (existing != instance && !existing->HasProtocol(Protocol) && existing->udp->IsUDPSocketConnected &&
+        Protocol == ConnectionProtocols::TCP) {
+      // The player's UDP hello reached the server before his stream's handshake and got a
+      // slot of its own, which has no stream to carry this protocol: his end point moves to
+      // this slot, which then holds both (he learns the new slot over UDP).
+      NetLog::Log("Player :: " + ID + " Added For Protocol " + std::string(protocolName(Protocol)));
+      instance->udp->Attach(existing->udp->endPoint, existing->udp->_UdpListener);
+      state().ClientSocketsDict.erase(ID);  // moved, not gone: no removal event
+      existing->udp->Disconnect();
+      existing->Disconnect();
+      return Arrival::mergedUdp;
+    }
+    if (!existing->HasProtocol(Protocol)) {
+      NetLog::Log("Player :: " + ID + " Added For Protocol " + std::string(protocolName(Protocol)));
+      existing->AddProtocol(Protocol);
+      ServerSockets::SendServerID(ID, existing->id, Protocol);
+      return Arrival::protocolAdded;
+    }
+    if (existing == instance) {
+      // The same slot announced itself again (a fresh UDP hello from the same player):
+      // nothing to replace, only confirm the id.
+      ServerSockets::SendServerID(ID, existing->id, Protocol);
+      return Arrival::protocolAdded;
+    }
+    // A second connection of the same player over a protocol he already uses replaces the first.
+    existing->Disconnect();
+    ServerSockets::RemoveSocket(ID, existing.get());
+  } catch (const std::exception& e) {
+    NetLog::Error(std::string("Sock Replace Error :: ") + e.what());
+  }
+  return Arrival::newPlayer;
+}
+
+}  // namespace
+
+std::string ServerSockets::generatedConnectionId() {
   State& s = state();
+  std::string ID;
+  do {  // skip counter values someone is already registered under
+    ID = s.idPrefix + std::to_string(s.ServerIDCnt);
+    s.ServerIDCnt += 1;
+    if (s.ServerIDCnt > 999998) s.ServerIDCnt = 1001;
+  } while (s.ClientSocketsDict.count(ID) != 0);
+  return ID;
+}
+
+void ServerSockets::registerSlot(const std::shared_ptr<ClientInstance>& instance, const std::string& ID,
+                                 ConnectionProtocols Protocol) {
+  state().ClientSocketsDict[ID] = instance;
+  instance->AddProtocol(Protocol);
+  if (ID.empty()) return;
+  Packet serverId(static_cast<std::int32_t>(ServerPackets::corvane));
+  serverId.Write(std::string(R"({"type":"serverid","ConnectionId":")") + ID + "\"}");
+  ServerSend::Send(instance.get(), serverId, Protocol);
+  SendServerID(ID, instance->id, Protocol);
+  NetLog::Log("Player Added with ID :: " + ID);
+}
+
+void ServerSockets::OnSocketADDED(std::int32_t socId, std::string ID, ConnectionProtocols Protocol) {
   NetLog::Log("New Connect 1 For ID => " + ID + " slot " + std::to_string(socId) + " protocol " +
               std::string(protocolName(Protocol)));
   auto instance = client(socId);
   if (!instance || instance->disposed) return;
-  if (auto existing = GetPlayerSocket(ID);
-      existing && existing != instance && existing->isMasterLink && !instance->isMasterLink) {
-    // Only a connection that presented the link secret may take over a master link's id.
+  if (takesOverMasterLink(*instance, ID)) {
     NetLog::Error("Refused registration of " + ID + " on slot " + std::to_string(socId) +
                   ": the id belongs to a master link");
     instance->Disconnect();
     return;
   }
   instance->ServerId = ID;
-
-  bool merged = false;
-  if (auto existing = GetPlayerSocket(ID)) {
-    try {
-      if (existing != instance && !existing->HasProtocol(Protocol) && existing->udp->IsUDPSocketConnected &&
-          Protocol == ConnectionProtocols::TCP) {
-        // The player's UDP hello reached the server before his stream's handshake and got a
-        // slot of its own, which has no stream to carry this protocol: his end point moves to
-        // this slot, which then holds both (he learns the new slot over UDP below).
-        NetLog::Log("Player :: " + ID + " Added For Protocol " + std::string(protocolName(Protocol)));
-        instance->udp->Attach(existing->udp->endPoint, existing->udp->_UdpListener);
-        s.ClientSocketsDict.erase(ID);
-        existing->udp->Disconnect();
-        existing->Disconnect();
-        merged = true;
-      } else if (!existing->HasProtocol(Protocol)) {
-        NetLog::Log("Player :: " + ID + " Added For Protocol " + std::string(protocolName(Protocol)));
-        Packet assign(static_cast<std::int32_t>(ServerPackets::assign_ID));
-        assign.Write(existing->id);
-        assign.Write(ID);
-        existing->AddProtocol(Protocol);
-        ServerSend::Send(existing.get(), assign, Protocol);
-        return;
-      }
-      if (existing == instance) {
-        // The same slot announced itself again (a fresh UDP hello from the same player):
-        // nothing to replace, only confirm the id.
-        Packet assign(static_cast<std::int32_t>(ServerPackets::assign_ID));
-        assign.Write(existing->id);
-        assign.Write(ID);
-        ServerSend::Send(existing.get(), assign, Protocol);
-        return;
-      }
-      // A second connection of the same player over a protocol he already uses replaces the first.
-      existing->Disconnect();
-      RemoveSocket(ID, existing.get());
-    } catch (const std::exception& e) {
-      NetLog::Error(std::string("Sock Replace Error :: ") + e.what());
-    }
-  }
-
+  const Arrival arrival = meetEarlierRegistration(instance, ID, Protocol);
+  if (arrival == Arrival::protocolAdded) return;
   if (ID == "needID") {
-    // Skip counter values someone is already registered under.
-    do {
-      ID = s.idPrefix + std::to_string(s.ServerIDCnt);
-      s.ServerIDCnt += 1;
-      if (s.ServerIDCnt > 999998) s.ServerIDCnt = 1001;
-    } while (s.ClientSocketsDict.count(ID) != 0);
+    ID = generatedConnectionId();
     instance->ServerId = ID;
   }
-
-  s.ClientSocketsDict[ID] = instance;
-  instance->AddProtocol(Protocol);
-  if (!ID.empty()) {
-    Packet serverId(static_cast<std::int32_t>(ServerPackets::corvane));
-    serverId.Write(std::string(R"({"type":"serverid","ConnectionId":")") + ID + "\"}");
-    ServerSend::Send(instance.get(), serverId, Protocol);
-    Packet assign(static_cast<std::int32_t>(ServerPackets::assign_ID));
-    assign.Write(instance->id);
-    assign.Write(ID);
-    ServerSend::Send(instance.get(), assign, Protocol);
-    NetLog::Log("Player Added with ID :: " + ID);
-  }
-  if (merged) {
+  registerSlot(instance, ID, Protocol);
+  if (arrival == Arrival::mergedUdp) {
     instance->AddProtocol(ConnectionProtocols::UDP);
-    Packet assign(static_cast<std::int32_t>(ServerPackets::assign_ID));
-    assign.Write(instance->id);
-    assign.Write(ID);
-    ServerSend::Send(instance.get(), assign, ConnectionProtocols::UDP);
+    SendServerID(ID, instance->id, ConnectionProtocols::UDP);
     return;  // the player was registered already: no second arrival
   }
   Server::onSocketAdded.invoke(ID);

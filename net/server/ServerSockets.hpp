@@ -107,6 +107,11 @@ class ServerSockets {
   static void onDatagram(const std::string& source, std::vector<std::uint8_t>& datagram);
   static std::int32_t findSlot(bool scanned);
   static void setClient(std::int32_t slot, std::shared_ptr<ClientInstance> instance);
+  // The next counter id ("<prefix><n>") no one is registered under, for a "needID" arrival.
+  static std::string generatedConnectionId();
+  // Registers the slot under ID and tells it: the serverid message, then assign_ID.
+  static void registerSlot(const std::shared_ptr<ClientInstance>& instance, const std::string& ID,
+                           ConnectionProtocols Protocol);
 };
 
 }  // namespace Corvane

@@ -1,4 +1,4 @@
-#include "app/LocalVariable.hpp"
+#include "session/LocalVariable.hpp"
 
 namespace Velmora {
 
