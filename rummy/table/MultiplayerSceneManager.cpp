@@ -2,8 +2,8 @@
 
 #include "app/DialogBoxController.hpp"
 #include "app/GameFX.hpp"
-#include "app/LocalPlayer.hpp"
-#include "app/LocalVariable.hpp"
+#include "session/LocalPlayer.hpp"
+#include "session/LocalVariable.hpp"
 #include "app/SoundsManager.hpp"
 #include "app/ValueExtensions.hpp"
 #include "engine/core/Key.hpp"

@@ -3,8 +3,8 @@
 // test feeds recorded server messages into, and every message the table sends kept in order.
 
 #include "app/GeneralFX.hpp"
-#include "app/LocalPlayer.hpp"
-#include "app/LocalVariable.hpp"
+#include "session/LocalPlayer.hpp"
+#include "session/LocalVariable.hpp"
 #include "app/Vibration.hpp"
 #include "common/json/JsonRecord.hpp"
 #include "engine/scene/World.hpp"
