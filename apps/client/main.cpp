@@ -7,7 +7,9 @@
 
 #include "apps/client/ClientSettings.hpp"
 
+#include "app/BridgeController.hpp"
 #include "app/StartupScreen.hpp"
+#include "rummy/table/GameScene.hpp"
 #include "net/shared/SharedVariables.hpp"
 #include "art/GameArt.hpp"
 #include "art/SoundBank.hpp"
@@ -148,6 +150,13 @@ int run(int argc, char** argv) {
     tp::engine::ServicesFrameHook frameHook(world.loop(), services);
     world.screens().onScreenLoaded.add([](const std::string& name) { spdlog::info("Screen :: {}", name); });
     for (const char* name : {"LoginScene", "MainScene", "UpdateScene"}) registerPlaceholder(world, name);
+    world.screens().registerScreen("BridgeScene", [](tp::engine::World& w) {
+      auto& canvas = w.createObject("Canvas");
+      canvas.setTag("canvas");
+      canvas.transform().stretchToParent();
+      w.createObject("BridgeController").addComponent<BridgeController>();
+    });
+    Rummy::GameScene::Register(world, services);
 
     StartupConfig config;
     config.backendAddress = settings.backendAddress;

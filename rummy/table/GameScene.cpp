@@ -70,7 +70,7 @@ GameObject& button(GameObject& parent, const char* name, const char* caption, Ve
 GameObject& panel(GameObject& parent, const char* name, tp::engine::Ref<Text>& text, const std::string& initial) {
   GameObject& object = parent.addChild(name);
   object.transform().stretchToParent();
-  picture(object, "panel_bg", true);
+  picture(object, "panel", true);
   text = &label(object, "Text", {0.0f, 0.0f}, {1400.0f, 400.0f}, initial);
   object.setActive(false);
   return object;
@@ -226,7 +226,7 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
     GameObject& tableBg = canvas.addChild("Table");
     tableBg.transform().stretchToParent();
     tableBg.setTag(std::string(Tags::background));
-    picture(tableBg, "table_bg", true);
+    picture(tableBg, "felt", true);
 
     GameObject& controller = w.createObject("RoomManager");
     auto& room = controller.addComponent<RoomManager>();
