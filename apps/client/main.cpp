@@ -1,6 +1,5 @@
 // tp-client: the client against a back end and a master server: start-up, sign-in, the
-// lobby, room lists and the update screen. Until the table screens exist, "GameScene" is a
-// placeholder that only names itself in the log. Headless by default (the player sees the
+// lobby, room lists, the update screen and the table. Headless by default (the player sees the
 // flow in the log); with --window true the game is drawn in a desktop window with our
 // generated art and sounds; with --autoplay true it plays one deal by itself and prints its
 // result. SIGINT or SIGTERM quits cleanly (the profile is saved).
@@ -10,6 +9,7 @@
 
 #include "app/StartupScreen.hpp"
 #include "lobby/LobbyScreens.hpp"
+#include "rummy/table/GameScene.hpp"
 #include "net/shared/SharedVariables.hpp"
 #include "art/GameArt.hpp"
 #include "art/SoundBank.hpp"
@@ -156,10 +156,11 @@ int run(int argc, char** argv) {
     if (settings.autoplay) {
       AutoPlayer::Register(world, {settings.autoplayPlayers}, autoplayOutcome);
       registerPlaceholder(world, "UpdateScene");
+      registerPlaceholder(world, "GameScene");
     } else {
       LobbyScreens::Register(world, services);
+      Rummy::GameScene::Register(world, services);
     }
-    registerPlaceholder(world, "GameScene");
 
     StartupConfig config;
     config.backendAddress = settings.backendAddress;
