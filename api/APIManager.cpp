@@ -21,8 +21,8 @@
 #include "api/records/UpdateUserDetails.hpp"
 #include "api/records/ValidateReferral.hpp"
 #include "api/records/VerifyOTP.hpp"
-#include "app/LocalPlayer.hpp"
-#include "app/LocalVariable.hpp"
+#include "session/LocalPlayer.hpp"
+#include "session/LocalVariable.hpp"
 #include "common/log/SecretMask.hpp"
 #include "engine/core/Waits.hpp"
 #include "engine/services/HttpClient.hpp"
@@ -407,6 +407,8 @@ void APIManager::OnVerifyOTP(const APIClasses::VerifyOTP_Output& output) {
 
 void APIManager::OnGetLatestVersion(const APIClasses::GetLatestVersion_Output& output) {
   LocalVariable::latestVersionUrl = output.url;
+  LocalVariable::latestVersionSha256 = output.sha256;
+  LocalVariable::latestVersionSize = output.size;
   LocalVariable::isLatestVersion = world().application().version() == output.version;
   host_.OnMasterServerAddress(output.serverIp, output.serverPort);
   LocalVariable::waitTime = output.waitTime;

@@ -1,7 +1,7 @@
 // The stored profile: defaults of an empty store, each value under its own key, values that
 // do not read, when changes reach the store, and the store file's permissions.
 
-#include "app/LocalPlayer.hpp"
+#include "session/LocalPlayer.hpp"
 
 #include "common/log/Logging.hpp"
 #include "engine/services/headless/MemoryKeyValueStore.hpp"

@@ -1,4 +1,4 @@
-#include "app/LocalPlayer.hpp"
+#include "session/LocalPlayer.hpp"
 
 #include "engine/services/KeyValueStore.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/LocalVariable.hpp"
+#include "session/LocalVariable.hpp"
 
 namespace Velmora {
 
@@ -24,6 +24,8 @@ void LocalVariable::reset() {
   Winners.clear();
   isLatestVersion = true;
   latestVersionUrl.clear();
+  latestVersionSha256.clear();
+  latestVersionSize = 0;
   waitTime = 0.0f;
   orderId = 0;
   RoomParameters.clear();
