@@ -20,6 +20,7 @@ struct ClientSettings {
   std::string version = "1.0.0";
   double quitAfterSeconds = 0;
   std::string logLevel = "info";
+  int maxSendQueueBytes = 1024 * 1024 + 4;
 
   static constexpr tp::settings::SettingInfo settingInfo[] = {
       {"backendAddress", "", "scheme and host of the back end, e.g. http://127.0.0.1:8080"},
@@ -33,12 +34,13 @@ struct ClientSettings {
       {"version", "", "the app's version string, compared with the back end's latest"},
       {"quitAfterSeconds", "", "quit by itself after this many seconds (0: run until stopped)"},
       {"logLevel", "", "trace, debug, info, warn, error, critical or off"},
+      {"maxSendQueueBytes", "", "a server connection whose unsent data passes this is dropped and reconnected"},
   };
 
   [[nodiscard]] std::string validate() const;
 };
 BOOST_DESCRIBE_STRUCT(ClientSettings, (),
                       (backendAddress, isPlayStoreBuild, ignoreAPI, useLocalBundle, useLocalIP, masterServerIp,
-                       masterServerPort, dataFolder, version, quitAfterSeconds, logLevel))
+                       masterServerPort, dataFolder, version, quitAfterSeconds, logLevel, maxSendQueueBytes))
 
 }  // namespace Velmora::apps

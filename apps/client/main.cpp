@@ -7,6 +7,7 @@
 #include "apps/client/ClientSettings.hpp"
 
 #include "app/StartupScreen.hpp"
+#include "net/shared/SharedVariables.hpp"
 #include "common/log/Logging.hpp"
 #include "engine/core/RunLoop.hpp"
 #include "engine/core/SteadyClock.hpp"
@@ -18,6 +19,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -50,6 +52,9 @@ std::string ClientSettings::validate() const {
   if (quitAfterSeconds < 0) return "quitAfterSeconds: must not be negative";
   if (version.empty()) return "version: must not be empty";
   if (!tp::log::parseLevel(logLevel)) return "logLevel: '" + logLevel + "' is not a log level";
+  if (static_cast<std::size_t>(std::max(0, maxSendQueueBytes)) < Corvane::SharedVariables::maxFrameLength() + 4)
+    return "maxSendQueueBytes: must be at least " + std::to_string(Corvane::SharedVariables::maxFrameLength() + 4) +
+           " (the largest frame)";
   return {};
 }
 
@@ -61,6 +66,7 @@ int run(int argc, char** argv) {
   }
   const ClientSettings& settings = *outcome.settings;
   tp::log::init("tp-client", *tp::log::parseLevel(settings.logLevel));
+  Corvane::SharedVariables::setMaxSendQueueBytes(static_cast<std::size_t>(settings.maxSendQueueBytes));
 
   tp::engine::SteadyClock clock;
   const std::string dataFolder =

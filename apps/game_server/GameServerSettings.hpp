@@ -1,13 +1,15 @@
 #pragma once
-// A game server's deployment settings: defaults here, then the --config file, then flags.
+// A game server's deployment settings and the rules of its tables: defaults here, then the
+// --config file, then flags.
 
 #include "apps/server_common/SocketServerSettings.hpp"
+#include "table/TableSettings.hpp"
 
 #include <string>
 
 namespace Corvane::apps {
 
-struct GameServerSettings : SocketServerSettings {
+struct GameServerSettings : SocketServerSettings, tp::table::TableSettings {
   GameServerSettings() {
     port = 30000;
     idPrefix = "G";
@@ -24,6 +26,6 @@ struct GameServerSettings : SocketServerSettings {
   // Empty when fine, else one line naming the bad setting.
   [[nodiscard]] std::string validate() const;
 };
-BOOST_DESCRIBE_STRUCT(GameServerSettings, (SocketServerSettings), (maxPlayers, udp))
+BOOST_DESCRIBE_STRUCT(GameServerSettings, (SocketServerSettings, tp::table::TableSettings), (maxPlayers, udp))
 
 }  // namespace Corvane::apps

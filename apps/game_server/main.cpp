@@ -1,5 +1,5 @@
-// tp-game-server: hosts rooms for a master server; until a game is plugged in, every room
-// relays its players' messages to all of them.
+// tp-game-server: hosts rooms for a master server. Each room is a rummy table (the default)
+// or, with --room-logic relay, relays its players' messages to all of them.
 
 #include "apps/game_server/GameServerSettings.hpp"
 
@@ -9,6 +9,7 @@
 #include "net/server/Server.hpp"
 #include "net/server/ServerSockets.hpp"
 #include "net/shared/SharedVariables.hpp"
+#include "table/TableRoom.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -16,6 +17,7 @@ namespace Corvane::apps {
 
 std::string GameServerSettings::validate() const {
   if (maxPlayers < 1) return "maxPlayers: must be at least 1";
+  if (std::string why = validateTable(); !why.empty()) return why;
   return validateShared();
 }
 
@@ -28,12 +30,13 @@ int run(int argc, char** argv) {
   Server::onLogData.add([](const std::string& line) { spdlog::debug("{}", line); });
   Server::onLogErrorData.add([](const std::string& line) { spdlog::error("{}", line); });
   SharedVariables::setManagerSwitches(settings->webSocket, settings->udp);
-  MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
+  if (settings->roomLogic == "relay") MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
+  else MatchMaking::SetRoomController(std::make_shared<tp::table::TableRoomController>(*settings, process.loop()));
   const ServerOptions options = process.options();
   if (!process.start([&] { Server::Start(settings->maxPlayers, settings->port, settings->idPrefix, options); }))
     return 1;
-  spdlog::info("game server listening on port {} ({}{})", ServerSockets::Port(),
-               settings->webSocket ? "WebSocket" : "TCP", settings->udp ? " and UDP" : "");
+  spdlog::info("game server listening on port {} ({}{}), {} rooms", ServerSockets::Port(),
+               settings->webSocket ? "WebSocket" : "TCP", settings->udp ? " and UDP" : "", settings->roomLogic);
   return process.runUntilSignal([] { Server::CloseServer(); });
 }
 

@@ -24,6 +24,8 @@ class ConnectionData {
   void ConnectAll(const std::vector<ConnectionProtocols>& PROTOCOLS, const std::string& IP, int port,
                   bool isMasterServer, const std::string& CustomID);
   [[nodiscard]] bool isConnected(ConnectionProtocols protocol) const;
+  // Whether any of its connections has registered.
+  [[nodiscard]] bool isRegistered() const;
   // Ends every connection of this address for good (connected or still trying).
   void DisconnectAll();
   void Disconnect(ConnectionProtocols protocol);
@@ -39,8 +41,6 @@ class ConnectionData {
   std::string IPAddr;
   int PORT = 0;
   bool isMasterServerConnection = false;
-  bool isConnecting = false;
-  bool isConnectedAll = false;
 
  private:
   std::map<ConnectionProtocols, std::shared_ptr<Client_manager>> _connection;

@@ -72,6 +72,68 @@ TEST_P(StreamConnection, PingsAreAnsweredWithTheConnectionsOwnId) {
   EXPECT_EQ(Client::MyID(), "c9");
 }
 
+TEST_P(StreamConnection, TheStateFollowsTheHandshakeAndOnlyRegistrationCountsAsConnectedToTheMaster) {
+  S server(options(false));
+  connectMaster(server);
+  const Client_manager* connection =
+      NetworkChecker::connection("127.0.0.1:" + std::to_string(server.port()))->connection(ConnectionProtocols::TCP);
+  EXPECT_EQ(connection->state(), ConnectionState::connecting);
+  ASSERT_TRUE(pumpUntil([&] { return server.connectionCount() == 1; }));
+  server.sendFrame(0, 1, S::join({S::text("hello"), S::number(5)}));
+  ASSERT_TRUE(pumpUntil([&] { return connection->state() == ConnectionState::connected; }));
+  EXPECT_TRUE(connection->isConnected());
+  EXPECT_FALSE(Client::isMasterConnected());  // welcome alone is not registration
+
+  server.sendFrame(0, 3, S::join({S::number(5), S::text("c9")}));
+  ASSERT_TRUE(pumpUntil([&] { return connection->state() == ConnectionState::registered; }));
+  EXPECT_TRUE(Client::isMasterConnected());
+
+  server.close(0);
+  ASSERT_TRUE(pumpUntil([&] { return connection->state() == ConnectionState::idle; }));
+  EXPECT_FALSE(Client::isMasterConnected());
+  EXPECT_TRUE(connection->allowReconnect());
+  EXPECT_EQ(events, (std::vector<std::string>{"master+", "master-"}));
+}
+
+TEST_P(StreamConnection, DisconnectFromServerEndsTheConnectionForGood) {
+  S server(options());
+  connectMaster(server);
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 1; }));
+  const std::string address = "127.0.0.1:" + std::to_string(server.port());
+  Client_manager* connection = NetworkChecker::connection(address)->connection(ConnectionProtocols::TCP);
+  connection->DisconnectFromServer();
+  EXPECT_EQ(connection->state(), ConnectionState::ended);
+  EXPECT_EQ(events, (std::vector<std::string>{"master+", "master-"}));
+  runner.advance(10.0);  // watch loop passes: nothing reconnects
+  EXPECT_EQ(connection->state(), ConnectionState::ended);
+  EXPECT_EQ(server.connectionCount(), 1u);
+}
+
+TEST_P(StreamConnection, AServerThatStopsReadingIsDroppedOnceTheSendQueueIsFullAndReconnected) {
+  SharedVariables::setMaxSendQueueBytes(2 * 1024 * 1024);  // at least the largest frame
+  S::Options o = options();
+  o.readAfterRegistration = false;
+  S server(o);
+  connectMaster(server);
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 1; }));
+  // 64 KiB frames until the kernel's buffers and then the queue are full.
+  const std::string payload(64 * 1024, 'x');
+  for (int i = 0; i < 400 && events.size() == 1; ++i) {
+    Client::SendDataToMaster(R"({"type":"chat","text":")" + payload + "\"}", ConnectionProtocols::TCP);
+    ThreadManager::WaitForWork(std::chrono::milliseconds(1));
+    runner.advance(0.02);
+  }
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 2; }));
+  EXPECT_EQ(events.back(), "master-");
+  EXPECT_EQ(countLog(std::string(GetParam() == Stream::Tcp ? "TCP" : "WebSocket") +
+                     " connection to 127.0.0.1:" + std::to_string(server.port()) +
+                     " ended :: send queue above 2097152 bytes: the server stopped reading"),
+            1);
+  runner.advance(5.0);  // the watch loop's next pass reconnects
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
+  EXPECT_EQ(events.back(), "master+ again");
+}
+
 TEST_P(StreamConnection, FiveSecondsOfSilenceDropTheConnectionAndALaterPassReconnects) {
   S server(options());
   connectMaster(server);

@@ -21,6 +21,7 @@ class ScriptedServer {
     Stream stream = Stream::Tcp;
     bool udp = false;  // also a datagram socket on the same port number
     bool handshake = true;
+    bool readAfterRegistration = true;  // false: a peer that stops reading once it has registered the client
     std::string connectionId = "c1";
     int port = 0;  // 0: any free port
   };
