@@ -3,30 +3,21 @@
 #include "api/APIManager.hpp"
 #include "api/records/GetGameDetails.hpp"
 #include "app/GeneralFX.hpp"
-#include "engine/core/Waits.hpp"
 #include "engine/scene/GameObject.hpp"
 #include "engine/scene/World.hpp"
-#include "lobby/BackendCall.hpp"
-#include "lobby/LobbyWidgets.hpp"
 #include "session/LocalVariable.hpp"
 #include "wallet/TxnHistoryRowController.hpp"
-#include "wallet/Txn_FilterBoxController.hpp"
+#include "wallet/SelectableBox.hpp"
 #include "wallet/WalletNavigation.hpp"
 #include "wallet/WalletText.hpp"
 
 namespace Velmora {
 
 void TxnHistoryController::Build() {
-  Balance = &LobbyWidgets::AddLabel(*Content, "Balance", "", {900.0f, 70.0f}, {0.0f, 800.0f}, 36);
+  BuildList("HistoryScroll", "HistoryRow_Parent", "NoTxnObj", "No transactions yet.");
   tp::engine::GameObject& filters = Content->addChild("FilterBox_Parent");
   filters.transform().anchoredPosition = {0.0f, 700.0f};
   FilterBox_Parent = &filters;
-  tp::engine::GameObject& rows = Content->addChild("HistoryRow_Parent");
-  HistoryRow_Parent = &rows;
-  PrevBtn = &LobbyWidgets::AddButton(*Content, "PrevBtn", "Previous", {400.0f, 100.0f}, {-260.0f, -800.0f});
-  PrevBtn->onClick.add([this] { OnClickPrevBtn(); });
-  NextBtn = &LobbyWidgets::AddButton(*Content, "NextBtn", "Next", {400.0f, 100.0f}, {260.0f, -800.0f});
-  NextBtn->onClick.add([this] { OnClickNextBtn(); });
 }
 
 void TxnHistoryController::OnDisplayed() {
@@ -49,7 +40,8 @@ void TxnHistoryController::SetFilters() {
   ClearFilterBoxes();
   for (std::size_t i = 0; i < Filters.size(); ++i) {
     const std::string kind = Filters[i].substr(0, Filters[i].find('/'));
-    Txn_FilterBoxController& box = Txn_FilterBoxController::Make(*FilterBox_Parent, kind, static_cast<int>(i));
+    Txn_FilterBoxController& box = Txn_FilterBoxController::Make(*FilterBox_Parent, kind, {300.0f, 90.0f},
+                                                                 {-330.0f + 330.0f * static_cast<float>(i), 0.0f});
     box.SetData(kind, [this, kind, &box] {
       txnType = kind;
       OnSelectFilter(box);
@@ -61,77 +53,31 @@ void TxnHistoryController::SetFilters() {
 }
 
 void TxnHistoryController::OnSelectFilter(Txn_FilterBoxController& controller) {
-  StopAllCoroutines();  // an answer for the filter left behind must not land on this one
-  GeneralFX::instance()->HideLoading(nullptr);
-  LocalVariable::Transactions.clear();
-  pages.currentPage = 0;
-  StartCoroutine(_GetTransactionDetails());
-  for (Txn_FilterBoxController* box : FilterControllers) box->SetFilterActive(false);
-  controller.SetFilterActive(true);
+  GeneralFX::instance()->HideLoading(nullptr);  // a page's indicator the switch cut short
+  InitList();
+  for (Txn_FilterBoxController* box : FilterControllers) box->SetSelected(false);
+  controller.SetSelected(true);
 }
 
 int TxnHistoryController::GetTxnIdCap() {
   return LocalVariable::PageCap(LocalVariable::Transactions, LocalVariable::txnPageLimit);
 }
 
-tp::engine::Routine TxnHistoryController::_GetTransactionDetails() {
-  const int cap = GetTxnIdCap();
+std::size_t TxnHistoryController::ListSize() const { return LocalVariable::Transactions.size(); }
+
+void TxnHistoryController::ClearList() { LocalVariable::Transactions.clear(); }
+
+void TxnHistoryController::Request(APIManager& api, int cap, const std::string& statusId) {
   const APIClasses::GetGameDetails_Game* game = navigation_.lastLoadedRoom();
-  const int gameId = game != nullptr ? game->id : 0;
-  const std::string kind = txnType;
-  BackendResult result;
-  // Built before the wait: GCC 12 destroys temporaries of a co_await operand twice.
-  tp::engine::Routine call = CallBackend(
-      "Get Transaction Details",
-      [gameId, kind, cap](APIManager& api, const std::string& id) { api.GetTransactionDetails(gameId, kind, cap, id); },
-      result);
-  co_await std::move(call);
-  if (!result.ok) {
-    GeneralFX::instance()->ShowDialog(result.error);
-    co_return;
-  }
-  pages.currentPage += 1;
-  SetData();
+  api.GetTransactionDetails(game != nullptr ? game->id : 0, txnType, cap, statusId);
 }
 
-void TxnHistoryController::SetData() {
-  const auto& list = LocalVariable::Transactions;
-  pages.ShowPage(
-      *HistoryRow_Parent, list.size(),
-      [](tp::engine::GameObject& parent, int slot) -> tp::engine::GameObject& {
-        return TxnHistoryRowController::Make(parent, slot).gameObject();
-      },
-      [&list](tp::engine::GameObject& row, std::size_t index) {
-        row.getComponent<TxnHistoryRowController>()->SetData(list[index]);
-      });
-  PrevBtn->interactable = pages.hasPrevious();
-  NextBtn->interactable = pages.hasNext(list.size());
-  StartCoroutine(HideLoadingWithDelay());
+tp::engine::GameObject& TxnHistoryController::MakeRow(tp::engine::GameObject& parent, int slot) {
+  return TxnHistoryRowController::Make(parent, slot).gameObject();
 }
 
-tp::engine::Routine TxnHistoryController::HideLoadingWithDelay() {
-  co_await tp::engine::seconds(0.25);
-  GeneralFX::instance()->HideLoading(nullptr);
-}
-
-void TxnHistoryController::OnClickPrevBtn() {
-  GeneralFX::instance()->PlayButtonSound();
-  if (!pages.hasPrevious()) return;
-  GeneralFX::instance()->ShowLoading();
-  pages.currentPage -= 1;
-  SetData();
-}
-
-void TxnHistoryController::OnClickNextBtn() {
-  GeneralFX::instance()->PlayButtonSound();
-  if (!pages.hasNext(LocalVariable::Transactions.size())) return;
-  if (pages.nextNeedsFetch(LocalVariable::Transactions.size())) {
-    StartCoroutine(_GetTransactionDetails());
-    return;
-  }
-  GeneralFX::instance()->ShowLoading();
-  pages.currentPage += 1;
-  SetData();
+void TxnHistoryController::FillRow(tp::engine::GameObject& row, std::size_t index) {
+  row.getComponent<TxnHistoryRowController>()->SetData(LocalVariable::Transactions[index]);
 }
 
 }  // namespace Velmora

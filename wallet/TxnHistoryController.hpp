@@ -1,57 +1,50 @@
 #pragma once
 
-#include "lobby/LobbyPanel.hpp"
-#include "wallet/PagedRows.hpp"
+#include "wallet/PagedListPanel.hpp"
 
-#include "engine/core/Routine.hpp"
 #include "engine/scene/Ref.hpp"
-#include "engine/ui/Button.hpp"
-#include "engine/ui/Text.hpp"
 
 #include <string>
 #include <vector>
 
 namespace Velmora {
 
-class Txn_FilterBoxController;
+class SelectableBox;
+using Txn_FilterBoxController = SelectableBox;
 class WalletNavigation;
 
 // The transaction history: the player's wallet transactions in pages of 20, filtered by kind
 // (All, Credit, Debit), for every game or, opened from a game's room list, for that game.
-// Pages already fetched are shown again from memory; the next one is fetched with the cursor
-// of the last record held.
 // Thread safety: main thread only.
-class TxnHistoryController final : public LobbyPanel {
+class TxnHistoryController final : public PagedListPanel {
  public:
   explicit TxnHistoryController(WalletNavigation& navigation) : navigation_(navigation) {}
 
-  tp::engine::Ref<tp::engine::Text> Balance;
-  tp::engine::Ref<tp::engine::Button> PrevBtn;
-  tp::engine::Ref<tp::engine::Button> NextBtn;
   tp::engine::Ref<tp::engine::GameObject> FilterBox_Parent;
-  tp::engine::Ref<tp::engine::GameObject> HistoryRow_Parent;
   const std::vector<std::string> Filters = {"All", "Credit/Deposit", "Debit/Withdraw"};
   std::vector<Txn_FilterBoxController*> FilterControllers;
   std::string txnType;
-  PagedRows pages;
 
+  // Makes one button per filter and selects the first.
   void SetFilters();
   void ClearFilterBoxes();
+  // The list of that filter's kind from its first page.
   void OnSelectFilter(Txn_FilterBoxController& controller);
-  void SetData();
-  void OnClickPrevBtn();
-  void OnClickNextBtn();
   [[nodiscard]] static int GetTxnIdCap();
 
   void Build();
 
  protected:
   void OnDisplayed() override;
+  [[nodiscard]] std::size_t ListSize() const override;
+  void ClearList() override;
+  [[nodiscard]] int Cap() const override { return GetTxnIdCap(); }
+  [[nodiscard]] std::string StatusName() const override { return "Get Transaction Details"; }
+  void Request(APIManager& api, int cap, const std::string& statusId) override;
+  tp::engine::GameObject& MakeRow(tp::engine::GameObject& parent, int slot) override;
+  void FillRow(tp::engine::GameObject& row, std::size_t index) override;
 
  private:
-  tp::engine::Routine _GetTransactionDetails();
-  tp::engine::Routine HideLoadingWithDelay();
-
   WalletNavigation& navigation_;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/scene/Component.hpp"
 #include "engine/scene/GameObject.hpp"
 #include "engine/scene/Ref.hpp"
+#include "engine/scene/Vec2.hpp"
 #include "engine/ui/Text.hpp"
 
 #include <functional>
@@ -10,9 +11,10 @@
 
 namespace Velmora {
 
-// One filter button of the transaction history, in its normal or selected look.
+// A box of a row of choices (a history filter, an offers tab, an offer room) in its normal or
+// selected look; a tap plays the button sound and runs its select action.
 // Thread safety: main thread only.
-class Txn_FilterBoxController final : public tp::engine::Component {
+class SelectableBox final : public tp::engine::Component {
  public:
   tp::engine::Ref<tp::engine::GameObject> DefaultObj;
   tp::engine::Ref<tp::engine::GameObject> SelectedObj;
@@ -22,12 +24,17 @@ class Txn_FilterBoxController final : public tp::engine::Component {
 
   void SetData(const std::string& name, std::function<void()> action);
   // Button sound, then the select action.
-  void OnSelectFilter();
-  void SetFilterActive(bool mode);
+  void OnSelect();
+  // The selected look when true, the normal one otherwise.
+  void SetSelected(bool mode);
   [[nodiscard]] bool isSelected() const { return SelectedObj && SelectedObj->activeSelf(); }
 
-  // A filter button named `name` under `parent`.
-  static Txn_FilterBoxController& Make(tp::engine::GameObject& parent, const std::string& name, int index);
+  // A box named `name` under `parent`, in its normal look.
+  static SelectableBox& Make(tp::engine::GameObject& parent, const std::string& name, tp::engine::Vec2 size,
+                             tp::engine::Vec2 at);
 };
+
+// The transaction history's filter buttons.
+using Txn_FilterBoxController = SelectableBox;
 
 }  // namespace Velmora
