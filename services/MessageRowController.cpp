@@ -14,7 +14,7 @@ MessageRowController& MessageRowController::Make(tp::engine::GameObject& parent,
                                                  ServicesNavigation& navigation) {
   tp::engine::GameObject& row = parent.addChild("Row" + std::to_string(slot));
   row.transform().sizeDelta = {1000.0f, 70.0f};
-  row.transform().anchoredPosition = {0.0f, 680.0f - 74.0f * static_cast<float>(slot)};
+  row.transform().anchoredPosition = {0.0f, 620.0f - 74.0f * static_cast<float>(slot)};
   auto& controller = row.addComponent<MessageRowController>();
   controller.navigation = &navigation;
   row.addComponent<tp::engine::Image>("row_bg");

@@ -13,7 +13,7 @@ namespace Velmora {
 QueryRowController& QueryRowController::Make(tp::engine::GameObject& parent, int slot, ServicesNavigation& navigation) {
   tp::engine::GameObject& row = parent.addChild("Row" + std::to_string(slot));
   row.transform().sizeDelta = {1000.0f, 70.0f};
-  row.transform().anchoredPosition = {0.0f, 680.0f - 74.0f * static_cast<float>(slot)};
+  row.transform().anchoredPosition = {0.0f, 620.0f - 74.0f * static_cast<float>(slot)};
   auto& controller = row.addComponent<QueryRowController>();
   controller.navigation = &navigation;
   row.addComponent<tp::engine::Image>("row_bg");
