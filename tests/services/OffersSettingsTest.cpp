@@ -46,7 +46,7 @@ class OffersTest : public ServicesTest {
 };
 
 TEST_F(OffersTest, TheTabsRoomsAndRowsComeFromOneFetch) {
-  server.on("GET", kOffers).reply(200, ok(kAnswer));
+  server.on("GET", kOffers).reply(200, okAnswer(kAnswer));
   switches.panels.offersController->Display();
   ASSERT_TRUE(answered(1));
   EXPECT_FALSE(GeneralFX::instance()->isLoadingOpen());
@@ -78,7 +78,7 @@ TEST_F(OffersTest, TheTabsRoomsAndRowsComeFromOneFetch) {
 }
 
 TEST_F(OffersTest, WithoutBonusRoomsTheBonusPanelOpensEmptyAndAFailureSaysWhy) {
-  server.on("GET", kOffers).reply(200, ok(R"("BonusRooms":[],"PrizeRooms":[],"Winners":[])"));
+  server.on("GET", kOffers).reply(200, okAnswer(R"("BonusRooms":[],"PrizeRooms":[],"Winners":[])"));
   switches.panels.offersController->Display();
   ASSERT_TRUE(answered(1));
   EXPECT_TRUE(tester->isActive(content("Bonus")));
@@ -154,7 +154,7 @@ TEST_F(ServicesTest, SettingsSwitchesFlipTheStoredPreferenceAndOpenTheSitesPages
 
 TEST_F(ServicesTest, LogoutEndsTheSessionOnTheBackEndThenLeavesForTheLogin) {
   switches.panels.settingsController->Display();
-  server.on("POST", kLogout).reply(200, ok());
+  server.on("POST", kLogout).reply(200, okAnswer());
   ASSERT_TRUE(tester->tap("Canvas/Settings/Content/LogoutBtn"));
   ASSERT_TRUE(answered(1));
   const tp::test::RecordedRequest logout = server.requestsTo("POST", kLogout).at(0);

@@ -71,12 +71,13 @@ class ProfileTest : public ServicesTest {
 
 TEST_F(ProfileTest, TheProfileFetchesDetailsAndStatisticsAndShowsOneRowPerKnownGame) {
   server.on("GET", kUserDetailsPath)
-      .reply(200, ok(R"("userId":"100001","userName":"Asha","mobile":"919876543210","avatarId":1,"balance":12.5)"));
+      .reply(200,
+             okAnswer(R"("userId":"100001","userName":"Asha","mobile":"919876543210","avatarId":1,"balance":12.5)"));
   server.on("GET", kStats)
-      .reply(200, ok(R"("data":[{"gameId":0,"gamesPlayed":12,"gamesWon":5},)"
-                     R"({"gameId":1,"gamesPlayed":8,"gamesWon":4,"totalEarnings":1234.5,"winPercent":50},)"
-                     R"({"gameId":31,"gamesPlayed":4,"gamesWon":1,"totalEarnings":20,"winPercent":25},)"
-                     R"({"gameId":99,"gamesPlayed":1,"gamesWon":0,"totalEarnings":0,"winPercent":0}])"));
+      .reply(200, okAnswer(R"("data":[{"gameId":0,"gamesPlayed":12,"gamesWon":5},)"
+                           R"({"gameId":1,"gamesPlayed":8,"gamesWon":4,"totalEarnings":1234.5,"winPercent":50},)"
+                           R"({"gameId":31,"gamesPlayed":4,"gamesWon":1,"totalEarnings":20,"winPercent":25},)"
+                           R"({"gameId":99,"gamesPlayed":1,"gamesWon":0,"totalEarnings":0,"winPercent":0}])"));
   switches.LoadProfile();
   ASSERT_TRUE(answered(2));
   EXPECT_EQ(tester->text("Canvas/Profile/Content/Name"), "Asha");
@@ -95,7 +96,7 @@ TEST_F(ProfileTest, TheProfileFetchesDetailsAndStatisticsAndShowsOneRowPerKnownG
   EXPECT_EQ(tester->object(statsRow(1, "GameIcon")).getComponent<tp::engine::Image>()->sprite, "points_square");
   EXPECT_FALSE(tester->exists(statsRow(2, "GameName")));  // an unknown game is skipped
 
-  server.on("GET", kStats).reply(200, ok(R"("data":[{"gameId":0,"gamesPlayed":0,"gamesWon":0}])"));
+  server.on("GET", kStats).reply(200, okAnswer(R"("data":[{"gameId":0,"gamesPlayed":0,"gamesWon":0}])"));
   switches.LoadProfile();  // each showing starts the statistics afresh
   ASSERT_TRUE(answered(2));
   EXPECT_FALSE(tester->isActive("Canvas/Profile/Content/GameStatsObj"));
@@ -113,7 +114,7 @@ TEST_F(ProfileTest, AnExistingPlayersSaveSaysSoAndReturnsToTheProfile) {
   EXPECT_EQ(tester->object("Canvas/EditProfile/Content/Profile").getComponent<tp::engine::Image>()->sprite, "avatar_3");
 
   setInput("Canvas/EditProfile/Content/NameInput", "  Asha R  ");
-  server.on("PUT", kUpdateDetails).reply(200, ok());
+  server.on("PUT", kUpdateDetails).reply(200, okAnswer());
   ASSERT_TRUE(tester->tap("Canvas/EditProfile/Content/SaveBtn"));
   ASSERT_TRUE(answered(1));
   EXPECT_EQ(server.requestsTo("PUT", kUpdateDetails).at(0).body,
@@ -134,7 +135,7 @@ TEST_F(ProfileTest, AsTheSignUpFormItStartsOnTheFirstStateAndSavingReopensTheLob
   EXPECT_EQ(tester->text("Canvas/EditProfile/Content/StateDropdown/Label"), "Andaman and Nicobar Islands");
   EXPECT_EQ(tester->text("Canvas/EditProfile/Content/IdInput"), "100001");
 
-  server.on("PUT", kUpdateDetails).reply(200, ok());
+  server.on("PUT", kUpdateDetails).reply(200, okAnswer());
   setInput("Canvas/EditProfile/Content/NameInput", "Player100001");
   setInput("Canvas/EditProfile/Content/AddressInput", "short");
   ASSERT_TRUE(tester->tap("Canvas/EditProfile/Content/SaveBtn"));

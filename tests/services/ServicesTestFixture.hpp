@@ -23,8 +23,6 @@
 
 namespace Velmora::test {
 
-inline constexpr const char* kUserDetailsPath = "/api/Client/GameUsers/GetUserDetails";
-
 // One panel up at a time, as the lobby keeps them; every switch and hook is recorded.
 class ServiceSwitches : public ServicesNavigation {
  public:
@@ -53,11 +51,6 @@ class ServiceSwitches : public ServicesNavigation {
   void UpdateInboxBadge() override { calls.emplace_back("UpdateInboxBadge"); }
   void SetTopBar() override { calls.emplace_back("SetTopBar"); }
 };
-
-// A successful answer with the endpoint's own keys after the envelope.
-inline std::string ok(const std::string& rest = "") {
-  return R"({"status":true,"isValidSession":true,"message":"")" + (rest.empty() ? "" : "," + rest) + "}";
-}
 
 class ServicesTest : public LobbyTest {
  protected:
@@ -90,9 +83,6 @@ class ServicesTest : public LobbyTest {
     ASSERT_FALSE(open.empty());
     tapIn(*open.back(), "Box/OkBtn");
     tester->advance(1.0);  // the closing animation
-  }
-  void setInput(const std::string& path, const std::string& text) {
-    tester->object(path).getComponent<tp::engine::InputField>()->setText(text);
   }
 
   ServicesSettings settings{.siteAddress = "https://example.test/"};

@@ -15,10 +15,6 @@ constexpr const char* kPayoutDetails =
     R"("accountHolder":"Asha Rao","accountNumber":"123456789012","ifscCode":"SBIN0001234","bankName":"SBI",)"
     R"("branchName":"Pune","upiId":"asha@upi")";
 
-void setInput(tp::engine::ScreenTester& tester, const std::string& path, const std::string& text) {
-  tester.object(path).getComponent<tp::engine::InputField>()->setText(text);
-}
-
 TEST_F(WalletTest, TheWalletShowsTheFourAmountsAndLeadsToItsPanels) {
   LocalPlayer::setCash(1200.5);
   LocalPlayer::setWin(300);
@@ -52,7 +48,7 @@ class WithdrawTest : public WalletTest {
     switches.LoadWithdraw();
   }
   void withdraw(const std::string& amount) {
-    setInput(*tester, "Canvas/Withdraw/Content/AmountText", amount);
+    setInput("Canvas/Withdraw/Content/AmountText", amount);
     ASSERT_TRUE(tester->tap("Canvas/Withdraw/Content/WithdrawBtn"));
   }
 };
@@ -125,7 +121,7 @@ class AccountTest : public WalletTest {
   void fill(const std::vector<std::string>& values) {
     const char* fields[] = {"AccountHolder", "AccountNumber", "IFSC", "BankName", "BranchName", "UpiId"};
     for (std::size_t i = 0; i < values.size(); ++i) {
-      setInput(*tester, std::string("Canvas/Account/Content/") + fields[i], values[i]);
+      setInput(std::string("Canvas/Account/Content/") + fields[i], values[i]);
     }
   }
 
@@ -188,7 +184,7 @@ TEST_F(AccountTest, ASavedAccountUploadsThePictureRefreshesAndOpensTheWithdrawal
   pick(png("passbook.png"));
   server.on("POST", kUpdateAccount)
       .reply(200, R"({"status":true,"isValidSession":true,"message":"Bank details saved."})");
-  server.on("GET", kUserDetails)
+  server.on("GET", kUserDetailsPath)
       .reply(200, std::string(R"({"status":true,"isValidSession":true,"userId":"100001",)") + kPayoutDetails + "}");
   ASSERT_TRUE(tester->tap("Canvas/Account/Content/SaveBtn"));
   ASSERT_TRUE(answered(2));
@@ -216,7 +212,7 @@ TEST_F(AccountTest, ARefusedSaveStaysOnTheDetailsWithTheBackEndsText) {
   ASSERT_TRUE(answered(1));
   EXPECT_EQ(dialogText(), "Invalid Account Number.");
   EXPECT_TRUE(switches.panels.accountController->isActive());
-  EXPECT_EQ(server.on("GET", kUserDetails).hits(), 0);
+  EXPECT_EQ(server.on("GET", kUserDetailsPath).hits(), 0);
 }
 
 }  // namespace
