@@ -60,7 +60,7 @@ class ServicesTest : public LobbyTest {
       auto& canvas = w.createObject("Canvas");
       canvas.setTag("canvas");
       canvas.transform().stretchToParent();
-      switches.panels = ServicePanels::Build(canvas, switches, headless.services(), settings);
+      switches.panels = ServicePanels::Build(canvas, canvas, switches, headless.services(), settings);
     });
     startPastVersionCheck();
     LocalPlayer::setUserId("100001");

@@ -15,12 +15,13 @@ constexpr const char* kPayoutDetails =
     R"("accountHolder":"Asha Rao","accountNumber":"123456789012","ifscCode":"SBIN0001234","bankName":"SBI",)"
     R"("branchName":"Pune","upiId":"asha@upi")";
 
-TEST_F(WalletTest, TheWalletShowsTheFourAmountsAndLeadsToItsPanels) {
-  LocalPlayer::setCash(1200.5);
-  LocalPlayer::setWin(300);
-  LocalPlayer::setBonus(25);
-  LocalPlayer::setBalance(1525.5);
+TEST_F(WalletTest, TheWalletShowsTheStoredAmountsThenTheBackEndsAndLeadsToItsPanels) {
+  LocalPlayer::setCash(1);
+  LocalPlayer::setBalance(1);
+  server.on("GET", kUserDetailsPath).reply(200, userDetails(1200.5, 300, 25));
   switches.LoadWallet();
+  EXPECT_EQ(tester->text("Canvas/Wallet/Content/CashBalance"), "1.00");
+  ASSERT_TRUE(answered(1));
   EXPECT_EQ(tester->text("Canvas/Wallet/Content/Balance"), "1,525.50");
   EXPECT_EQ(tester->text("Canvas/Wallet/Content/CashBalance"), "1,200.50");
   EXPECT_EQ(tester->text("Canvas/Wallet/Content/WinBalance"), "300.00");
@@ -29,6 +30,7 @@ TEST_F(WalletTest, TheWalletShowsTheFourAmountsAndLeadsToItsPanels) {
   server.on("GET", "/api/Client/Transactions/GetTransactionDetails").never();
   for (const char* button : {"DepositBtn", "WithdrawBtn", "TxnHistoryBtn"}) {
     switches.LoadWallet();
+    ASSERT_TRUE(answered(1));  // the indicator of the amounts' fetch holds the taps till then
     ASSERT_TRUE(tester->tap(std::string("Canvas/Wallet/Content/") + button)) << button;
   }
   EXPECT_EQ(switches.calls, (std::vector<std::string>{"LoadWallet", "LoadWallet", "LoadDeposit", "LoadWallet",
@@ -75,8 +77,11 @@ TEST_F(WithdrawTest, ASavedRequestSendsTheAmountAndLeadsBackToTheWallet) {
             R"({"userId":"100001","upiId":"","amount":150.5})");
   EXPECT_EQ(dialogText(), "Request saved successfully.");
   EXPECT_TRUE(switches.panels.withdrawController->isActive());
+  server.on("GET", kUserDetailsPath).reply(200, userDetails(0, 149.5));  // 150.5 of 300 now held
   closeDialog();
   EXPECT_TRUE(switches.panels.walletController->isActive());
+  ASSERT_TRUE(answered(1));
+  EXPECT_EQ(tester->text("Canvas/Wallet/Content/WinBalance"), "149.50");
 }
 
 TEST_F(WithdrawTest, TheBackEndsRefusalIsShownAndTheAmountStays) {

@@ -1,0 +1,74 @@
+// The wallet and player service panels inside the real lobby: its switches, back key and top
+// bar drive them and they drive it.
+
+#include "tests/lobby/MainSceneTestFixture.hpp"
+
+#include "engine/services/headless/HeadlessWebView.hpp"
+#include "services/MainScenePanels.hpp"
+#include "wallet/WebViewManager.hpp"
+
+namespace Velmora::test {
+namespace {
+
+class LobbyPanelsTest : public MainSceneTest {
+ protected:
+  LobbyPanelsTest() {
+    lobbyConfig.panels = {MainScenePanels(
+        headless.services(),
+        WalletSettings{.paymentPageAddress = "http://127.0.0.1:1/pay?", .supportChatLink = "https://wa.me/911"},
+        ServicesSettings{.siteAddress = "https://example.test/"})};
+  }
+  ~LobbyPanelsTest() override { WebViewManager::reset(); }
+};
+
+TEST_F(LobbyPanelsTest, TheWalletsPanelsFollowTheLobbysSwitchesAndBackKey) {
+  openLobby();
+  ui().LoadWallet();
+  EXPECT_TRUE(panelActive("Wallet"));
+  ASSERT_TRUE(awaitRoute("GET", kUserDetailsPath, 2));
+  EXPECT_EQ(tester->text("Canvas/Panels/Wallet/Content/Balance"), "50.00");
+  ASSERT_TRUE(tester->tap("Canvas/Panels/Wallet/Content/DepositBtn"));
+  EXPECT_TRUE(panelActive("Deposit"));
+
+  server.on("POST", "/api/Client/Orders/CreateOrder").reply(200, okAnswer(R"("orderId":9001)"));
+  setInput("Canvas/Panels/Deposit/Content/Amount", "100");
+  ASSERT_TRUE(tester->tap("Canvas/Panels/Deposit/Content/DepositBtn"));
+  ASSERT_TRUE(awaitRoute("POST", "/api/Client/Orders/CreateOrder", 1));
+  ASSERT_NE(headless.webViews.lastView(), nullptr);
+  tester->pressBack();  // the payment page keeps the back key
+  EXPECT_TRUE(panelActive("Deposit"));
+
+  server.on("PUT", "/api/Client/Orders/UpdateOrder").reply(200, refusal("Payment not received yet."));
+  headless.webViews.lastView()->postMessage("tpwebview://close?jsonData=cancelled");
+  ASSERT_TRUE(awaitRoute("PUT", "/api/Client/Orders/UpdateOrder", 1));
+  EXPECT_EQ(topDialog(), "Payment not received yet.");
+  tester->pressBack();  // closes the dialog
+  tester->advance(1.0);
+  tester->pressBack();  // back to the wallet
+  EXPECT_TRUE(panelActive("Wallet"));
+}
+
+TEST_F(LobbyPanelsTest, ASavedProfileNameReachesTheTopBar) {
+  openLobby();
+  ui().LoadEditProfile();
+  EXPECT_TRUE(panelActive("EditProfile"));
+  setInput("Canvas/Panels/EditProfile/Content/NameInput", "Meera");
+  setInput("Canvas/Panels/EditProfile/Content/AddressInput", "12 Park Road, Pune 411001");
+  server.on("PUT", "/api/Client/GameUsers/UpdateUserDetails").reply(200, okAnswer());
+  ASSERT_TRUE(tester->tap("Canvas/Panels/EditProfile/Content/SaveBtn"));
+  ASSERT_TRUE(awaitRoute("PUT", "/api/Client/GameUsers/UpdateUserDetails", 1));
+  EXPECT_EQ(topDialog(), "Profile saved successfully.");
+
+  server.on("GET", kUserDetailsPath)
+      .reply(200, okAnswer(R"("userId":"100001","userName":"Meera","address":"12 Park Road, Pune 411001",)"
+                           R"("emailId":"asha@example.com","balance":50)"));
+  server.on("GET", "/api/Client/Stats/GetStats").reply(200, okAnswer(R"("data":[])"));
+  tapIn(*dialogs().back(), "Box/OkBtn");
+  EXPECT_TRUE(panelActive("Profile"));
+  ASSERT_TRUE(awaitRoute("GET", kUserDetailsPath, 2));
+  EXPECT_EQ(tester->text("Canvas/Panels/Profile/Content/Name"), "Meera");
+  EXPECT_EQ(ui().PlayerName->text, "Meera");
+}
+
+}  // namespace
+}  // namespace Velmora::test
