@@ -8,6 +8,7 @@
 
 #include "app/StartupScreen.hpp"
 #include "lobby/LobbyScreens.hpp"
+#include "services/MainScenePanels.hpp"
 #include "net/shared/SharedVariables.hpp"
 #include "art/GameArt.hpp"
 #include "art/SoundBank.hpp"
@@ -84,6 +85,8 @@ std::string ClientSettings::validate() const {
            " (the largest frame)";
   if (windowWidth < 200 || windowWidth > 8192) return "windowWidth: must be 200 to 8192";
   if (windowHeight < 200 || windowHeight > 8192) return "windowHeight: must be 200 to 8192";
+  if (!paymentPageAddress.empty() && paymentPageAddress.back() != '?')
+    return "paymentPageAddress: '" + paymentPageAddress + "' must end with '?'";
   return {};
 }
 
@@ -147,7 +150,16 @@ int run(int argc, char** argv) {
     world.application().setPersistentDataPath(dataFolder);
     tp::engine::ServicesFrameHook frameHook(world.loop(), services);
     world.screens().onScreenLoaded.add([](const std::string& name) { spdlog::info("Screen :: {}", name); });
-    LobbyScreens::Register(world, services);
+    const std::string backend =
+        settings.backendAddress.back() == '/' ? settings.backendAddress : settings.backendAddress + "/";
+    MainSceneConfig lobby;
+    lobby.panels.push_back(MainScenePanels(
+        services,
+        WalletSettings{
+            .paymentPageAddress = settings.paymentPageAddress.empty() ? backend + "pay?" : settings.paymentPageAddress,
+            .supportChatLink = settings.supportChatLink},
+        ServicesSettings{.siteAddress = settings.siteAddress.empty() ? backend : settings.siteAddress}));
+    LobbyScreens::Register(world, services, std::move(lobby));
     registerPlaceholder(world, "GameScene");
 
     StartupConfig config;
