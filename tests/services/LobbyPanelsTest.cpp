@@ -70,5 +70,62 @@ TEST_F(LobbyPanelsTest, ASavedProfileNameReachesTheTopBar) {
   EXPECT_EQ(ui().PlayerName->text, "Meera");
 }
 
+std::size_t objectsBelow(const tp::engine::GameObject& object) {
+  std::size_t count = 1;
+  for (std::size_t i = 0; i < object.childCount(); ++i) count += objectsBelow(object.child(i));
+  return count;
+}
+
+TEST_F(LobbyPanelsTest, OpeningAndClosingEveryPanel200TimesLeavesTheObjectCountFlat) {
+  server.on("GET", "/api/Client/Stats/GetStats").reply(200, okAnswer(R"("data":[{"gameId":0,"gamesPlayed":3}])"));
+  server.on("GET", "/api/Client/Offer/GetOfferDetails")
+      .reply(200, okAnswer(R"("BonusRooms":[{"id":1,"name":"Points","bonus":[{"id":1,"gamesPlayed":5,"reward":5}]}],)"
+                           R"("PrizeRooms":[],"Winners":[{"userName":"A","reward":"5"}])"));
+  server.on("GET", "/api/Client/Queries/GetQueries")
+      .reply(200, okAnswer(R"("data":[{"id":1,"title":"Q","status":"Pending"}])"));
+  server.on("GET", "/api/Client/Transactions/GetTransactionDetails")
+      .reply(200, okAnswer(R"("data":[{"id":1,"createTime":"2026-12-24 10:00:00","txnType":"credit","amount":5}])"));
+  server.on("GET", kMessagesPath)
+      .reply(200, okAnswer(R"("unreadMessages":1,"data":[{"id":1,"title":"Hi","isNew":true}])"));
+  openLobby();
+  const auto settle = [this] {
+    tester->frames(1);
+    return tp::test::pollUntil(
+        [&] { return headless.http.activeCount() == 0 && !GeneralFX::instance()->isLoadingOpen(); },
+        [&] {
+          tester->frames(1);
+          headless.http.waitForActivity(0.002);
+        });
+  };
+  MainSceneUiHandler& lobby = ui();
+  const std::vector<void (MainSceneUiHandler::*)()> switchesInTurn = {
+      &MainSceneUiHandler::LoadWallet,          &MainSceneUiHandler::LoadDeposit,
+      &MainSceneUiHandler::LoadWithdraw,        &MainSceneUiHandler::LoadTxnHistory,
+      &MainSceneUiHandler::LoadInboxList,       &MainSceneUiHandler::LoadSupportList,
+      &MainSceneUiHandler::LoadSupportCreate,   &MainSceneUiHandler::LoadProfile,
+      &MainSceneUiHandler::LoadEditProfile,     &MainSceneUiHandler::LoadRefer,
+      &MainSceneUiHandler::LoadOffers,          &MainSceneUiHandler::LoadSettings,
+      &MainSceneUiHandler::LoadAboutUs,         &MainSceneUiHandler::LoadPrivacyPolicy,
+      &MainSceneUiHandler::LoadTermsConditions, &MainSceneUiHandler::LoadHome};
+  const auto cycle = [&] {
+    for (auto load : switchesInTurn) {
+      (lobby.*load)();
+      ASSERT_TRUE(settle());
+    }
+  };
+  std::size_t afterFirst = 0;
+  for (int round = 0; round < 200; ++round) {
+    cycle();
+    tester->frames(2);  // objects destroyed this frame go at its end
+    std::size_t objects = 0;
+    for (std::size_t i = 0; i < tester->world().rootCount(); ++i) objects += objectsBelow(tester->world().root(i));
+    if (round == 0) afterFirst = objects;
+    ASSERT_EQ(objects, afterFirst) << "round " << round;
+  }
+  EXPECT_EQ(dialogs().size(), 0u) << topDialog();
+  EXPECT_EQ(server.on("GET", "/api/Client/Offer/GetOfferDetails").hits(), 200);  // every showing fetched
+  EXPECT_EQ(server.on("GET", "/api/Client/Queries/GetQueries").hits(), 200);
+}
+
 }  // namespace
 }  // namespace Velmora::test
