@@ -475,10 +475,8 @@ Table::Outcome Table::receive(const std::string& sender, const std::string& type
   }
   member->lastSeen = t;
   member->away = false;
-  if (!member->present) {
-    member->present = true;
-    if (firstPresentAt_ < 0) firstPresentAt_ = t;
-  }
+  member->present = true;
+  if (firstPresentAt_ < 0 && phase_ == Phase::Waiting) firstPresentAt_ = t;
   // A member who can neither sit nor watch: six players are seated.
   if (seatOf(sender) < 0 && config_.maxPlayers == 6 &&
       std::count_if(seats_.begin(), seats_.end(), [](const Seat& s) { return !s.left; }) >= 6) {
@@ -815,11 +813,12 @@ void Table::maybeStart() {
   const int humans = seatedHumans + static_cast<int>(present.size());
   if (humans == 0) return;
   const bool full = humans >= config_.maxPlayers;
-  const bool waited = firstPresentAt_ >= 0 && now() - firstPresentAt_ >= config_.waitSeconds;
+  const bool waited = waitOver_;
   const bool enough = config_.paid() ? humans >= 2 : true;
   if (full || (waited && enough)) {
     StopCoroutine(waitTimer_);
     waitTimer_ = {};
+    waitOver_ = false;
     startPreparing();
   } else if (waitTimer_.empty() && firstPresentAt_ >= 0) {
     waitTimer_ = StartCoroutine(waitThen(std::max(0.0, firstPresentAt_ + config_.waitSeconds - now()), kStepStart));
@@ -835,8 +834,13 @@ void Table::runStep(int step) {
   switch (step) {
     case kStepStart:
       waitTimer_ = {};
+      waitOver_ = true;
       maybeStart();
-      if (phase_ == Phase::Waiting) firstPresentAt_ = now();  // nobody present is ready: wait again
+      if (phase_ == Phase::Waiting) {
+        // Nobody ready to play: the next member who shows up starts a new wait.
+        waitOver_ = false;
+        firstPresentAt_ = -1;
+      }
       break;
     case kStepPrepared:
       startDeal();
@@ -926,7 +930,8 @@ void Table::returnToWaiting() {
     arrivals_.insert(arrivals_.begin(), it->id);
     it = seats_.erase(it);
   }
-  firstPresentAt_ = now();
+  firstPresentAt_ = arrivals_.empty() ? -1 : now();
+  waitOver_ = false;
   sendTableInfoToAll();
   refreshOpen();
   maybeStart();

@@ -165,7 +165,8 @@ class Table : public tp::engine::RoutineOwner {
   int previousFirst_ = -1;
   int nextBotNumber_ = 1;
   int turnNumber_ = 0;
-  double firstPresentAt_ = -1;
+  double firstPresentAt_ = -1;  // start of the current wait for players; < 0: none runs
+  bool waitOver_ = false;
   bool gameStarted_ = false;  // pool and deals: the room's one game has begun
   bool closed_ = false;
   std::string lastResultJson_;
