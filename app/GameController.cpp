@@ -1,6 +1,6 @@
 #include "app/GameController.hpp"
 
-#include "app/LocalVariable.hpp"
+#include "session/LocalVariable.hpp"
 #include "engine/scene/World.hpp"
 
 namespace Velmora {

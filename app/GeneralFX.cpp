@@ -4,7 +4,7 @@
 #include "app/DialogBoxController.hpp"
 #include "app/FeedbackTemplates.hpp"
 #include "app/LoadingController.hpp"
-#include "app/LocalPlayer.hpp"
+#include "session/LocalPlayer.hpp"
 #include "app/ValueExtensions.hpp"
 #include "app/Vibration.hpp"
 #include "app/VideoPlayerController.hpp"

@@ -4,11 +4,14 @@
 #include "api/APIStatus.hpp"
 #include "app/DialogBoxController.hpp"
 #include "app/GeneralFX.hpp"
-#include "app/LocalPlayer.hpp"
-#include "app/LocalVariable.hpp"
 #include "engine/core/Waits.hpp"
 #include "engine/scene/World.hpp"
 #include "engine/services/Services.hpp"
+#include "net/client/Client.hpp"
+#include "net/client/GameRooms.hpp"
+#include "net/shared/ConnectionProtocols.hpp"
+#include "session/LocalPlayer.hpp"
+#include "session/LocalVariable.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -37,8 +40,8 @@ void GeneralManager::Awake() {
 void GeneralManager::Start() {
   auto& app = world().application();
   app.setRunInBackground(true);
-  // The master-server session attaches its networking listeners here, before the profile
-  // loads; the connection itself opens only once the lobby has the user details.
+  // The connection itself opens only once the lobby has the user details.
+  attachNetworkListeners();
   LocalPlayer::LoadData();
   StartCoroutine(CheckLatestVersion());
   if (VersionText) VersionText->text = std::string(isPlayStoreBuild ? "P - " : "W - ") + app.version();
@@ -46,6 +49,7 @@ void GeneralManager::Start() {
 
 void GeneralManager::OnDestroy() {
   detachAppEvents();
+  detachNetworkListeners();
   if (live == this) live = nullptr;
 }
 
@@ -108,6 +112,77 @@ tp::engine::Routine GeneralManager::ShowInvalidSession() {
 }
 
 void GeneralManager::Quit() { world().application().quit(); }
+
+void GeneralManager::attachNetworkListeners() {
+  connectedListener_ = Corvane::Client::onMasterServerConnected.add([this](bool again) { OnConnected(again); });
+  disconnectedListener_ = Corvane::Client::onMasterServerDisConnected.add([this] { OnMasterDisconnected(); });
+  logListener_ = Corvane::Client::onLog.add([this](const std::string& line) { OnLog(line); });
+  roomJoinedListener_ =
+      Corvane::GameRooms::OnRoomJoined.add([this](std::shared_ptr<Corvane::Room> room) { OnRoomJoined(room); });
+  Corvane::Client::AddPermanentResponseListener("force_logout", {this, &GeneralManager::_ForceLogout});
+}
+
+void GeneralManager::detachNetworkListeners() {
+  Corvane::Client::onMasterServerConnected.remove(connectedListener_);
+  Corvane::Client::onMasterServerDisConnected.remove(disconnectedListener_);
+  Corvane::Client::onLog.remove(logListener_);
+  Corvane::GameRooms::OnRoomJoined.remove(roomJoinedListener_);
+  Corvane::Client::RemoveResponseListener("force_logout");
+}
+
+void GeneralManager::InitCorvane() {
+  if (corvaneFlag_) return;
+  corvaneFlag_ = true;
+  Corvane::Client::ConnectToServer(ip, port, {Corvane::ConnectionProtocols::TCP}, true, LocalPlayer::userId());
+}
+
+void GeneralManager::ResetCorvane() {
+  corvaneFlag_ = false;
+  Corvane::Client::DisconnectFromServer();
+}
+
+void GeneralManager::OnConnected(bool isReconnected) {
+  spdlog::info("Master Server Connected: isReconnected: {}", isReconnected ? "True" : "False");
+  LocalVariable::serverID = Corvane::Client::MyID();
+}
+
+void GeneralManager::OnLog(const std::string& data) { spdlog::info("{}", data); }
+
+void GeneralManager::OnRoomJoined(const std::shared_ptr<Corvane::Room>&) {
+  if (world().screens().activeScreen() != "MainScene") return;
+  spdlog::info("On Room Joined");
+  if (GeneralFX* fx = GeneralFX::instance()) fx->HideLoading(nullptr);
+  StopAllCoroutines();
+  world().screens().load("BridgeScene");
+  LocalVariable::isFindingRoom = false;
+}
+
+void GeneralManager::_ForceLogout(const std::string&) { ForceLogout(); }
+
+tp::engine::Routine GeneralManager::FindRoom(std::map<std::string, std::string> parameters, int minPlayers,
+                                             int maxPlayers, int playerRemoveTime, int timeToDestroy) {
+  const std::uint64_t search = ++roomSearch_;
+  LocalVariable::RoomParameters = parameters;
+  if (GeneralFX* fx = GeneralFX::instance()) fx->ShowLoading();
+  Corvane::GameRooms::FindRoom(parameters, maxPlayers, minPlayers, playerRemoveTime, timeToDestroy);
+  co_await tp::engine::seconds(kFindRoomWaitSeconds);
+  if (search == roomSearch_) endRoomSearch();
+}
+
+void GeneralManager::endRoomSearch() {
+  ++roomSearch_;
+  if (GeneralFX* fx = GeneralFX::instance()) fx->HideLoading(nullptr);
+  LocalVariable::isFindingRoom = false;
+}
+
+// A search cannot be answered over a connection that is gone: end it now rather than let
+// the player wait out the search under a spinner, and say why.
+void GeneralManager::OnMasterDisconnected() {
+  if (!LocalVariable::isFindingRoom) return;
+  spdlog::warn("GeneralManager :: master server connection lost during a room search");
+  endRoomSearch();
+  if (GeneralFX* fx = GeneralFX::instance()) fx->ShowDialog(kCouldNotConnectMessage);
+}
 
 void GeneralManager::OnMasterServerAddress(const std::string& serverIp, int serverPort) {
   if (useLocalIP) return;

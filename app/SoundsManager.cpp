@@ -1,6 +1,6 @@
 #include "app/SoundsManager.hpp"
 
-#include "app/LocalPlayer.hpp"
+#include "session/LocalPlayer.hpp"
 #include "app/Vibration.hpp"
 #include "app/detail/ClipName.hpp"
 #include "engine/services/AudioService.hpp"

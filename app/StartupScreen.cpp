@@ -7,6 +7,7 @@
 #include "engine/scene/World.hpp"
 #include "engine/services/Services.hpp"
 #include "engine/ui/Text.hpp"
+#include "net/client/CorvaneManager.hpp"
 
 namespace Velmora {
 
@@ -40,6 +41,13 @@ void StartupScreen::Register(tp::engine::World& world, tp::engine::Services& ser
 
     root.addComponent<APIManager>(services.http(), services.network(), manager, config.backendAddress);
     root.addComponent<AntiCheatManager>(services.tamperReports());
+
+    // The networking driver in client mode: received frames reach the listeners from here.
+    auto& corvane = root.addComponent<Corvane::CorvaneManager>();
+    corvane.TYPE = Corvane::BuildType::isClient;
+    corvane.IP = config.masterServerIp;
+    corvane.PORT = config.masterServerPort;
+    corvane.network = &services.network();
   });
 }
 

@@ -10,9 +10,9 @@ class World;
 namespace Velmora {
 
 // The first screen: a "Canvas" with the version label, and the persistent "GeneralManager"
-// object holding the application controller, the feedback service, the back-end client and
-// the anti-tamper watcher, which then lead on to "UpdateScene", "LoginScene" or "MainScene".
-// Thread safety: main thread only.
+// object holding the application controller, the feedback service, the back-end client, the
+// anti-tamper watcher and the networking driver (client mode), which then lead on to "UpdateScene", "LoginScene" or
+// "MainScene". Thread safety: main thread only.
 class StartupScreen {
  public:
   static constexpr const char* kName = "StartScene";

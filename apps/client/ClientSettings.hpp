@@ -20,6 +20,12 @@ struct ClientSettings {
   std::string version = "1.0.0";
   double quitAfterSeconds = 0;
   std::string logLevel = "info";
+  int maxSendQueueBytes = 1024 * 1024 + 4;
+  bool window = false;
+  bool softwareRenderer = false;
+  int windowWidth = 540;
+  int windowHeight = 960;
+  std::string fontFolder = "/usr/share/fonts/truetype/dejavu";
 
   static constexpr tp::settings::SettingInfo settingInfo[] = {
       {"backendAddress", "", "scheme and host of the back end, e.g. http://127.0.0.1:8080"},
@@ -33,12 +39,20 @@ struct ClientSettings {
       {"version", "", "the app's version string, compared with the back end's latest"},
       {"quitAfterSeconds", "", "quit by itself after this many seconds (0: run until stopped)"},
       {"logLevel", "", "trace, debug, info, warn, error, critical or off"},
+      {"maxSendQueueBytes", "", "a server connection whose unsent data passes this is dropped and reconnected"},
+      {"window", "--window", "show the game in a desktop window (default: headless)"},
+      {"softwareRenderer", "--software-renderer",
+       "window: draw with SDL's software renderer even where hardware is present"},
+      {"windowWidth", "", "window: width in screen points"},
+      {"windowHeight", "", "window: height in screen points"},
+      {"fontFolder", "", "window: folder holding DejaVuSans.ttf and DejaVuSans-Bold.ttf"},
   };
 
   [[nodiscard]] std::string validate() const;
 };
 BOOST_DESCRIBE_STRUCT(ClientSettings, (),
                       (backendAddress, isPlayStoreBuild, ignoreAPI, useLocalBundle, useLocalIP, masterServerIp,
-                       masterServerPort, dataFolder, version, quitAfterSeconds, logLevel))
+                       masterServerPort, dataFolder, version, quitAfterSeconds, logLevel, maxSendQueueBytes, window,
+                       softwareRenderer, windowWidth, windowHeight, fontFolder))
 
 }  // namespace Velmora::apps

@@ -1,16 +1,27 @@
-// tp-client: the client's application frame against a back end. Until the lobby screens
-// exist, "LoginScene", "MainScene" and "UpdateScene" are placeholders that only name
-// themselves in the log; the start-up flow, the version check and its dialogs are real.
-// Without a display the player sees the flow in the log; SIGINT or SIGTERM quits cleanly
-// (the profile is saved).
+// tp-client: the client against a back end and a master server: start-up, sign-in, the
+// lobby, room lists and the update screen. Until the table screens exist, "GameScene" is a
+// placeholder that only names itself in the log. Headless by default (the player sees the
+// flow in the log); with --window true the game is drawn in a desktop window with our
+// generated art and sounds. SIGINT or SIGTERM quits cleanly (the profile is saved).
 
 #include "apps/client/ClientSettings.hpp"
 
 #include "app/StartupScreen.hpp"
+#include "lobby/LobbyScreens.hpp"
+#include "net/shared/SharedVariables.hpp"
+#include "art/GameArt.hpp"
+#include "art/SoundBank.hpp"
 #include "common/log/Logging.hpp"
 #include "engine/core/RunLoop.hpp"
 #include "engine/core/SteadyClock.hpp"
+#include "engine/input/KeyInput.hpp"
+#include "engine/input/PointerInput.hpp"
+#include "engine/render/FontLibrary.hpp"
+#include "engine/render/SoftwareRenderer.hpp"
 #include "engine/scene/World.hpp"
+#include "engine/services/desktop/DesktopServices.hpp"
+#include "engine/services/desktop/DesktopWindow.hpp"
+#include "engine/services/desktop/WindowRenderer.hpp"
 #include "engine/services/loop/ServicesFrameHook.hpp"
 #include "engine/services/system/SystemServices.hpp"
 #include "engine/services/system/UserDataFolder.hpp"
@@ -18,6 +29,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <iostream>
@@ -38,6 +50,23 @@ void registerPlaceholder(tp::engine::World& world, const char* name) {
   });
 }
 
+// What a window adds to the program: the window, its renderer and the art it draws.
+struct WindowParts {
+  tp::engine::DesktopWindow window;
+  tp::engine::FontLibrary fonts;
+  tp::art::GameArt art{fonts};
+  tp::engine::SoftwareRenderer renderer;
+  tp::engine::WindowRenderer presenter{window, renderer};
+
+  WindowParts(const tp::engine::DesktopWindow::Options& options, const std::string& fontFolder)
+      : window(options), fonts(fontFolder), renderer(fonts, &art, window.pixelWidth(), window.pixelHeight()) {}
+};
+
+std::vector<std::uint8_t> synthesisedClip(std::string_view clipName) {
+  auto samples = tp::art::SoundBank::synthesise(clipName);
+  return samples ? tp::art::SoundBank::toWav(*samples) : std::vector<std::uint8_t>{};
+}
+
 }  // namespace
 
 std::string ClientSettings::validate() const {
@@ -50,6 +79,11 @@ std::string ClientSettings::validate() const {
   if (quitAfterSeconds < 0) return "quitAfterSeconds: must not be negative";
   if (version.empty()) return "version: must not be empty";
   if (!tp::log::parseLevel(logLevel)) return "logLevel: '" + logLevel + "' is not a log level";
+  if (static_cast<std::size_t>(std::max(0, maxSendQueueBytes)) < Corvane::SharedVariables::maxFrameLength() + 4)
+    return "maxSendQueueBytes: must be at least " + std::to_string(Corvane::SharedVariables::maxFrameLength() + 4) +
+           " (the largest frame)";
+  if (windowWidth < 200 || windowWidth > 8192) return "windowWidth: must be 200 to 8192";
+  if (windowHeight < 200 || windowHeight > 8192) return "windowHeight: must be 200 to 8192";
   return {};
 }
 
@@ -61,25 +95,60 @@ int run(int argc, char** argv) {
   }
   const ClientSettings& settings = *outcome.settings;
   tp::log::init("tp-client", *tp::log::parseLevel(settings.logLevel));
+  Corvane::SharedVariables::setMaxSendQueueBytes(static_cast<std::size_t>(settings.maxSendQueueBytes));
 
   tp::engine::SteadyClock clock;
   const std::string dataFolder =
       settings.dataFolder.empty() ? tp::engine::userDataFolder("tavrel-paplu") : settings.dataFolder;
-  std::unique_ptr<tp::engine::SystemServices> services;
+  std::unique_ptr<WindowParts> window;
+  if (settings.window) {
+    try {
+      tp::engine::DesktopWindow::Options options;
+      options.width = settings.windowWidth;
+      options.height = settings.windowHeight;
+      options.softwareRenderer = settings.softwareRenderer;
+      window = std::make_unique<WindowParts>(options, settings.fontFolder);
+    } catch (const std::exception& e) {
+      spdlog::critical("cannot open the game window: {}", e.what());
+      return 1;
+    }
+  }
+  std::unique_ptr<tp::engine::SystemServices> systemServices;
+  std::unique_ptr<tp::engine::DesktopServices> desktopServices;
   try {
-    services =
-        std::make_unique<tp::engine::SystemServices>(tp::engine::ServicesFrameHook::timeSource(clock), dataFolder);
+    const auto now = tp::engine::ServicesFrameHook::timeSource(clock);
+    if (window) {
+      desktopServices = std::make_unique<tp::engine::DesktopServices>(now, dataFolder, synthesisedClip);
+    } else {
+      systemServices = std::make_unique<tp::engine::SystemServices>(now, dataFolder);
+    }
   } catch (const std::exception& e) {
     spdlog::critical("cannot open the profile store in {}: {}", dataFolder, e.what());
     return 1;
   }
+  tp::engine::Services& services = window ? desktopServices->services() : systemServices->services();
   {
-    tp::engine::World world(clock);
+    const float uiScale = window ? window->window.uiScale() : 1.0f;
+    const tp::engine::Vec2 screen = window
+                                        ? tp::engine::Vec2{static_cast<float>(window->window.pixelWidth()) / uiScale,
+                                                           static_cast<float>(window->window.pixelHeight()) / uiScale}
+                                        : tp::engine::Vec2{1080.0f, 1920.0f};
+    tp::engine::World world(clock, screen);
+    tp::engine::PointerInput pointer(world);
+    tp::engine::KeyInput keys(world);
+    if (window) {
+      world.setRenderer(&window->presenter);
+      world.loop().addFrameHook([&] {
+        window->window.pumpEvents(world, pointer, keys);
+        desktopServices->poll();
+      });
+    }
     world.application().setVersion(settings.version);
     world.application().setPersistentDataPath(dataFolder);
-    tp::engine::ServicesFrameHook frameHook(world.loop(), services->services());
+    tp::engine::ServicesFrameHook frameHook(world.loop(), services);
     world.screens().onScreenLoaded.add([](const std::string& name) { spdlog::info("Screen :: {}", name); });
-    for (const char* name : {"LoginScene", "MainScene", "UpdateScene"}) registerPlaceholder(world, name);
+    LobbyScreens::Register(world, services);
+    registerPlaceholder(world, "GameScene");
 
     StartupConfig config;
     config.backendAddress = settings.backendAddress;
@@ -89,7 +158,7 @@ int run(int argc, char** argv) {
     config.useLocalIP = settings.useLocalIP;
     config.masterServerIp = settings.masterServerIp;
     config.masterServerPort = settings.masterServerPort;
-    StartupScreen::Register(world, services->services(), config);
+    StartupScreen::Register(world, services, config);
     world.screens().load(StartupScreen::kName);
 
     std::signal(SIGINT, onStopSignal);
@@ -102,6 +171,7 @@ int run(int argc, char** argv) {
       return !app.quitRequested();
     });
     spdlog::info("tp-client :: quitting");
+    world.setRenderer(nullptr);
   }
   return 0;
 }

@@ -94,6 +94,22 @@ std::string compareWithHand(const std::vector<std::string>& hand, const CardGrou
   return why;
 }
 
+// Empty when the hand could be dealt: 13 cards (14 with the card just drawn) and no card
+// more often than `decks` decks hold it (one of each card and one printed joker a deck).
+std::string checkDealable(const std::vector<std::string>& hand, int decks) {
+  if (hand.size() != 13 && hand.size() != 14)
+    return "a hand holds 13 cards (14 with the card just drawn), this one " + std::to_string(hand.size());
+  const std::vector<std::string> sorted = sortedCodes(hand);
+  for (auto run = sorted.begin(); run != sorted.end();) {
+    const auto end = std::find_if(run, sorted.end(), [&](const std::string& c) { return c != *run; });
+    if (const auto copies = end - run; copies > decks)
+      return std::to_string(copies) + " copies of " + *run + ": " + std::to_string(decks) + " decks hold " +
+             std::to_string(decks) + " of each card";
+    run = end;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string HandTool::answer(std::string_view line, int lineNumber, bool& ok) {
@@ -101,6 +117,7 @@ std::string HandTool::answer(std::string_view line, int lineNumber, bool& ok) {
     ok = false;
     return tp::json::toJson(ErrorReport{lineNumber, std::move(why)});
   };
+  if (line.find_first_not_of(" \t\r") == std::string_view::npos) return refuse("empty line: one JSON object a line");
   boost::system::error_code error;
   const boost::json::value parsed = boost::json::parse(line, error);
   if (error) return refuse("not JSON: " + error.message());
@@ -124,10 +141,8 @@ std::string HandTool::answer(std::string_view line, int lineNumber, bool& ok) {
         return refuse(bad);
     if (std::string bad = compareWithHand(query->hand, *query->groups); !bad.empty()) return refuse(bad);
   }
+  if (std::string bad = checkDealable(query->hand, decks_); !bad.empty()) return refuse(bad);
   const bool optimize = query->optimize.value_or(optimizeByDefault_);
-  if (optimize && query->hand.size() > HandOptimizer::kMaxCards)
-    return refuse("the optimizer takes at most " + std::to_string(HandOptimizer::kMaxCards) + " cards, the hand has " +
-                  std::to_string(query->hand.size()));
   if (query->foldedPoints < 0) return refuse("foldedPoints: must not be negative");
 
   const DealJokers deal{query->jokerCards, query->papluCards};

@@ -12,13 +12,18 @@ namespace Velmora::Rummy {
 
 class HandTool {
  public:
-  explicit HandTool(bool optimizeByDefault) : optimizeByDefault_(optimizeByDefault) {}
+  // `decks`: how many decks the table deals from (each one copy of every card and one
+  // printed joker); a hand with more copies of a card is refused.
+  explicit HandTool(bool optimizeByDefault, int decks = 2) : optimizeByDefault_(optimizeByDefault), decks_(decks) {}
 
-  // The JSON answer to one input line; `ok` is cleared when the line was refused.
+  // The JSON answer to one input line (an empty line too); `ok` is cleared when the line
+  // was refused: not JSON, unknown keys, bad codes, not 13 or 14 cards, more copies of a
+  // card than the decks hold.
   [[nodiscard]] std::string answer(std::string_view line, int lineNumber, bool& ok);
 
  private:
   bool optimizeByDefault_;
+  int decks_;
   HandOptimizer optimizer_;
 };
 

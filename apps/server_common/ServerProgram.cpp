@@ -14,6 +14,8 @@ ServerProgram::ServerProgram(const std::string& program, const SocketServerSetti
   tp::log::init(program, level);
   NetLog::setDataLinesEnabled(level <= spdlog::level::debug);
   SharedVariables::setMaxFrameLength(static_cast<std::size_t>(settings.maxFrameBytes));
+  // The same cap for this process's own links (a master server's to its game servers).
+  SharedVariables::setMaxSendQueueBytes(static_cast<std::size_t>(settings.maxSendQueueBytes));
 }
 
 ServerOptions ServerProgram::options() {

@@ -29,7 +29,7 @@ struct SocketServerSettings {
       {"webSocket", "", "clients speak WebSocket on /WebSocketNode instead of TCP"},
       {"bindAddress", "", "local address to listen on"},
       {"maxFrameBytes", "", "largest accepted frame; longer length fields end the connection"},
-      {"maxSendQueueBytes", "", "a client whose unsent data passes this is dropped"},
+      {"maxSendQueueBytes", "", "a client or link whose unsent data passes this is dropped"},
       {"workerThreads", "", "socket worker threads"},
       {"portFile", "", "file to write the listening port to once the server is up"},
       {"logLevel", "", "trace, debug, info, warn, error, critical or off"},

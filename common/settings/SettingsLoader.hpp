@@ -24,6 +24,7 @@ struct SettingInfo {
   std::string_view name;  // field name
   std::string_view flag;  // "--port"; empty for the default kebab-case flag
   std::string_view help;
+  bool fileOnly = false;  // a secret: read from the settings file only, never a flag (flags show in ps)
 };
 
 // What loading produced: settings to run with, or an exit code and text to print
@@ -73,6 +74,7 @@ template <class T>
     if (const SettingInfo* info = detail::findSettingInfo<T>(member.name)) {
       if (!info->flag.empty()) described.flag = std::string(info->flag);
       described.help = std::string(info->help);
+      described.fileOnly = info->fileOnly;
     }
     fields.push_back(std::move(described));
   });

@@ -59,11 +59,10 @@ std::string Client_manager::announcedUserId() const {
 }
 
 void Client_manager::Connect() {
-  stamp();
-  isConnecting_ = true;
+  if (state_ == ConnectionState::ended) return;
   ConnectToServer();
-  if (!isReconnectCheckSet) {
-    isReconnectCheckSet = true;
+  if (!watchLoopStarted_) {
+    watchLoopStarted_ = true;
     NetworkChecker::routines().StartCoroutine(watchLoop(weak_from_this()));
   }
 }
@@ -88,25 +87,31 @@ void Client_manager::closeNodes() {
 
 void Client_manager::ConnectToServer() {
   stamp();
-  isConnecting_ = true;
+  state_ = ConnectionState::connecting;
   closeNodes();
-  const auto bufferSize = static_cast<std::size_t>(NetworkChecker::dataBufferSize());
-  const auto maxFrame = SharedVariables::maxFrameLength();
+  NodeSettings settings;
+  settings.workers = &NetworkChecker::socketWorkers();
+  settings.readBufferSize = static_cast<std::size_t>(NetworkChecker::dataBufferSize());
+  settings.maxFrameLength = SharedVariables::maxFrameLength();
+  settings.maxSendQueueBytes = SharedVariables::maxSendQueueBytes();
   if (UseProtocol == ConnectionProtocols::UDP) {
     myId_ = 0;
-    udp = std::make_unique<UDP>(weak_from_this(), nodeTag_, bufferSize, maxFrame);
-    udp->Connect(IP_, port_, bytesOf(FrameLayout::udpHello(announcedUserId())));
+    udp = std::make_unique<UDP>(weak_from_this(), nodeTag_, settings);
+    // Without the key of the stream connection's registration the server would not bind
+    // this address: the hello waits for it (UdpKeyChanged sends it).
+    if (connectionData.UdpKey.empty()) return;
+    udp->Connect(IP_, port_, bytesOf(FrameLayout::udpHello(announcedUserId() + "_" + connectionData.UdpKey)));
   } else if (SharedVariables::isWebSocket()) {
-    webTCP = std::make_unique<WebTcpClientNode>(weak_from_this(), nodeTag_, maxFrame);
+    webTCP = std::make_unique<WebTcpClientNode>(weak_from_this(), nodeTag_, settings);
     webTCP->Connect(IP_, port_);
   } else {
-    tcp = std::make_unique<TCP>(weak_from_this(), nodeTag_, bufferSize, maxFrame);
+    tcp = std::make_unique<TCP>(weak_from_this(), nodeTag_, settings);
     tcp->Connect(IP_, port_);
   }
 }
 
 void Client_manager::SendDataToServer(Packet& packet) {
-  if (!isConnected_) {
+  if (!isConnected()) {
     NetLog::Error("Error sending data to server via TCP");
     return;
   }
@@ -127,8 +132,7 @@ void Client_manager::WelcomeRecieved(Packet& packet) {
   (void)packet.ReadString();  // the greeting says nothing we need
   myId_ = packet.ReadInt();
   stamp();
-  isConnected_ = true;
-  isConnecting_ = false;
+  state_ = ConnectionState::connected;
   auto& shared = NetworkChecker::state();
   if (shared.myId == 0 && connectionData.isMasterServerConnection) shared.myId = myId_;
   if (UseProtocol == ConnectionProtocols::TCP) {
@@ -143,6 +147,9 @@ void Client_manager::WelcomeRecieved(Packet& packet) {
 void Client_manager::SetServerID(Packet& packet) {
   myId_ = packet.ReadInt();
   const std::string id = packet.ReadString();
+  // Over a stream, a server that takes UDP hands its key after the id (older servers do not).
+  const std::string udpKey =
+      UseProtocol != ConnectionProtocols::UDP && packet.UnreadLength() > 0 ? packet.ReadString() : "";
   NetLog::Log("Recieved Server ID=> from IP 1 :: " + id);
   const bool master = connectionData.isMasterServerConnection;
   if (id != connectionData.ServerID) {
@@ -151,13 +158,14 @@ void Client_manager::SetServerID(Packet& packet) {
     NetLog::Log("Recieved Server ID from IP 2 :: " + id);
   }
   stamp();
-  isConnected_ = true;
-  isConnecting_ = false;
-  if (master) NetworkChecker::state().isMasterConnected = true;
-  else NetworkChecker::state().isGameServerConnected = true;
+  state_ = ConnectionState::registered;
   const bool isReconnect = ConnectCount_ != 0;
   ConnectCount_ = 1;
   auto keepAlive = shared_from_this();  // a handler may drop this connection
+  if (!udpKey.empty() && udpKey != connectionData.UdpKey) {
+    connectionData.UdpKey = udpKey;
+    connectionData.UdpKeyChanged();
+  }
   Client::raiseConnected(master, isReconnect);
 }
 
@@ -168,26 +176,27 @@ void Client_manager::PingRecieved() {
 }
 
 void Client_manager::Disconnect() {
-  isConnecting_ = false;
-  if (!isConnected_) return;
-  isConnected_ = false;
-  closeNodes();
-  auto keepAlive = shared_from_this();
-  if (connectionData.isMasterServerConnection) {
-    NetworkChecker::state().isMasterConnected = false;
-    Client::raiseDisconnected(true);
-    NetLog::Log("Disconnected from Master server.");
-  } else {
-    NetworkChecker::state().isGameServerConnected = false;
-    Client::raiseDisconnected(false);
-    NetLog::Log("Disconnected from Game server.");
-  }
+  leave(state_ == ConnectionState::ended ? ConnectionState::ended : ConnectionState::idle);
 }
 
 void Client_manager::DisconnectFromServer() {
-  allowReconnect_ = false;
-  Disconnect();
+  leave(ConnectionState::ended);
   closeNodes();
+}
+
+void Client_manager::leave(ConnectionState next) {
+  const bool wasUp = isConnected();
+  state_ = next;
+  if (!wasUp) return;
+  closeNodes();
+  auto keepAlive = shared_from_this();
+  if (connectionData.isMasterServerConnection) {
+    Client::raiseDisconnected(true);
+    NetLog::Log("Disconnected from Master server.");
+  } else {
+    Client::raiseDisconnected(false);
+    NetLog::Log("Disconnected from Game server.");
+  }
 }
 
 void Client_manager::onFrame(std::uint64_t tag, std::vector<std::uint8_t>& body) {
@@ -217,7 +226,7 @@ void Client_manager::onNodeOpened(std::uint64_t tag) {
 
 void Client_manager::onNodeStartFailed(std::uint64_t tag, const std::string& error) {
   if (tag != nodeTag_) return;
-  isConnecting_ = false;
+  if (state_ == ConnectionState::connecting) state_ = ConnectionState::idle;
   NetLog::Error("Could not start connecting to " + IP_Address_ + " :: " + error);
 }
 
@@ -266,7 +275,7 @@ void Client_manager::livenessCheck() {
 }
 
 bool Client_manager::reconnectIfIdle() {
-  if (isConnected_ || isConnecting_ || !allowReconnect_ || !NetworkChecker::isInternetAvailable()) return false;
+  if (state_ != ConnectionState::idle || !NetworkChecker::isInternetAvailable()) return false;
   NetLog::Log("ReConnect Called for IP => " + IP_Address_);
   ConnectToServer();
   return true;
@@ -276,11 +285,11 @@ tp::engine::Routine Client_manager::watchLoop(std::weak_ptr<Client_manager> weak
   using tp::engine::realtime;
   co_await realtime(4.0);
   while (true) {
-    if (auto self = weak.lock(); !self || !self->allowReconnect_) co_return;
+    if (auto self = weak.lock(); !self || !self->allowReconnect()) co_return;
     else self->livenessCheck();
     co_await realtime(1.0);
     bool reconnected = false;
-    if (auto self = weak.lock(); !self || !self->allowReconnect_) co_return;
+    if (auto self = weak.lock(); !self || !self->allowReconnect()) co_return;
     else reconnected = self->reconnectIfIdle();
     if (reconnected) co_await realtime(2.0);
     co_await realtime(0.025);

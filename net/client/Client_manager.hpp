@@ -18,6 +18,15 @@ class Routine;
 
 namespace Corvane {
 
+// Where one connection stands in the handshake of PROTOCOL.md.
+enum class ConnectionState {
+  idle,        // no socket; the watch loop reconnects while the internet is up
+  connecting,  // socket opening, or open and waiting for welcome
+  connected,   // welcome received (slot known), waiting for assign_ID
+  registered,  // assign_ID received: the connection id is known, connected was raised
+  ended,       // DisconnectFromServer: never reconnects
+};
+
 class ConnectionData;
 class TCP;
 class UDP;
@@ -48,9 +57,14 @@ class Client_manager final : public NodeOwner, public std::enable_shared_from_th
   [[nodiscard]] int port() const { return port_; }
   [[nodiscard]] const std::string& UniqueClientID() const { return UniqueClientID_; }
   [[nodiscard]] double LastMessageRecievedTime() const { return LastMessageRecievedTime_; }
-  [[nodiscard]] bool isConnected() const { return isConnected_; }
-  [[nodiscard]] bool isConnecting() const { return isConnecting_; }
-  [[nodiscard]] bool allowReconnect() const { return allowReconnect_; }
+  [[nodiscard]] ConnectionState state() const { return state_; }
+  // Welcome received: frames may be sent (registered or still waiting for assign_ID).
+  [[nodiscard]] bool isConnected() const {
+    return state_ == ConnectionState::connected || state_ == ConnectionState::registered;
+  }
+  [[nodiscard]] bool isRegistered() const { return state_ == ConnectionState::registered; }
+  [[nodiscard]] bool isConnecting() const { return state_ == ConnectionState::connecting; }
+  [[nodiscard]] bool allowReconnect() const { return state_ != ConnectionState::ended; }
 
   // NodeOwner (main thread, from ThreadManager).
   void onFrame(std::uint64_t tag, std::vector<std::uint8_t>& body) override;
@@ -66,6 +80,9 @@ class Client_manager final : public NodeOwner, public std::enable_shared_from_th
   [[nodiscard]] std::uint64_t nodeBytes() const;
   [[nodiscard]] bool reconnectIfIdle();
   void closeNodes();
+  // Leaves the connected states for `next` (idle or ended), raising disconnected when the
+  // connection was up.
+  void leave(ConnectionState next);
   void stamp();
   [[nodiscard]] std::string announcedUserId() const;
   [[nodiscard]] std::string protocolNameText() const;
@@ -84,10 +101,8 @@ class Client_manager final : public NodeOwner, public std::enable_shared_from_th
   int port_ = 0;
   std::string UniqueClientID_;
   double LastMessageRecievedTime_ = 0;
-  bool isReconnectCheckSet = false;
-  bool isConnected_ = false;
-  bool isConnecting_ = true;
-  bool allowReconnect_ = true;
+  ConnectionState state_ = ConnectionState::idle;
+  bool watchLoopStarted_ = false;
 };
 
 }  // namespace Corvane

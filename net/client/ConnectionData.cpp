@@ -4,6 +4,8 @@
 #include "net/client/detail/NetworkCheckerState.hpp"
 #include "net/shared/NetLog.hpp"
 
+#include <algorithm>
+
 namespace Corvane {
 
 ConnectionData::~ConnectionData() = default;
@@ -13,8 +15,6 @@ void ConnectionData::ConnectAll(const std::vector<ConnectionProtocols>& PROTOCOL
   IPAddr = IP;
   PORT = port;
   isMasterServerConnection = isMasterServer;
-  isConnecting = true;
-  isConnectedAll = false;
   auto& shared = NetworkChecker::state();
   const std::string address = IP + ":" + std::to_string(port);
   if (isMasterServer) {
@@ -30,13 +30,16 @@ void ConnectionData::ConnectAll(const std::vector<ConnectionProtocols>& PROTOCOL
     connection->Connect();
   }
   NetLog::Log("Waiting for connection Ended" + IP + " Protocol => ");
-  isConnecting = false;
-  isConnectedAll = true;
 }
 
 bool ConnectionData::isConnected(ConnectionProtocols protocol) const {
   const Client_manager* connection = this->connection(protocol);
   return connection != nullptr && connection->isConnected();
+}
+
+bool ConnectionData::isRegistered() const {
+  return std::any_of(_connection.begin(), _connection.end(),
+                     [](const auto& entry) { return entry.second->isRegistered(); });
 }
 
 void ConnectionData::DisconnectAll() {
@@ -48,8 +51,6 @@ void ConnectionData::DisconnectAll() {
     if (connection->isConnected()) NetLog::Log("Disconnect GameServer added key 1.1 => " + connection->IP_Address());
     connection->DisconnectFromServer();
   }
-  isConnecting = false;
-  isConnectedAll = false;
 }
 
 void ConnectionData::Disconnect(ConnectionProtocols protocol) {
@@ -62,6 +63,11 @@ void ConnectionData::SendData(Packet& _packet, ConnectionProtocols protocol) {
 
 void ConnectionData::WelcomeRecievedFor(ConnectionProtocols protocol, Packet& _packet) {
   if (auto it = _connection.find(protocol); it != _connection.end()) it->second->WelcomeRecieved(_packet);
+}
+
+void ConnectionData::UdpKeyChanged() {
+  Client_manager* udp = connection(ConnectionProtocols::UDP);
+  if (udp != nullptr && udp->allowReconnect() && !udp->isRegistered()) udp->ConnectToServer();
 }
 
 Client_manager* ConnectionData::connection(ConnectionProtocols protocol) const {

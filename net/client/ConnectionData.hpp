@@ -24,11 +24,16 @@ class ConnectionData {
   void ConnectAll(const std::vector<ConnectionProtocols>& PROTOCOLS, const std::string& IP, int port,
                   bool isMasterServer, const std::string& CustomID);
   [[nodiscard]] bool isConnected(ConnectionProtocols protocol) const;
+  // Whether any of its connections has registered.
+  [[nodiscard]] bool isRegistered() const;
   // Ends every connection of this address for good (connected or still trying).
   void DisconnectAll();
   void Disconnect(ConnectionProtocols protocol);
   void SendData(Packet& _packet, ConnectionProtocols protocol);
   void WelcomeRecievedFor(ConnectionProtocols protocol, Packet& _packet);
+  // The stream connection learned a new UDP key: a UDP connection not yet registered sends
+  // its hello again, now with the key.
+  void UdpKeyChanged();
   [[nodiscard]] Client_manager* connection(ConnectionProtocols protocol) const;
   [[nodiscard]] std::size_t connectionCount() const { return _connection.size(); }
 
@@ -36,11 +41,12 @@ class ConnectionData {
   // A master server's link presents this after "_" in its handshake text; empty for a
   // player. Never logged.
   std::string LinkSecret;
+  // The key the server handed this client's stream connection in its assign_ID; the UDP
+  // hello returns it after "_" to prove the address belongs to that connection. Never logged.
+  std::string UdpKey;
   std::string IPAddr;
   int PORT = 0;
   bool isMasterServerConnection = false;
-  bool isConnecting = false;
-  bool isConnectedAll = false;
 
  private:
   std::map<ConnectionProtocols, std::shared_ptr<Client_manager>> _connection;

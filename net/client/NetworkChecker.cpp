@@ -9,16 +9,24 @@
 #include "net/shared/NetLog.hpp"
 #include "net/shared/ServerBase.hpp"
 #include "net/shared/ServerExtensions.hpp"
+#include "net/shared/ThreadManager.hpp"
 
 #include "engine/core/Routine.hpp"
 #include "engine/core/Waits.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
 
 namespace Corvane {
+
+namespace {
+
+constexpr int kSocketWorkerThreads = 2;
+
+}  // namespace
 
 tp::engine::Routine NetworkChecker::availabilityWatch() {
   while (true) {
@@ -40,10 +48,10 @@ tp::engine::Routine NetworkChecker::localAddressWatch() {
 }
 
 NetworkChecker::State& NetworkChecker::state() {
-  // The socket workers start first so that they stop last: connections still in the table
-  // at exit close their sockets on live workers.
-  static const bool workersFirst = (detail::SocketWorkers::context(), true);
-  (void)workersFirst;
+  // The main-thread queue must outlive the socket workers that feed it: touched first, it
+  // is destroyed after the state that owns them.
+  static const bool queueFirst = (ThreadManager::WaitForWork(std::chrono::milliseconds(0)), true);
+  (void)queueFirst;
   static State s;
   return s;
 }
@@ -74,6 +82,7 @@ tp::engine::RoutineOwner& NetworkChecker::routines() {
 
 void NetworkChecker::Initialize(const std::string&, const std::string& IP, int PORT) {
   auto& s = state();
+  (void)socketWorkers();
   s.packetHandlers = {{1, &ClientHandle::Welcome},
                       {2, &ClientHandle::JsonFileHandle},
                       {4, &ClientHandle::CorvaneFileHandle},
@@ -110,8 +119,6 @@ void NetworkChecker::DisconnectFromServer() {
   s.ServerConnections.clear();
   for (auto& [address, data] : connections) data->DisconnectAll();
   s.ServerID = "needID";
-  s.isMasterConnected = false;
-  s.isGameServerConnected = false;
 }
 
 void NetworkChecker::RemoveConnection(const std::string& address) {
@@ -246,8 +253,23 @@ std::int32_t NetworkChecker::myId() { return state().myId; }
 const std::string& NetworkChecker::MasterServerAddr() { return state().MasterServerAddr; }
 const std::string& NetworkChecker::GameServerServerAddr() { return state().GameServerServerAddr; }
 int NetworkChecker::dataBufferSize() { return state().dataBufferSize; }
-bool NetworkChecker::isMasterConnected() { return state().isMasterConnected; }
-bool NetworkChecker::isGameServerConnected() { return state().isGameServerConnected; }
+bool NetworkChecker::isMasterConnected() { return anyRegistered(true); }
+bool NetworkChecker::isGameServerConnected() { return anyRegistered(false); }
+
+detail::SocketWorkers& NetworkChecker::socketWorkers() {
+  auto& workers = state().workers;
+  if (!workers) workers = std::make_unique<detail::SocketWorkers>(kSocketWorkerThreads);
+  return *workers;
+}
+
+detail::SocketWorkers* NetworkChecker::runningSocketWorkers() { return state().workers.get(); }
+
+bool NetworkChecker::anyRegistered(bool master) {
+  for (const auto& [address, data] : state().ServerConnections) {
+    if (data->isMasterServerConnection == master && data->isRegistered()) return true;
+  }
+  return false;
+}
 bool NetworkChecker::isInternetAvailable() { return state().isInternetAvailable; }
 const std::string& NetworkChecker::PlayerIP_V4() { return state().PlayerIP_V4; }
 
@@ -264,6 +286,8 @@ void NetworkChecker::reset() {
   auto connections = std::move(s.ServerConnections);
   for (auto& [address, data] : connections) data->DisconnectAll();
   connections.clear();
+  // Every node is gone now: the workers stop (joined) before the state starts afresh.
+  s.workers.reset();
   s = State{};
 }
 

@@ -25,6 +25,9 @@ class RoutineOwner;
 namespace Corvane {
 
 class ConnectionData;
+namespace detail {
+class SocketWorkers;
+}
 
 class NetworkChecker {
  public:
@@ -73,6 +76,7 @@ class NetworkChecker {
   [[nodiscard]] static const std::string& MasterServerAddr();
   [[nodiscard]] static const std::string& GameServerServerAddr();
   [[nodiscard]] static int dataBufferSize();
+  // Whether a connection to a master server / a game server has registered (assign_ID).
   [[nodiscard]] static bool isMasterConnected();
   [[nodiscard]] static bool isGameServerConnected();
   [[nodiscard]] static bool isInternetAvailable();
@@ -85,15 +89,24 @@ class NetworkChecker {
   // Owner of the connections' watch loops (ended by reset).
   [[nodiscard]] static tp::engine::RoutineOwner& routines();
 
-  // Drops every connection, listener registration and value (tests).
+  // Drops every connection, listener registration and value and stops the socket workers
+  // (joined); the next Initialize starts them again (tests).
   static void reset();
 
  private:
   friend class Client_manager;
   friend class ConnectionData;
+  friend class detail::SocketWorkers;  // drainForTests reaches the running workers
   struct State;
   static State& state();
   static tp::engine::NetworkInfo& networkInfo();
+  // Whether a connection to a master server (or to a game server) in the table is registered.
+  static bool anyRegistered(bool master);
+  // The socket workers every node runs on: started by Initialize (or the first connection
+  // made without it), stopped by reset, after every connection is gone.
+  static detail::SocketWorkers& socketWorkers();
+  // The running workers, or null before Initialize and after reset.
+  static detail::SocketWorkers* runningSocketWorkers();
   static tp::engine::Routine availabilityWatch();
   static tp::engine::Routine localAddressWatch();
 };

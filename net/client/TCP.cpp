@@ -20,13 +20,14 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 
 struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
-  Impl(detail::NodeReport report, std::size_t bufferSize, std::size_t maxFrame)
-      : strand(asio::make_strand(detail::SocketWorkers::context())),
+  Impl(detail::NodeReport report, const NodeSettings& settings)
+      : strand(asio::make_strand(settings.workers->context())),
         resolver(strand),
         socket(strand),
         report(std::move(report)),
-        receiveBuffer(bufferSize),
-        intake(maxFrame) {}
+        receiveBuffer(settings.readBufferSize),
+        intake(settings.maxFrameLength),
+        sendQueue(settings.maxSendQueueBytes) {}
 
   asio::strand<asio::io_context::executor_type> strand;
   tcp::resolver resolver;
@@ -100,7 +101,18 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
 
   void send(std::vector<std::uint8_t> frame) {
     if (closed) return;
-    if (sendQueue.push(std::move(frame), open)) doWrite();
+    switch (sendQueue.push(std::move(frame), open)) {
+      case detail::WriteQueue::Pushed::writeNow:
+        doWrite();
+        break;
+      case detail::WriteQueue::Pushed::queued:
+        break;
+      case detail::WriteQueue::Pushed::full:
+        const std::string reason = sendQueue.fullReason();
+        close();
+        report.closed(reason);
+        break;
+    }
   }
 
   void doWrite() {
@@ -127,8 +139,8 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
   }
 };
 
-TCP::TCP(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, std::size_t bufferSize, std::size_t maxFrameLength)
-    : impl_(std::make_shared<Impl>(detail::NodeReport{std::move(instance), tag}, bufferSize, maxFrameLength)) {}
+TCP::TCP(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, const NodeSettings& settings)
+    : impl_(std::make_shared<Impl>(detail::NodeReport{std::move(instance), tag}, settings)) {}
 
 TCP::~TCP() { Disconnect(); }
 

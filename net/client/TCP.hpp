@@ -1,11 +1,12 @@
 #pragma once
 // The stream-socket node of a Client_manager: connects, reads up to the buffer size at a
 // time, reassembles frames and queues them for the main thread; writes frames in order,
-// one write in flight.
+// one write in flight, at most maxSendQueueBytes queued (past it the node closes).
 // Thread safety: the methods are for the main thread; the socket work runs on the workers
 // and reports through NodeOwner.
 
 #include "net/client/NodeOwner.hpp"
+#include "net/client/NodeSettings.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -16,14 +17,14 @@ namespace Corvane {
 
 class TCP {
  public:
-  TCP(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, std::size_t bufferSize, std::size_t maxFrameLength);
+  TCP(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, const NodeSettings& settings);
   ~TCP();
   TCP(const TCP&) = delete;
   TCP& operator=(const TCP&) = delete;
 
   // Starts resolving and connecting; reports opened, startFailed or connectFailed.
   void Connect(const std::string& host, int port);
-  // Queues one finished frame (length included).
+  // Queues one finished frame (length included); a full queue closes the node (reported).
   void SendData(std::vector<std::uint8_t> frame);
   // Closes the socket; no report follows that the owner must act on.
   void Disconnect();

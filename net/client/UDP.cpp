@@ -18,12 +18,12 @@ namespace asio = boost::asio;
 using asio::ip::udp;
 
 struct UDP::Impl : std::enable_shared_from_this<UDP::Impl> {
-  Impl(detail::NodeReport report, std::size_t bufferSize, std::size_t maxFrame)
-      : strand(asio::make_strand(detail::SocketWorkers::context())),
+  Impl(detail::NodeReport report, const NodeSettings& settings)
+      : strand(asio::make_strand(settings.workers->context())),
         socket(strand),
         report(std::move(report)),
-        receiveBuffer(bufferSize),
-        maxFrame(maxFrame) {}
+        receiveBuffer(settings.readBufferSize),
+        maxFrame(settings.maxFrameLength) {}
 
   asio::strand<asio::io_context::executor_type> strand;
   udp::socket socket;
@@ -101,8 +101,8 @@ struct UDP::Impl : std::enable_shared_from_this<UDP::Impl> {
   }
 };
 
-UDP::UDP(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, std::size_t bufferSize, std::size_t maxFrameLength)
-    : impl_(std::make_shared<Impl>(detail::NodeReport{std::move(instance), tag}, bufferSize, maxFrameLength)) {}
+UDP::UDP(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, const NodeSettings& settings)
+    : impl_(std::make_shared<Impl>(detail::NodeReport{std::move(instance), tag}, settings)) {}
 
 UDP::~UDP() { Disconnect(); }
 

@@ -6,6 +6,7 @@
 // and reports through NodeOwner.
 
 #include "net/client/NodeOwner.hpp"
+#include "net/client/NodeSettings.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -16,7 +17,7 @@ namespace Corvane {
 
 class UDP {
  public:
-  UDP(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, std::size_t bufferSize, std::size_t maxFrameLength);
+  UDP(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, const NodeSettings& settings);
   ~UDP();
   UDP(const UDP&) = delete;
   UDP& operator=(const UDP&) = delete;

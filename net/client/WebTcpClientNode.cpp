@@ -23,14 +23,15 @@ namespace websocket = beast::websocket;
 using asio::ip::tcp;
 
 struct WebTcpClientNode::Impl : std::enable_shared_from_this<WebTcpClientNode::Impl> {
-  Impl(detail::NodeReport report, std::size_t maxFrame)
-      : strand(asio::make_strand(detail::SocketWorkers::context())),
+  Impl(detail::NodeReport report, const NodeSettings& settings)
+      : strand(asio::make_strand(settings.workers->context())),
         resolver(strand),
         ws(strand),
         report(std::move(report)),
-        intake(maxFrame) {
+        intake(settings.maxFrameLength),
+        sendQueue(settings.maxSendQueueBytes) {
     // One message may carry several frames, never more than two of the largest.
-    ws.read_message_max(2 * (maxFrame + 4));
+    ws.read_message_max(2 * (settings.maxFrameLength + 4));
   }
 
   asio::strand<asio::io_context::executor_type> strand;
@@ -117,7 +118,18 @@ struct WebTcpClientNode::Impl : std::enable_shared_from_this<WebTcpClientNode::I
 
   void send(std::vector<std::uint8_t> frame) {
     if (closed) return;
-    if (sendQueue.push(std::move(frame), isSocketConnected)) doWrite();
+    switch (sendQueue.push(std::move(frame), isSocketConnected)) {
+      case detail::WriteQueue::Pushed::writeNow:
+        doWrite();
+        break;
+      case detail::WriteQueue::Pushed::queued:
+        break;
+      case detail::WriteQueue::Pushed::full:
+        const std::string reason = sendQueue.fullReason();
+        close();
+        report.closed(reason);
+        break;
+    }
   }
 
   void doWrite() {
@@ -142,8 +154,8 @@ struct WebTcpClientNode::Impl : std::enable_shared_from_this<WebTcpClientNode::I
   }
 };
 
-WebTcpClientNode::WebTcpClientNode(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, std::size_t maxFrameLength)
-    : impl_(std::make_shared<Impl>(detail::NodeReport{std::move(instance), tag}, maxFrameLength)) {}
+WebTcpClientNode::WebTcpClientNode(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, const NodeSettings& settings)
+    : impl_(std::make_shared<Impl>(detail::NodeReport{std::move(instance), tag}, settings)) {}
 
 WebTcpClientNode::~WebTcpClientNode() { Close(); }
 

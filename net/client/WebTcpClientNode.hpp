@@ -6,6 +6,7 @@
 // and reports through NodeOwner.
 
 #include "net/client/NodeOwner.hpp"
+#include "net/client/NodeSettings.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,7 @@ class WebTcpClientNode {
  public:
   static constexpr const char* kPath = "/WebSocketNode";
 
-  WebTcpClientNode(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, std::size_t maxFrameLength);
+  WebTcpClientNode(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, const NodeSettings& settings);
   ~WebTcpClientNode();
   WebTcpClientNode(const WebTcpClientNode&) = delete;
   WebTcpClientNode& operator=(const WebTcpClientNode&) = delete;
@@ -26,7 +27,7 @@ class WebTcpClientNode {
   // Resolves, connects and runs the WebSocket handshake; reports opened (the socket is
   // then connected), startFailed or connectFailed.
   void Connect(const std::string& host, int port);
-  // Sends one finished frame as one binary message.
+  // Sends one finished frame as one binary message; a full send queue closes the node (reported).
   void SendData(std::vector<std::uint8_t> frame);
   void Close();
   [[nodiscard]] std::uint64_t bytesReceived() const;

@@ -4,6 +4,8 @@
 // server holds the live rooms with their game logic. Players that stay away lose their
 // seat after the room's removePlayerTime; rooms below their minimum are destroyed after
 // timeToDestroy. Both timers are routines on the main thread.
+// One role per source file: Matchmaking_main_master.cpp, Matchmaking_main_game.cpp, and
+// what both share in Matchmaking_main.cpp.
 // Thread safety: main thread only.
 
 #include "net/server/ActivePlayerRooms.hpp"

@@ -1,5 +1,6 @@
 #include "net/shared/SharedVariables.hpp"
 
+#include <algorithm>
 #include <atomic>
 
 namespace Corvane {
@@ -11,6 +12,7 @@ struct Switches {
   std::atomic<bool> managerUdp{false};
   std::atomic<bool> masterWebSocket{false};
   std::atomic<std::size_t> maxFrame{SharedVariables::kDefaultMaxFrameLength};
+  std::atomic<std::size_t> maxSendQueue{SharedVariables::kDefaultMaxSendQueueBytes};
 };
 
 Switches& switches() {
@@ -32,11 +34,16 @@ void SharedVariables::setMasterServerWebSocket(bool useWebSocket) { switches().m
 
 std::size_t SharedVariables::maxFrameLength() { return switches().maxFrame; }
 void SharedVariables::setMaxFrameLength(std::size_t bytes) { switches().maxFrame = bytes; }
+std::size_t SharedVariables::maxSendQueueBytes() {
+  return std::max(switches().maxSendQueue.load(), switches().maxFrame.load() + 4);
+}
+void SharedVariables::setMaxSendQueueBytes(std::size_t bytes) { switches().maxSendQueue = bytes; }
 
 void SharedVariables::reset() {
   setManagerSwitches(false, false);
   setMasterServerWebSocket(false);
   setMaxFrameLength(kDefaultMaxFrameLength);
+  setMaxSendQueueBytes(kDefaultMaxSendQueueBytes);
 }
 
 }  // namespace Corvane

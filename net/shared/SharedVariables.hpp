@@ -1,7 +1,8 @@
 #pragma once
 // Transport switches read by both ends. The driver components set them when they start
 // (a client's CorvaneManager with useWebSocket/useUDP, a master server component with its
-// useWebSocket) and clear them when they go. The largest accepted frame is kept here too.
+// useWebSocket) and clear them when they go. The largest accepted frame and the client's
+// send-queue cap are kept here too.
 // Thread safety: every member may be read from any thread (atomics).
 
 #include <cstddef>
@@ -11,6 +12,7 @@ namespace Corvane {
 class SharedVariables {
  public:
   static constexpr std::size_t kDefaultMaxFrameLength = 1024 * 1024;
+  static constexpr std::size_t kDefaultMaxSendQueueBytes = 1024 * 1024;
 
   // Every TCP-protocol connection of the process runs as a WebSocket connection.
   [[nodiscard]] static bool isWebSocket();
@@ -23,6 +25,10 @@ class SharedVariables {
   // Frames whose length field is above this end their connection.
   [[nodiscard]] static std::size_t maxFrameLength();
   static void setMaxFrameLength(std::size_t bytes);
+  // A client connection whose frames not yet written pass this many bytes is dropped (and
+  // reconnected by its watch loop); never below the largest frame.
+  [[nodiscard]] static std::size_t maxSendQueueBytes();
+  static void setMaxSendQueueBytes(std::size_t bytes);
 
   static void reset();
 };

@@ -157,6 +157,14 @@ struct HandOptimizer::Search {
   std::array<int, kCodes> naturals{};
   std::array<int, kCodes> wilds{};
 
+  // The groups of the best hand that opens with the pure sequence `first` (the life), its
+  // jokers spread over the melds the traced search chose; `discard` receives the card the
+  // with-discard value drops.
+  CardGroups groupsWithLife(const Meld& first, bool withDiscardValue, std::string* discard);
+  // The groups of the best hand without a life: pure sequences and single cards, printed
+  // jokers alone.
+  CardGroups groupsWithoutLife(bool withDiscardValue, std::string* discard);
+
   void startHand() {
     if (++stamp == 0) {
       for (Entry& e : table) e.stamp = 0;
@@ -370,6 +378,79 @@ int scoreGroups(const CardGroups& groups, const DealJokers& deal, std::size_t ca
 
 }  // namespace
 
+// Replays the search for `first` with the same choices, this time keeping them.
+CardGroups HandOptimizer::Search::groupsWithLife(const Meld& first, bool withDiscardValue, std::string* discard) {
+  CardGroups groups;
+  Plan plan;
+  std::vector<std::string> spare;  // jokers not standing as themselves
+  std::array<int, kCodes> wildsLeft = wilds;
+  std::uint32_t mask = rest.fullMask();
+  CardGroup run;
+  for (std::uint8_t i = 0; i < first.size; ++i) {
+    const int key = first.codes[i];
+    run.push_back(codeText(key));
+    if (naturals[static_cast<std::size_t>(key)] > 0) {
+      const std::uint32_t free = mask & rest.slotsOf[key];
+      mask ^= free & (~free + 1);
+    } else {
+      --wildsLeft[static_cast<std::size_t>(key)];
+    }
+  }
+  orderRun(run);
+  groups.push_back(std::move(run));
+  for (int key = 0; key < kCodes; ++key)
+    for (int c = 0; c < wildsLeft[static_cast<std::size_t>(key)]; ++c) spare.push_back(codeText(key));
+  spare.insert(spare.end(), static_cast<std::size_t>(printed), "JJ");
+  trace(rest, 0, mask, static_cast<int>(spare.size()), true, withDiscardValue, plan);
+  const std::size_t restStart = groups.size();
+  for (const Meld* m : plan.melds) {
+    CardGroup g;
+    for (std::uint8_t i = 0; i < m->size; ++i) g.push_back(codeText(m->codes[i]));
+    if (m->isSequence) orderRun(g);
+    for (int j = 0; j < m->need; ++j) {
+      g.push_back(spare.back());
+      spare.pop_back();
+    }
+    groups.push_back(std::move(g));
+  }
+  for (int slot : plan.alone) groups.push_back({codeText(rest.codeOf[static_cast<std::size_t>(slot)])});
+  if (plan.discardSlot >= 0) *discard = codeText(rest.codeOf[static_cast<std::size_t>(plan.discardSlot)]);
+  if (plan.discardJoker) {
+    *discard = spare.back();
+    spare.pop_back();
+  }
+  if (plan.jokerSequence) {
+    groups.push_back(spare);
+  } else if (!plan.melds.empty()) {
+    CardGroup& host = groups[restStart];  // jokers added to a run or set keep it valid
+    host.insert(host.end(), spare.begin(), spare.end());
+  } else {
+    for (std::string& joker : spare) groups.push_back({std::move(joker)});
+  }
+  return groups;
+}
+
+CardGroups HandOptimizer::Search::groupsWithoutLife(bool withDiscardValue, std::string* discard) {
+  CardGroups groups;
+  Plan plan;
+  trace(pure, 1, pure.fullMask(), printed, false, withDiscardValue, plan);
+  for (const Meld* m : plan.melds) {
+    CardGroup g;
+    for (std::uint8_t i = 0; i < m->size; ++i) g.push_back(codeText(m->codes[i]));
+    orderRun(g);
+    groups.push_back(std::move(g));
+  }
+  for (int slot : plan.alone) groups.push_back({codeText(pure.codeOf[static_cast<std::size_t>(slot)])});
+  if (plan.discardSlot >= 0) *discard = codeText(pure.codeOf[static_cast<std::size_t>(plan.discardSlot)]);
+  int printedLeft = printed;
+  if (plan.discardJoker) {
+    *discard = "JJ";
+    --printedLeft;
+  }
+  for (int j = 0; j < printedLeft; ++j) groups.push_back({"JJ"});
+  return groups;
+}
+
 HandOptimizer::HandOptimizer() : search_(std::make_unique<Search>()) {}
 HandOptimizer::~HandOptimizer() = default;
 
@@ -424,78 +505,13 @@ OptimizedHand HandOptimizer::optimize(std::span<const std::string> hand, const D
     if (v.with < life.with) life.with = v.with, firstPure[1] = &m;
   }
 
-  // Builds the groups of one traced choice; `discard` receives the discarded card.
+  // One traced choice: the life when it is at least as good as none and one was found.
   auto build = [&](bool withDiscardValue, std::string* discard) {
-    const int which = withDiscardValue ? 1 : 0;
-    const bool useLife = (withDiscardValue ? life.with <= noLife.with : life.without <= noLife.without) &&
-                         firstPure[static_cast<std::size_t>(which)] != nullptr;
-    CardGroups groups;
-    Plan plan;
-    std::vector<std::string> spare;  // jokers not standing as themselves
-    if (useLife) {
-      const Meld& first = *firstPure[static_cast<std::size_t>(which)];
-      std::array<int, kCodes> wildsLeft = s.wilds;
-      std::uint32_t mask = s.rest.fullMask();
-      CardGroup run;
-      for (std::uint8_t i = 0; i < first.size; ++i) {
-        const int key = first.codes[i];
-        run.push_back(codeText(key));
-        if (s.naturals[static_cast<std::size_t>(key)] > 0) {
-          const std::uint32_t free = mask & s.rest.slotsOf[key];
-          mask ^= free & (~free + 1);
-        } else {
-          --wildsLeft[static_cast<std::size_t>(key)];
-        }
-      }
-      orderRun(run);
-      groups.push_back(std::move(run));
-      for (int key = 0; key < kCodes; ++key)
-        for (int c = 0; c < wildsLeft[static_cast<std::size_t>(key)]; ++c) spare.push_back(codeText(key));
-      spare.insert(spare.end(), static_cast<std::size_t>(s.printed), "JJ");
-      s.trace(s.rest, 0, mask, static_cast<int>(spare.size()), true, withDiscardValue, plan);
-      const std::size_t restStart = groups.size();
-      for (const Meld* m : plan.melds) {
-        CardGroup g;
-        for (std::uint8_t i = 0; i < m->size; ++i) g.push_back(codeText(m->codes[i]));
-        if (m->isSequence) orderRun(g);
-        for (int j = 0; j < m->need; ++j) {
-          g.push_back(spare.back());
-          spare.pop_back();
-        }
-        groups.push_back(std::move(g));
-      }
-      for (int slot : plan.alone) groups.push_back({codeText(s.rest.codeOf[static_cast<std::size_t>(slot)])});
-      if (plan.discardSlot >= 0) *discard = codeText(s.rest.codeOf[static_cast<std::size_t>(plan.discardSlot)]);
-      if (plan.discardJoker) {
-        *discard = spare.back();
-        spare.pop_back();
-      }
-      if (plan.jokerSequence) {
-        groups.push_back(spare);
-      } else if (!plan.melds.empty()) {
-        CardGroup& host = groups[restStart];  // jokers added to a run or set keep it valid
-        host.insert(host.end(), spare.begin(), spare.end());
-      } else {
-        for (std::string& joker : spare) groups.push_back({std::move(joker)});
-      }
-    } else {
-      s.trace(s.pure, 1, s.pure.fullMask(), s.printed, false, withDiscardValue, plan);
-      for (const Meld* m : plan.melds) {
-        CardGroup g;
-        for (std::uint8_t i = 0; i < m->size; ++i) g.push_back(codeText(m->codes[i]));
-        orderRun(g);
-        groups.push_back(std::move(g));
-      }
-      for (int slot : plan.alone) groups.push_back({codeText(s.pure.codeOf[static_cast<std::size_t>(slot)])});
-      if (plan.discardSlot >= 0) *discard = codeText(s.pure.codeOf[static_cast<std::size_t>(plan.discardSlot)]);
-      int printedLeft = s.printed;
-      if (plan.discardJoker) {
-        *discard = "JJ";
-        --printedLeft;
-      }
-      for (int j = 0; j < printedLeft; ++j) groups.push_back({"JJ"});
-    }
-    return groups;
+    const std::size_t which = withDiscardValue ? 1 : 0;
+    const bool lifeIsBetter = withDiscardValue ? life.with <= noLife.with : life.without <= noLife.without;
+    if (lifeIsBetter && firstPure[which] != nullptr)
+      return s.groupsWithLife(*firstPure[which], withDiscardValue, discard);
+    return s.groupsWithoutLife(withDiscardValue, discard);
   };
 
   OptimizedHand result;

@@ -5,8 +5,8 @@
 #include "api/APIStatus.hpp"
 #include "app/GeneralFX.hpp"
 #include "app/GeneralManager.hpp"
-#include "app/LocalPlayer.hpp"
-#include "app/LocalVariable.hpp"
+#include "session/LocalPlayer.hpp"
+#include "session/LocalVariable.hpp"
 #include "app/StartupScreen.hpp"
 #include "app/Vibration.hpp"
 #include "engine/scene/World.hpp"
@@ -14,6 +14,10 @@
 #include "engine/services/loop/ServicesFrameHook.hpp"
 #include "engine/testing/ScreenTester.hpp"
 #include "engine/ui/Text.hpp"
+#include "net/client/Client.hpp"
+#include "net/client/CorvaneManager.hpp"
+#include "net/client/detail/SocketWorkers.hpp"
+#include "net/shared/SharedVariables.hpp"
 #include "tests/support/HttpFixtureServer.hpp"
 #include "tests/support/PollUntil.hpp"
 
@@ -58,6 +62,10 @@ class AppTest : public ::testing::Test {
     LocalVariable::reset();
     LocalPlayer::reset();
     Vibration::reset();
+    Corvane::Client::reset();
+    Corvane::CorvaneManager::reset();
+    Corvane::detail::SocketWorkers::drainForTests();
+    Corvane::SharedVariables::reset();
   }
 
   // Registers and opens the start-up screen.

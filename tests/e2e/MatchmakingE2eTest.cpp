@@ -10,7 +10,6 @@
 #include "net/client/Lobby_main.hpp"
 #include "net/client/NetworkChecker.hpp"
 #include "net/client/Room.hpp"
-#include "net/client/detail/SocketWorkers.hpp"
 #include "net/shared/FindRoom.hpp"
 #include "net/shared/RoomSuccess.hpp"
 #include "net/shared/SharedVariables.hpp"
@@ -103,7 +102,6 @@ class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
 
   void TearDown() override {
     Client::reset();
-    detail::SocketWorkers::drainForTests();
     ThreadManager::reset();
     SharedVariables::reset();
     if (master) {

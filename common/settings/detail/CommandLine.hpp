@@ -22,6 +22,7 @@ struct FieldSpec {
   std::string defaultJson;  // the default, as JSON text, for --help
   bool isList = false;      // repeatable flag
   ValueKind kind = ValueKind::Text;
+  bool fileOnly = false;  // no flag: the settings file only
 };
 
 template <class T>

@@ -5,6 +5,7 @@
 #include "net/client/ConnectionData.hpp"
 #include "net/client/DevicePlatform.hpp"
 #include "net/client/detail/OwnHostName.hpp"
+#include "net/client/detail/SocketWorkers.hpp"
 #include "net/client/NetworkChecker.hpp"
 
 #include "engine/core/FrameLoop.hpp"
@@ -20,6 +21,8 @@
 namespace Corvane {
 
 struct NetworkChecker::State {
+  // First, so that it is destroyed last: the connections below close their sockets on it.
+  std::unique_ptr<detail::SocketWorkers> workers;
   std::string ip = "127.0.0.1";
   int port = 30000;
   std::string ServerID = "needID";
@@ -28,8 +31,6 @@ struct NetworkChecker::State {
   std::string MasterServerAddr;
   std::string GameServerServerAddr;
   int dataBufferSize = 8192;
-  bool isMasterConnected = false;
-  bool isGameServerConnected = false;
   bool isInternetAvailable = false;
   std::map<std::int32_t, PacketHandler> packetHandlers;
   std::string PlayerIP_V4;

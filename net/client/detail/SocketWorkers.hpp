@@ -1,8 +1,11 @@
 #pragma once
 // The worker threads that run every socket completion of the client (connect, read,
-// receive, WebSocket callbacks). Only the transport .cpp files use it.
-// Thread safety: context() from any thread; stopForTests from the main thread when no
-// transport is alive.
+// receive, WebSocket callbacks). Owned by NetworkChecker, which starts them before the
+// first connection and stops them (joined) in reset, after every node is gone.
+// Thread safety: context() from any thread while the workers live; construction,
+// destruction and drain on the main thread.
+
+#include <memory>
 
 namespace boost::asio {
 class io_context;
@@ -12,11 +15,21 @@ namespace Corvane::detail {
 
 class SocketWorkers {
  public:
-  // The shared I/O context; starts the workers on first use.
-  static boost::asio::io_context& context();
-  // Waits until every completion queued so far has run (tests that must see a socket
-  // closed before they go on).
+  explicit SocketWorkers(int threads);
+  ~SocketWorkers();  // stops the context and joins the threads; pending completions are dropped
+  SocketWorkers(const SocketWorkers&) = delete;  // owns threads
+  SocketWorkers& operator=(const SocketWorkers&) = delete;
+
+  [[nodiscard]] boost::asio::io_context& context();
+  // Waits until every completion queued so far has run (a test that must see a socket
+  // closed before it goes on).
+  void drain();
+  // drain() on the workers NetworkChecker runs; nothing when none run (tests).
   static void drainForTests();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace Corvane::detail

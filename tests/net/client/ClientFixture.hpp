@@ -5,7 +5,6 @@
 
 #include "net/client/Client.hpp"
 #include "net/client/NetworkChecker.hpp"
-#include "net/client/detail/SocketWorkers.hpp"
 #include "net/shared/SharedVariables.hpp"
 #include "net/shared/ThreadManager.hpp"
 
@@ -42,7 +41,6 @@ class ClientFixture : public ::testing::Test {
   void TearDown() override {
     Client::reset();
     SharedVariables::reset();
-    detail::SocketWorkers::drainForTests();
     ThreadManager::reset();
   }
 

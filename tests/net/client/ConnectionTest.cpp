@@ -72,6 +72,68 @@ TEST_P(StreamConnection, PingsAreAnsweredWithTheConnectionsOwnId) {
   EXPECT_EQ(Client::MyID(), "c9");
 }
 
+TEST_P(StreamConnection, TheStateFollowsTheHandshakeAndOnlyRegistrationCountsAsConnectedToTheMaster) {
+  S server(options(false));
+  connectMaster(server);
+  const Client_manager* connection =
+      NetworkChecker::connection("127.0.0.1:" + std::to_string(server.port()))->connection(ConnectionProtocols::TCP);
+  EXPECT_EQ(connection->state(), ConnectionState::connecting);
+  ASSERT_TRUE(pumpUntil([&] { return server.connectionCount() == 1; }));
+  server.sendFrame(0, 1, S::join({S::text("hello"), S::number(5)}));
+  ASSERT_TRUE(pumpUntil([&] { return connection->state() == ConnectionState::connected; }));
+  EXPECT_TRUE(connection->isConnected());
+  EXPECT_FALSE(Client::isMasterConnected());  // welcome alone is not registration
+
+  server.sendFrame(0, 3, S::join({S::number(5), S::text("c9")}));
+  ASSERT_TRUE(pumpUntil([&] { return connection->state() == ConnectionState::registered; }));
+  EXPECT_TRUE(Client::isMasterConnected());
+
+  server.close(0);
+  ASSERT_TRUE(pumpUntil([&] { return connection->state() == ConnectionState::idle; }));
+  EXPECT_FALSE(Client::isMasterConnected());
+  EXPECT_TRUE(connection->allowReconnect());
+  EXPECT_EQ(events, (std::vector<std::string>{"master+", "master-"}));
+}
+
+TEST_P(StreamConnection, DisconnectFromServerEndsTheConnectionForGood) {
+  S server(options());
+  connectMaster(server);
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 1; }));
+  const std::string address = "127.0.0.1:" + std::to_string(server.port());
+  Client_manager* connection = NetworkChecker::connection(address)->connection(ConnectionProtocols::TCP);
+  connection->DisconnectFromServer();
+  EXPECT_EQ(connection->state(), ConnectionState::ended);
+  EXPECT_EQ(events, (std::vector<std::string>{"master+", "master-"}));
+  runner.advance(10.0);  // watch loop passes: nothing reconnects
+  EXPECT_EQ(connection->state(), ConnectionState::ended);
+  EXPECT_EQ(server.connectionCount(), 1u);
+}
+
+TEST_P(StreamConnection, AServerThatStopsReadingIsDroppedOnceTheSendQueueIsFullAndReconnected) {
+  SharedVariables::setMaxSendQueueBytes(2 * 1024 * 1024);  // at least the largest frame
+  S::Options o = options();
+  o.readAfterRegistration = false;
+  S server(o);
+  connectMaster(server);
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 1; }));
+  // 64 KiB frames until the kernel's buffers and then the queue are full.
+  const std::string payload(64 * 1024, 'x');
+  for (int i = 0; i < 400 && events.size() == 1; ++i) {
+    Client::SendDataToMaster(R"({"type":"chat","text":")" + payload + "\"}", ConnectionProtocols::TCP);
+    ThreadManager::WaitForWork(std::chrono::milliseconds(1));
+    runner.advance(0.02);
+  }
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 2; }));
+  EXPECT_EQ(events.back(), "master-");
+  EXPECT_EQ(countLog(std::string(GetParam() == Stream::Tcp ? "TCP" : "WebSocket") +
+                     " connection to 127.0.0.1:" + std::to_string(server.port()) +
+                     " ended :: send queue above 2097152 bytes: the server stopped reading"),
+            1);
+  runner.advance(5.0);  // the watch loop's next pass reconnects
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
+  EXPECT_EQ(events.back(), "master+ again");
+}
+
 TEST_P(StreamConnection, FiveSecondsOfSilenceDropTheConnectionAndALaterPassReconnects) {
   S server(options());
   connectMaster(server);
@@ -163,9 +225,10 @@ TEST_F(ClientFixture, ARefusedConnectStaysConnectingThenRetriesAboutEveryFewSeco
   EXPECT_TRUE(events.empty());
 }
 
-TEST_F(ClientFixture, UdpSendsItsHelloFirstAndLaterDatagramsCarryTheIdFromItsWelcome) {
+TEST_F(ClientFixture, UdpSaysHelloWithTheStreamsKeyAndLaterDatagramsCarryTheIdFromItsWelcome) {
   S::Options o;
   o.udp = true;
+  o.udpKey = "k3y";
   S server(o);
   initialize(server.port());
   Client::ConnectToServer("127.0.0.1", server.port(), {ConnectionProtocols::UDP}, true, "u7");
@@ -173,7 +236,8 @@ TEST_F(ClientFixture, UdpSendsItsHelloFirstAndLaterDatagramsCarryTheIdFromItsWel
   ASSERT_EQ(data->connectionCount(), 2u);  // TCP first, then UDP
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 2; }));
   EXPECT_EQ(events, (std::vector<std::string>{"master+", "master+"}));
-  EXPECT_EQ(server.datagrams().at(0), S::join({S::number(0), S::text("u7")}));  // client id 0, no kind
+  // Client id 0, no kind; the key from the stream's assign_ID after the id.
+  EXPECT_EQ(server.datagrams().at(0), S::join({S::number(0), S::text("u7_k3y")}));
 
   server.sendDatagram(S::frame(6, S::number(9)));
   ASSERT_TRUE(pumpUntil([&] { return server.datagrams().size() == 2; }));
@@ -192,7 +256,7 @@ TEST_F(ClientFixture, UdpSendsItsHelloFirstAndLaterDatagramsCarryTheIdFromItsWel
   runner.advance(5.0);
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 4; }));
   EXPECT_EQ(events.back(), "master+ again");
-  EXPECT_EQ(server.datagrams().back(), S::join({S::number(0), S::text("u7")}));
+  EXPECT_EQ(server.datagrams().back(), S::join({S::number(0), S::text("u7_k3y")}));
 }
 
 TEST_F(ClientFixture, AUdpSendBeforeTheProcessHasAClientIdSendsNothing) {

@@ -46,6 +46,7 @@ struct ScriptedServer::Impl : std::enable_shared_from_this<ScriptedServer::Impl>
     std::vector<Bytes> frames;
     std::int32_t slot = 0;
     bool open = true;
+    bool registered = false;  // io thread
   };
 
   explicit Impl(Options o) : options(std::move(o)), acceptor(io), udpSocket(io) {}
@@ -126,7 +127,9 @@ struct ScriptedServer::Impl : std::enable_shared_from_this<ScriptedServer::Impl>
     const std::string user = p.ReadString();
     const std::string id = user == "needID" ? options.connectionId : user;
     queue(c, frame(4, text(R"({"type":"serverid","ConnectionId":")" + id + "\"}")));
-    queue(c, frame(3, join({number(c.slot), text(id)})));
+    queue(c, frame(3, options.udpKey.empty() ? join({number(c.slot), text(id)})
+                                             : join({number(c.slot), text(id), text(options.udpKey)})));
+    c.registered = true;
   }
 
   void onFrames(const std::shared_ptr<Connection>& c, std::span<const std::uint8_t> chunk) {
@@ -150,6 +153,7 @@ struct ScriptedServer::Impl : std::enable_shared_from_this<ScriptedServer::Impl>
                                    return;
                                  }
                                  self->onFrames(c, std::span<const std::uint8_t>(c->buffer.data(), n));
+                                 if (c->registered && !self->options.readAfterRegistration) return;
                                  self->doRead(c);
                                });
   }
@@ -163,6 +167,7 @@ struct ScriptedServer::Impl : std::enable_shared_from_this<ScriptedServer::Impl>
       const auto data = c->wsBuffer.cdata();
       self->onFrames(c, std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data.data()), data.size()));
       c->wsBuffer.consume(c->wsBuffer.size());
+      if (c->registered && !self->options.readAfterRegistration) return;
       self->doReadWs(c);
     });
   }

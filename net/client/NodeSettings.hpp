@@ -1,0 +1,22 @@
+#pragma once
+// What a Client_manager gives each node (TCP, UDP, WebSocket) it opens: the workers its
+// socket runs on and the sizes it keeps to.
+
+#include <cstddef>
+
+namespace Corvane {
+
+namespace detail {
+class SocketWorkers;
+}
+
+struct NodeSettings {
+  detail::SocketWorkers* workers = nullptr;  // not owned; runs until every node is gone
+  std::size_t readBufferSize = 8192;         // bytes read (or datagram received) at a time
+  std::size_t maxFrameLength = 1024 * 1024;  // a longer frame ends the connection
+  // Stream nodes: frames not yet written past this many bytes drop the connection (the peer
+  // stopped reading); the watch loop reconnects it.
+  std::size_t maxSendQueueBytes = 1024 * 1024;
+};
+
+}  // namespace Corvane

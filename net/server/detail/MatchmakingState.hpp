@@ -1,0 +1,71 @@
+#pragma once
+// What the two roles of Matchmaking_main share: its process-wide state and the helpers
+// both the master role (Matchmaking_main_master.cpp) and the game role
+// (Matchmaking_main_game.cpp) use. Nothing outside Matchmaking_main includes this.
+// Thread safety: main thread only.
+
+#include "net/server/ActivePlayerRooms.hpp"
+#include "net/server/GameServerInfo.hpp"
+#include "net/server/IRoomController.hpp"
+#include "net/server/RemovePlayerData.hpp"
+#include "net/server/RoomInfo.hpp"
+#include "net/server/ServerEvent.hpp"
+#include "net/server/ServerInfo.hpp"
+#include "net/shared/NetLog.hpp"
+#include "net/shared/ServerBase.hpp"
+
+#include "engine/core/RoutineOwner.hpp"
+
+#include <ctime>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Corvane::detail {
+
+struct MatchmakingState {
+  std::vector<std::shared_ptr<RoomInfo>> Rooms;  // in the order they were added
+  std::unordered_map<std::string, std::shared_ptr<RoomInfo>> roomsById;
+  std::unordered_map<std::string, ActivePlayerRooms> ActivePlayers;
+  bool isMasterServer = false;
+  std::shared_ptr<IRoomController> roomController;
+  std::vector<std::string> GeneratedIDsList;
+  std::vector<RemovePlayerData> removePlayerDatas;
+  std::set<std::string> countdowns;                         // rooms whose destruction countdown runs
+  std::set<std::pair<std::string, std::string>> restoring;  // (room, player) joins re-sent to a restarted game server
+  std::map<std::string, std::vector<std::string>> restoreCandidates;  // address -> rooms when the listing was asked
+  std::vector<GameServerInfo> gameServers;
+  std::map<std::string, ServerInfo> GameServersInfo;
+  std::function<std::time_t()> wallClock;
+  std::unique_ptr<tp::engine::RoutineOwner> routines;
+  ServerEvent<const std::string&>::Id addedSubscription = 0;
+  ServerEvent<const std::string&>::Id removedSubscription = 0;
+  bool initialized = false;
+};
+
+[[nodiscard]] MatchmakingState& matchmakingState();
+
+// The player a layer message speaks for: its ConnectionId, else the slot that sent it.
+[[nodiscard]] std::string playerOf(const ServerBase& message);
+// Adds a room to the catalogue unless one with its id is there.
+void addRoom(const std::shared_ptr<RoomInfo>& room);
+// Lists the room among the player's rooms (a new entry awaits the player's first arrival).
+void addToActivePlayer(const std::string& playerId, const std::shared_ptr<RoomInfo>& room);
+
+// Runs a call into the game logic; what it throws is logged under `what`.
+template <class F>
+void guarded(const char* what, F&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    NetLog::Error(std::string(what) + " :: " + e.what());
+  }
+}
+
+}  // namespace Corvane::detail
