@@ -255,8 +255,7 @@ Table::Table(TableConfig config, std::string roomId, TableOutput& output, tp::en
       loop_(loop),
       random_(random),
       audit_(audit),
-      money_(money),
-      bots_(config_.settings.botFirstDropPoints) {
+      money_(money) {
   unsigned char nonce[4];
   random_.fill(nonce, sizeof(nonce));
   roomNonce_ = toHex(nonce, sizeof(nonce));
@@ -1805,6 +1804,11 @@ void Table::writeAudit() {
 // ---------------------------------------------------------------------------------------
 // Computer players
 
+BotPolicy& Table::bots() {
+  if (!bots_) bots_ = std::make_unique<BotPolicy>(config_.settings.botFirstDropPoints);
+  return *bots_;
+}
+
 BotView Table::botView(int seat) const {
   BotView view;
   view.hand = seats_[seat].hand;
@@ -1832,11 +1836,11 @@ tp::engine::Routine Table::botTurn(int seat, int turnNumber) {
   co_await tp::engine::seconds(think());
   if (!stillMine()) co_return;
   if (seats_[seat].jodiAvailable && config_.jodi) (void)tryJodi(seat);
-  if (seats_[seat].firstTurn && bots_.dropsAtFirstTurn(botView(seat))) {
+  if (seats_[seat].firstTurn && bots().dropsAtFirstTurn(botView(seat))) {
     (void)tryFold(seat);
     co_return;
   }
-  const bool open = bots_.drawsOpenTop(botView(seat));
+  const bool open = bots().drawsOpenTop(botView(seat));
   if (const std::string why = tryDraw(seat, !open, groupsText(seat, false)); !why.empty()) {
     spdlog::error("table {}: computer player {} refused a draw: {}", roomId_, seats_[seat].id, why);
     co_return;
@@ -1844,7 +1848,7 @@ tp::engine::Routine Table::botTurn(int seat, int turnNumber) {
   if (!stillMine()) co_return;
   co_await tp::engine::seconds(think());
   if (!stillMine()) co_return;
-  const BotDiscard choice = bots_.discard(botView(seat));
+  const BotDiscard choice = bots().discard(botView(seat));
   const bool finish = choice.finish && isValidShow(choice.groupsAfter, deal_->jokers);
   const std::string why = tryDiscard(seat, choice.card, positionOf(seats_[seat].groups14, choice.card), false,
                                      convertLLtoString(choice.groupsAfter), finish);
@@ -1860,7 +1864,7 @@ tp::engine::Routine Table::botDeclare(int seat) {
   if (!deal_ || deal_->over) co_return;
   const bool due = (phase_ == Phase::Finish && deal_->finisher == seat) || (phase_ == Phase::Declare && isActive(seat));
   if (!due) co_return;
-  const std::string why = tryDeclare(seat, convertLLtoString(bots_.declaration(botView(seat))));
+  const std::string why = tryDeclare(seat, convertLLtoString(bots().declaration(botView(seat))));
   if (!why.empty()) spdlog::error("table {}: computer player {} refused a show: {}", roomId_, seats_[seat].id, why);
 }
 

@@ -162,6 +162,7 @@ class Table : public tp::engine::RoutineOwner {
   [[nodiscard]] int nextActiveAfter(int seat) const;
   [[nodiscard]] double now() const;
   [[nodiscard]] BotView botView(int seat) const;
+  [[nodiscard]] BotPolicy& bots();
   [[nodiscard]] std::string groupsText(int seat, bool fourteen) const;
 
   TableConfig config_;
@@ -171,7 +172,7 @@ class Table : public tp::engine::RoutineOwner {
   RandomSource& random_;
   AuditLog* audit_;
   TableMoney money_;
-  BotPolicy bots_;
+  std::unique_ptr<BotPolicy> bots_;  // made when a computer player first acts (its optimizer's scratch memory)
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // back-end answers reach the table only while it lives
   std::string roomNonce_;
   int debitsOutstanding_ = 0;
