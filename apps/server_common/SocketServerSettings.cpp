@@ -10,6 +10,11 @@ std::string SocketServerSettings::validateShared() const {
   if (maxFrameBytes < 64) return "maxFrameBytes: must be at least 64";
   if (maxSendQueueBytes < maxFrameBytes) return "maxSendQueueBytes: must be at least maxFrameBytes";
   if (workerThreads < 1 || workerThreads > 64) return "workerThreads: must be 1 to 64";
+  if (maxPendingConnections < 1) return "maxPendingConnections: must be at least 1";
+  if (maxPendingPerAddress < 1) return "maxPendingPerAddress: must be at least 1";
+  if (!(registerTimeoutSeconds > 0)) return "registerTimeoutSeconds: must be above 0";
+  if (maxFrameBytesBeforeRegistration < 64 || maxFrameBytesBeforeRegistration > maxFrameBytes)
+    return "maxFrameBytesBeforeRegistration: must be 64 to maxFrameBytes";
   if (!tp::log::parseLevel(logLevel)) return "logLevel: '" + logLevel + "' is not a log level";
   if (linkSecret.size() < kMinLinkSecretLength) {
     return "linkSecret: must be set, at least " + std::to_string(kMinLinkSecretLength) +
