@@ -2,6 +2,8 @@
 
 #include "common/log/Logging.hpp"
 
+#include <algorithm>
+
 namespace Corvane::apps {
 
 std::string SocketServerSettings::validateShared() const {
@@ -20,6 +22,9 @@ std::string SocketServerSettings::validateShared() const {
     return "linkSecret: must be set, at least " + std::to_string(kMinLinkSecretLength) +
            " characters, the same on the master server and its game servers";
   }
+  // The wire carries 7-bit text only ("?" for the rest): anything else could never match.
+  if (!std::all_of(linkSecret.begin(), linkSecret.end(), [](char c) { return c > ' ' && c < 127; }))
+    return "linkSecret: only printable ASCII characters, no spaces (the wire carries nothing else)";
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -160,6 +161,11 @@ CommandLine parseCommandLine(std::string_view program, std::string_view about, c
 
 std::optional<boost::json::object> readSettingsFile(const std::string& path, const std::vector<FieldSpec>& fields,
                                                     std::string& error) {
+  std::error_code kindError;
+  if (std::filesystem::is_directory(path, kindError)) {
+    error = "cannot read settings file " + path + ": it is a directory";
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read settings file " + path;
@@ -167,6 +173,10 @@ std::optional<boost::json::object> readSettingsFile(const std::string& path, con
   }
   std::stringstream text;
   text << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot read settings file " + path;
+    return std::nullopt;
+  }
   boost::system::error_code ec;
   boost::json::value v = boost::json::parse(text.str(), ec);
   if (ec) {
@@ -186,6 +196,10 @@ std::optional<boost::json::object> readSettingsFile(const std::string& path, con
     }
   }
   return std::move(v.get_object());
+}
+
+std::string badSecretMessage(std::string_view name, const std::string& source, const std::string& why) {
+  return "bad setting \"" + std::string(name) + "\" (" + source + "): " + why + " (the value is not shown)";
 }
 
 std::string badValueMessage(std::string_view name, const std::string& source, const boost::json::value& value,

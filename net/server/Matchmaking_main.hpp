@@ -56,6 +56,9 @@ class Matchmaking_main {
   // Game server; taken only from the master's link, as join_room.
   static void onSendServerInfo(const std::string& rawJson);
   static void onServerInfoRecieved(const std::string& rawJson);
+  // Master; from a game server link only: the game server did not take this master's link
+  // (their secrets differ), so the player's seat is undone and he gets "room_failed".
+  static void onLinkRefused(const std::string& rawJson);
 
   // Tells the master that a player left a room (game server).
   static void OnLeaveRoom(const std::string& RoomID, const std::string& PlayerID);

@@ -1,6 +1,7 @@
 #include "net/server/Matchmaking_main.hpp"
 
 #include "net/server/GameServersManager.hpp"
+#include "net/server/LinkRefused.hpp"
 #include "net/server/RoomData.hpp"
 #include "net/server/RoomInfo.hpp"
 #include "net/server/RoomStatus.hpp"
@@ -232,6 +233,21 @@ void Matchmaking_main::onServerInfoRecieved(const std::string& rawJson) {
       sendToGameServer(*room, tp::json::toJson(data));
     }
   }
+}
+
+void Matchmaking_main::onLinkRefused(const std::string& rawJson) {
+  if (fromPlayerSocket()) return;
+  const auto refused = ServerExtensions::FromJson<LinkRefused>(rawJson);
+  auto room = GetRoomInfo(refused.roomId);
+  if (!room) return;
+  const std::string& player = refused.ConnectionId;
+  NetLog::Error("Game server " + room->ServerIP + ":" + std::to_string(room->ServerPort) +
+                " refused this master's link: the two servers' linkSecret differ (room " + room->roomId + " for " +
+                player + " not placed)");
+  std::erase(room->joinedPlayers, player);
+  RemoveFromActivePlayers(player, room->roomId);
+  if (room->joinedPlayers.empty()) RemoveRoom(room->roomId);
+  answerRoomFailed(player, "the game server did not accept this master server", room->parameters);
 }
 
 std::optional<GameServerInfo> Matchmaking_main::GetBestServerInfo() {

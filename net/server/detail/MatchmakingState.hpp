@@ -41,7 +41,6 @@ struct MatchmakingState {
   std::string roomIdTag;            // random, chosen once a process: ids of two runs never meet
   std::unordered_map<std::string, std::deque<double>> roomsCreatedBy;  // player -> when (engine s)
   int maxRoomsPerPlayerPerMinute = 10;
-  std::set<std::string> refusedLinks;  // game server addresses whose last word was link_refused
   std::vector<RemovePlayerData> removePlayerDatas;
   std::set<std::string> countdowns;                         // rooms whose destruction countdown runs
   std::set<std::pair<std::string, std::string>> restoring;  // (room, player) joins re-sent to a restarted game server
