@@ -511,8 +511,13 @@ void MultiplayerSceneManager::UpdatePlayerBalance(const std::string& rawJson) {
 }
 
 void MultiplayerSceneManager::updateResultPanel(const std::string& rawJson) {
-  if (const auto round = decode<UpdateResult>(rawJson, "update_result")) RoundsResult[round->roundIndex] = rawJson;
-  show(ResultPanel, true);
+  const auto result = decode<UpdateResult>(rawJson, "update_result");
+  if (!result) return;
+  RoundsResult[result->roundIndex] = rawJson;
+  // A result while the local player still has to declare must not cover the declare button:
+  // the panel waits for the final result or for the player's own declaration.
+  MultiplayerScenePlayer* local = seat(0);
+  if (result->isGameOver || local == nullptr || local->isOutOfDeal()) show(ResultPanel, true);
   if (room != nullptr) room->onResult.invoke(rawJson);
 }
 
