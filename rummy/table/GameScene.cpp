@@ -360,7 +360,10 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
         if (t) (t.get()->*action)();
       };
     };
-    table.SortBtn = &button(tableBg, "SortBtn", "Sort", {-500.0f, -120.0f}, [] {});
+    table.SortBtn =
+        &button(tableBg, "SortBtn", "Sort", {-500.0f, -120.0f}, [t = tp::engine::Ref<MultiplayeScenetable>(&table)] {
+          if (t) t->StartCoroutine(t->OnClickSortBtn());
+        });
     table.GroupBtn =
         &button(tableBg, "GroupBtn", "Group", {-280.0f, -120.0f}, on(&MultiplayeScenetable::OnClickGroupCards));
     table.DiscardBtn =
