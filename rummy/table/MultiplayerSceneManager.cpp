@@ -70,6 +70,10 @@ void MultiplayerSceneManager::Start() {
       Corvane::Client::onGameServerDisConnected.add([self = Ref<MultiplayerSceneManager>(this)] {
         if (self) self->OnDisconnected();
       });
+  // Back from the background: the table may have moved on meanwhile.
+  resumeSubscription_ = world().application().onPause.add([self = Ref<MultiplayerSceneManager>(this)](bool paused) {
+    if (self && !paused) self->UpdateOnReconnect(true);
+  });
   AskTableInfo();
   SendPlayerInfo();
   StartCoroutine(SendSysncPing());
@@ -79,6 +83,7 @@ void MultiplayerSceneManager::Start() {
 void MultiplayerSceneManager::OnDestroy() {
   Corvane::Client::onGameServerConnected.remove(connectedSubscription_);
   Corvane::Client::onGameServerDisConnected.remove(disconnectedSubscription_);
+  world().application().onPause.remove(resumeSubscription_);
 }
 
 void MultiplayerSceneManager::registerListeners() {

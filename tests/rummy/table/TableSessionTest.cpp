@@ -192,6 +192,15 @@ TEST_F(TableScreenTest, ReconnectionRepeatsBoardUpdatesAndRebuildsTheTable) {
   EXPECT_EQ(tester.text("Canvas/Table/ClockText"), "20");
 }
 
+TEST_F(TableScreenTest, ReturningFromTheBackgroundAsksForTheTable) {
+  deal();
+  tester.world().application().notifyPause(true);
+  EXPECT_TRUE(sentOf("board_update").empty());
+  tester.world().application().notifyPause(false);
+  EXPECT_EQ(sentOf("board_update").size(), 1u);
+  EXPECT_TRUE(manager().isUpdatingTable);
+}
+
 TEST_F(TableScreenTest, BackKeyAsksToLeaveAndAConfirmedLeaveSendsPlayerLeft) {
   deal();
   tester.pressBack();
