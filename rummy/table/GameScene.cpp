@@ -409,6 +409,11 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
     manager.WaitingScreen = &panel(canvas, "WaitingScreen", manager.waitingText, "Waiting for Players...");
     manager.ReconnectPanel = &panel(canvas, "ReconnectPanel", manager.reconnectText, "");
     manager.InactiveDialog = &panel(canvas, "InactiveDialog", manager.InactiveText, "");
+    // A tap on it says the player is back: the server ends the countdown on a board update.
+    manager.InactiveDialog->addComponent<Button>().onClick.add(
+        [m = tp::engine::Ref<MultiplayerSceneManager>(&manager)] {
+          if (m) m->RequestTableState("the player is back at the table");
+        });
     tp::engine::Ref<Text> resultTitle;
     GameObject& result = panel(canvas, "ResultPanel", resultTitle, "Result");
     manager.ResultPanel = &result;

@@ -629,6 +629,9 @@ void MultiplayerSceneManager::_OnClickExit() {
     isExitPanelOpen = false;
     return;
   }
+  for (const auto& panel : room->backKeyPanels) {
+    if (panel && panel()) return;
+  }
   if (ResultPanel && ResultPanel->activeSelf() && ResultCloseBtn && ResultCloseBtn->activeSelf()) {
     show(ResultPanel, false);
     return;

@@ -216,6 +216,21 @@ TEST_F(TableScreenTest, BackKeyAsksToLeaveAndAConfirmedLeaveSendsPlayerLeft) {
   EXPECT_EQ(closed, 1);
 }
 
+TEST_F(TableScreenTest, BackKeyHidesAShownSidePanelBeforeAskingToLeave) {
+  deal();
+  bool menuShown = true;
+  tester.world().find("RoomManager")->getComponent<RoomManager>()->backKeyPanels.push_back([&] {
+    const bool was = menuShown;
+    menuShown = false;
+    return was;
+  });
+  tester.pressBack();
+  EXPECT_FALSE(menuShown);
+  EXPECT_TRUE(dialogs().empty());
+  tester.pressBack();
+  EXPECT_EQ(dialogs(), (std::vector<std::string>{"Do You Want To Leave Room?"}));
+}
+
 TEST_F(TableScreenTest, RemovalOfTheLocalPlayerShowsTheRemovalDialog) {
   deal();
   PlayerLeft left;

@@ -223,6 +223,9 @@ TEST_F(TurnTest, InactivityStopsTheTurnAndTheGroupUpdates) {
   table().updateCardGroup();
   tester.advance(0.5);
   EXPECT_EQ(sentOf("update_card_group").size(), updates);
+  // A tap on the dialog says the player is back.
+  EXPECT_TRUE(tester.tap("Canvas/InactiveDialog"));
+  EXPECT_EQ(sentOf("board_update").size(), 1u);
 }
 
 }  // namespace
