@@ -150,6 +150,11 @@ TEST_F(TurnTest, DragOntoTheOpenPileDiscardsOnlyWhileDiscardingIsAllowed) {
   tester.advance(0.5);
   EXPECT_EQ(shownGroups(), before);
   EXPECT_EQ(sent.size(), sentBefore);
+  dragCard(cardShowing("AH"), finishDrop());  // the finish slot likewise
+  tester.advance(0.5);
+  EXPECT_EQ(shownGroups(), before);
+  EXPECT_TRUE(dialogs().empty());
+  EXPECT_EQ(sent.size(), sentBefore);
 
   EXPECT_TRUE(tester.tap("Canvas/Table/Deck"));
   MadePlay drawn;
