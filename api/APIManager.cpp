@@ -407,6 +407,8 @@ void APIManager::OnVerifyOTP(const APIClasses::VerifyOTP_Output& output) {
 
 void APIManager::OnGetLatestVersion(const APIClasses::GetLatestVersion_Output& output) {
   LocalVariable::latestVersionUrl = output.url;
+  LocalVariable::latestVersionSha256 = output.sha256;
+  LocalVariable::latestVersionSize = output.size;
   LocalVariable::isLatestVersion = world().application().version() == output.version;
   host_.OnMasterServerAddress(output.serverIp, output.serverPort);
   LocalVariable::waitTime = output.waitTime;

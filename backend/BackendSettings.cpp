@@ -21,6 +21,7 @@ std::string BackendSettings::validate() const {
   if (port < 0 || port > 65535) return "port: " + std::to_string(port) + " is not a port number (0 to 65535)";
   if (seed != "default" && seed != "none") return "seed: must be 'default' or 'none'";
   if (otpTtlSeconds < 1) return "otpTtlSeconds: must be at least 1";
+  if (otpCodesPerAddressPerHour < 1) return "otpCodesPerAddressPerHour: must be at least 1";
   if (!tp::log::parseLevel(logLevel)) return "logLevel: '" + logLevel + "' is not a log level";
   if (workerThreads < 1 || workerThreads > 64) return "workerThreads: must be 1 to 64";
   if (!parseUtcOffset(displayUtcOffset)) return "displayUtcOffset: '" + displayUtcOffset + "' is not +HH:MM";

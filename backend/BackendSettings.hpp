@@ -20,6 +20,7 @@ struct BackendSettings {
   std::string publicAddress;  // "" = http://127.0.0.1:<port bound>
   std::string seed = "default";
   int otpTtlSeconds = 300;
+  int otpCodesPerAddressPerHour = 20;
   std::string logLevel = "info";
   int workerThreads = 4;
   std::string displayUtcOffset = "+05:30";
@@ -54,6 +55,7 @@ struct BackendSettings {
       {"publicAddress", "", "origin of every link handed out (default http://127.0.0.1:<port>)"},
       {"seed", "", "'default' seeds a fresh database with the catalogue, inbox and offers; 'none' leaves it empty"},
       {"otpTtlSeconds", "", "lifetime of a one-time password"},
+      {"otpCodesPerAddressPerHour", "", "one-time passwords one client address may ask for in an hour"},
       {"logLevel", "", "trace, debug, info, warn, error, critical or off"},
       {"workerThreads", "", "HTTP worker threads"},
       {"displayUtcOffset", "", "offset of the dates shown to players, +HH:MM or -HH:MM"},
@@ -83,11 +85,12 @@ struct BackendSettings {
   [[nodiscard]] std::string validate() const;
 };
 BOOST_DESCRIBE_STRUCT(BackendSettings, (),
-                      (bindAddress, port, portFile, database, dataFolder, publicAddress, seed, otpTtlSeconds, logLevel,
-                       workerThreads, displayUtcOffset, avatarCount, paymentSimulator, paymentMessageScheme,
-                       upiPayeeAddress, upiPayeeName, minDeposit, maxDeposit, minWithdrawal, maxWithdrawal,
-                       referralReward, welcomeBonus, withdrawalAutoPaySeconds, latestVersion, updatePackageUrl,
-                       masterServerIp, masterServerPort, roomWaitTime, serverSecret, adminSecret, otpPepper))
+                      (bindAddress, port, portFile, database, dataFolder, publicAddress, seed, otpTtlSeconds,
+                       otpCodesPerAddressPerHour, logLevel, workerThreads, displayUtcOffset, avatarCount,
+                       paymentSimulator, paymentMessageScheme, upiPayeeAddress, upiPayeeName, minDeposit, maxDeposit,
+                       minWithdrawal, maxWithdrawal, referralReward, welcomeBonus, withdrawalAutoPaySeconds,
+                       latestVersion, updatePackageUrl, masterServerIp, masterServerPort, roomWaitTime, serverSecret,
+                       adminSecret, otpPepper))
 
 // Minutes east of UTC of "+05:30"; nothing when the text is not [+-]HH:MM.
 [[nodiscard]] std::optional<int> parseUtcOffset(const std::string& text);

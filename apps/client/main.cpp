@@ -1,14 +1,15 @@
-// tp-client: the client's application frame against a back end. Until the lobby screens
-// exist, "LoginScene", "MainScene" and "UpdateScene" are placeholders that only name
-// themselves in the log; the start-up flow, the version check and its dialogs are real.
-// Headless by default (the player sees the flow in the log); with --window true the game is
-// drawn in a desktop window with our generated art and sounds. SIGINT or SIGTERM quits cleanly
-// (the profile is saved).
+// tp-client: the client against a back end and a master server: start-up, sign-in, the
+// lobby, room lists and the update screen. Until the table screens exist, "GameScene" is a
+// placeholder that only names itself in the log. Headless by default (the player sees the
+// flow in the log); with --window true the game is drawn in a desktop window with our
+// generated art and sounds; with --autoplay true it plays one deal by itself and prints its
+// result. SIGINT or SIGTERM quits cleanly (the profile is saved).
 
 #include "apps/client/AutoPlayer.hpp"
 #include "apps/client/ClientSettings.hpp"
 
 #include "app/StartupScreen.hpp"
+#include "lobby/LobbyScreens.hpp"
 #include "net/shared/SharedVariables.hpp"
 #include "art/GameArt.hpp"
 #include "art/SoundBank.hpp"
@@ -156,8 +157,9 @@ int run(int argc, char** argv) {
       AutoPlayer::Register(world, {settings.autoplayPlayers}, autoplayOutcome);
       registerPlaceholder(world, "UpdateScene");
     } else {
-      for (const char* name : {"LoginScene", "MainScene", "UpdateScene"}) registerPlaceholder(world, name);
+      LobbyScreens::Register(world, services);
     }
+    registerPlaceholder(world, "GameScene");
 
     StartupConfig config;
     config.backendAddress = settings.backendAddress;

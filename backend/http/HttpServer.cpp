@@ -111,6 +111,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   void doReadHeader(double seconds) {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(server_.limits_.headerBytes));
+    parser_->body_limit(boost::none);  // the path's limit is applied once the header is read
     stream_.expires_after(toDuration(seconds));
     bhttp::async_read_header(stream_, buffer_, *parser_,
                              [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
@@ -119,7 +120,11 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
   void onHeader(beast::error_code ec) {
     if (ec) return fail(ec);
     const std::string_view target = parser_->get().target();
-    parser_->body_limit(server_.bodyLimit_(target.substr(0, target.find('?'))));
+    const std::size_t limit = server_.bodyLimit_(target.substr(0, target.find('?')));
+    // A declared length is checked here: the parser tests it only while it reads the header.
+    if (const auto length = parser_->content_length(); length && *length > limit)
+      return answer(server_.errorAnswer_(413), false);
+    parser_->body_limit(limit);
     stream_.expires_after(toDuration(server_.limits_.readSeconds));
     bhttp::async_read(stream_, buffer_, *parser_,
                       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });

@@ -115,11 +115,11 @@ http::Response Backend::generateOtp(Exchange& x) {
   const std::string hourKey = "otp-hour:" + mobile;
   const std::string addressKey = "otp-address:" + x.request.remoteAddress;
   if (!limits_.wouldAllow(numberKey, 1, 30 * 1000, now, wait) || !limits_.wouldAllow(hourKey, 5, kHourMs, now, wait) ||
-      !limits_.wouldAllow(addressKey, 20, kHourMs, now, wait))
+      !limits_.wouldAllow(addressKey, settings_.otpCodesPerAddressPerHour, kHourMs, now, wait))
     return tooMany(wait);
   (void)limits_.allow(numberKey, 1, 30 * 1000, now, wait);
   (void)limits_.allow(hourKey, 5, kHourMs, now, wait);
-  (void)limits_.allow(addressKey, 20, kHourMs, now, wait);
+  (void)limits_.allow(addressKey, settings_.otpCodesPerAddressPerHour, kHourMs, now, wait);
   const std::string code = crypto::randomDigits(6);
   store_.storeOtp(mobile, crypto::hmacSha256Hex(otpPepper_, mobile + ":" + code), now,
                   now + settings_.otpTtlSeconds * 1000LL);

@@ -92,11 +92,12 @@ std::optional<std::int64_t> post(Connection& c, const TxnSpec& t) {
     c.prepare("INSERT INTO ledger_entries(transaction_id, user_id, bucket, delta_paise) VALUES (?,?,?,?)")
         .bind(txnId, t.userId, p.bucket, p.delta)
         .run();
-    c.prepare(
-         "INSERT INTO balances(user_id, bucket, paise) VALUES (?,?,?) "
-         "ON CONFLICT(user_id, bucket) DO UPDATE SET paise = paise + excluded.paise")
-        .bind(t.userId, p.bucket, p.delta)
+    // An update first: an upsert would test the CHECK on the negative delta itself.
+    c.prepare("UPDATE balances SET paise = paise + ? WHERE user_id = ? AND bucket = ?")
+        .bind(p.delta, t.userId, p.bucket)
         .run();
+    if (c.changes() == 0)
+      c.prepare("INSERT INTO balances(user_id, bucket, paise) VALUES (?,?,?)").bind(t.userId, p.bucket, p.delta).run();
   }
   return txnId;
 }
@@ -528,7 +529,8 @@ OrderStatus SqliteStore::confirmOrder(std::int64_t orderId, std::int64_t nowMs) 
     }
     if (status != OrderStatus::Created) return status;
     const std::string id = std::to_string(orderId);
-    c.prepare("UPDATE orders SET status = 'paid', page_nonce = '' WHERE id = ?").bind(orderId).run();
+    // The nonce stays: a repeated confirmation of the same page answers the same close link.
+    c.prepare("UPDATE orders SET status = 'paid' WHERE id = ?").bind(orderId).run();
     TxnSpec deposit{userId,        "deposit",     "credit",     amount,       "Deposit - Order #" + id,
                     "order:" + id, "order:" + id, std::nullopt, std::nullopt, {{"cash", amount}},
                     nowMs};

@@ -241,7 +241,7 @@ class TableE2eTest : public ::testing::Test {
     if (game) {
       EXPECT_EQ(game->stop(), 0) << game->log();
     }
-    if (!HasFailure()) fs::remove_all(dir);
+    if (!HasFailure() && !std::getenv("TP_KEEP")) fs::remove_all(dir);
   }
 
   bool pumpUntil(const std::function<bool()>& done, double seconds) {
@@ -275,7 +275,12 @@ class TableE2eTest : public ::testing::Test {
     if (!pumpUntil([] { return Corvane::Client::isMasterConnected() && Corvane::Client::MyID() == "alice"; }, 10))
       return false;
     Corvane::GameRooms::OnRoomJoined.add([&](std::shared_ptr<Corvane::Room> joined) { room = std::move(joined); });
-    Corvane::GameRooms::FindRoom(parameters, std::stoi(parameters.at("max_players")), 1, 30, 10);
+    // The master matches players only once its link to the game server is up: ask again
+    // until a room is found.
+    for (int attempt = 0; attempt < 10 && !room; ++attempt) {
+      Corvane::GameRooms::FindRoom(parameters, std::stoi(parameters.at("max_players")), 1, 30, 10);
+      pumpUntil([&] { return room != nullptr; }, 1.0);
+    }
     if (!pumpUntil([&] { return room && Corvane::Client::isGameServerConnected(); }, 10)) return false;
     for (const char* type :
          {"table_info", "board_update", "clock", "draw_card", "drop_card", "finish_cards", "fold_player",
@@ -328,6 +333,106 @@ TEST_F(TableE2eTest, APersonAndAComputerPlayerPlayAPointsDealToTheEnd) {
   EXPECT_EQ(dealCommitment(record.table, record.deal, record.salt, record.order), record.commitment);
   EXPECT_EQ((fs::status(dir / "audit.log").permissions() & fs::perms::all),
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The person shows wrong every time it can: 80 points a deal take it past 101.
+TEST_F(TableE2eTest, APoolGameRunsToEliminationWithTheWrongShowPenalty) {
+  seen.style = Style::WrongShow;
+  ASSERT_TRUE(sitDown({{"game_type", "pool"}, {"pool_limit", "101"}, {"max_players", "2"}, {"wait_time", "1"}}))
+      << game->log();
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        auto last = seen.lastOf("update_result");
+        return last && json::fromJson<UpdateResult>(*last)->isPoolRummyCompleted;
+      },
+      60))
+      << game->log();
+  const auto result = *json::fromJson<UpdateResult>(*seen.lastOf("update_result"));
+  EXPECT_EQ(result.players[0].playerResult, "Eliminated");
+  EXPECT_GE(result.players[0].TotalPoints, 101);
+  EXPECT_LT(result.players[1].TotalPoints, 101);
+  int wrongShows = 0;
+  for (const auto& [type, text] : seen.heard) {
+    if (type != "fold_player") continue;
+    const auto fold = *json::fromJson<FoldRound>(text);
+    if (fold.playerId != "alice") continue;
+    EXPECT_TRUE(fold.isInvalidDeclare);
+    EXPECT_EQ(fold.points, 80);
+    ++wrongShows;
+  }
+  EXPECT_GE(wrongShows, 1);
+  EXPECT_TRUE(pumpUntil([&] { return seen.count("close_msg") == 1 && seen.count("private_close_room") == 1; }, 10));
+}
+
+TEST_F(TableE2eTest, ADealsGameEndsAfterItsDeals) {
+  seen.style = Style::WrongShow;
+  ASSERT_TRUE(sitDown({{"game_type", "deals"}, {"deal_count", "2"}, {"max_players", "2"}, {"wait_time", "1"}}))
+      << game->log();
+  ASSERT_TRUE(pumpUntil([&] { return seen.finalResults() >= 2; }, 60)) << game->log();
+  const auto result = *json::fromJson<UpdateResult>(*seen.lastOf("update_result"));
+  EXPECT_TRUE(result.isDealRummyCompleted);
+  EXPECT_EQ(result.roundIndex, 2);
+  EXPECT_EQ(result.players[0].TotalPoints + result.players[1].TotalPoints, 2 * 160) << "chips only move";
+  EXPECT_EQ(result.players[1].playerResult, "Winner");
+}
+
+TEST_F(TableE2eTest, APlayerWhoLetsTheClockRunOutIsDroppedAfterThreeTurns) {
+  seen.style = Style::Passive;
+  ASSERT_TRUE(sitDown({{"game_type", "points"}, {"max_players", "2"}, {"wait_time", "1"}})) << game->log();
+  std::optional<FoldRound> fold;
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        for (const auto& [type, text] : seen.heard) {
+          if (type == "fold_player" && json::fromJson<FoldRound>(text)->playerId == "alice")
+            fold = json::fromJson<FoldRound>(text);
+        }
+        return fold.has_value() || seen.finalResults() > 0;
+      },
+      40))
+      << game->log();
+  ASSERT_TRUE(fold) << "the computer player won before the third timeout";
+  EXPECT_EQ(fold->points, 40);
+  EXPECT_FALSE(fold->isInvalidDeclare);
+  EXPECT_GE(seen.count("inactive_clock"), 1) << "the person was asked whether it is there";
+  ASSERT_TRUE(pumpUntil([&] { return seen.finalResults() >= 1; }, 10));
+  EXPECT_EQ(json::fromJson<UpdateResult>(*seen.lastOf("update_result"))->players[0].playerResult, "Middle Drop");
+}
+
+TEST_F(TableE2eTest, APlayerWhoDropsItsConnectionMidDealGetsItsTableBack) {
+  ASSERT_TRUE(
+      sitDown({{"game_type", "points"}, {"max_players", "2"}, {"wait_time", "1"}, {"remove_player_time", "30"}}))
+      << game->log();
+  ASSERT_TRUE(pumpUntil([&] { return seen.count("drop_card") >= 2; }, 20)) << "a turn or two was played";
+  const std::vector<std::string> before = seen.hand;
+  pinging = false;
+  Corvane::NetworkChecker::DisconnectGameServerConnection();
+  ASSERT_TRUE(pumpUntil([] { return !Corvane::Client::isGameServerConnected(); }, 5));
+  pumpUntil([] { return false; }, 1.0);  // a second away, inside the grace period
+  seen.hand.clear();
+  const std::size_t mark = seen.heard.size();
+  Corvane::NetworkChecker::ConnectMultiple("127.0.0.1", gamePort, {}, false, "alice");
+  ASSERT_TRUE(pumpUntil([] { return Corvane::Client::isGameServerConnected(); }, 10));
+  ASSERT_TRUE(pumpUntil([&] { return seen.count("rejoin_player") >= 1; }, 10)) << game->log();
+  pinging = true;
+  ServerBase ask;
+  ask.type = "board_update";
+  room->sendData(json::toJson(ask), Corvane::ConnectionProtocols::TCP);
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        for (std::size_t i = mark; i < seen.heard.size(); ++i) {
+          if (seen.heard[i].first == "board_update") return true;
+        }
+        return false;
+      },
+      10));
+  const auto tu = *json::fromJson<TableUpdate>(*seen.lastOf("board_update"));
+  ASSERT_EQ(tu.players.size(), 2u);
+  EXPECT_TRUE(tu.players[0].playerCards.size() == 13 || tu.players[0].playerCards.size() == 14);
+  EXPECT_EQ(seen.hand.size(), tu.players[0].playerCards.size()) << "the hand is rebuilt from the grouping";
+  EXPECT_TRUE(tu.players[1].playerCards.empty());
+  EXPECT_EQ(tu.droppedCards, tu.cardHistory->openDeck);
+  // Play goes on to the end of the deal from the rebuilt table.
+  EXPECT_TRUE(pumpUntil([&] { return seen.finalResults() >= 1; }, 60)) << game->log();
 }
 
 }  // namespace
