@@ -19,9 +19,21 @@ using tp::engine::Pixel;
 using tp::engine::PixelSurface;
 namespace paint = tp::engine::paint;
 
-constexpr std::array<std::string_view, 16> kWidgetNames = {
-    "card_back", "joker_mark", "felt",  "chip",    "button",  "button_green", "button_red", "dialog_bg",
-    "toast_bg",  "panel",      "timer", "loading", "spinner", "slider_bg",    "dropdown",   "input_bg"};
+constexpr std::array<std::string_view, 36> kWidgetNames = {
+    "card_back",     "joker_mark", "felt",      "chip",       "button",         "button_green",
+    "button_red",    "dialog_bg",  "toast_bg",  "panel",      "timer",          "loading",
+    "spinner",       "slider_bg",  "dropdown",  "input_bg",   "tile_bg",        "row_bg",
+    "tab_bg",        "tab",        "filter_bg", "search_bar", "play_btn",       "progress_back",
+    "progress_fill", "coin",       "badge",     "back",       "close",          "refresh",
+    "link",          "video",      "stretch",   "avatar",     "avatar_generic", "icon"};
+
+// A game's tile or round icon: "<game>_square", "<game>_round".
+bool isGameIcon(std::string_view name) {
+  for (std::string_view suffix : {std::string_view("_square"), std::string_view("_round")}) {
+    if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix) return true;
+  }
+  return false;
+}
 
 float w(const PixelSurface& s) { return static_cast<float>(s.width()); }
 float h(const PixelSurface& s) { return static_cast<float>(s.height()); }
@@ -126,10 +138,78 @@ void drawDropdown(PixelSurface& target) {
                      packPixel(60, 60, 70));
 }
 
+void drawCircleIcon(PixelSurface& target, Pixel fill) {
+  const float r = std::min(w(target), h(target)) / 2;
+  paint::fillCircle(target, w(target) / 2, h(target) / 2, r, fill);
+}
+
+// A stroke from a to b, `thickness` wide, as a thin polygon.
+void line(PixelSurface& target, paint::Point a, paint::Point b, float thickness, Pixel colour) {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  const float length = std::max(0.001f, std::hypot(dx, dy));
+  const float nx = -dy / length * thickness / 2, ny = dx / length * thickness / 2;
+  paint::fillPolygon(target, {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}},
+                     colour);
+}
+
+void drawGlyphIcon(PixelSurface& target, std::string_view name) {
+  const float cx = w(target) / 2, cy = h(target) / 2, r = std::min(w(target), h(target)) / 2;
+  const Pixel white = packPixel(255, 255, 255);
+  const float t = std::max(1.5f, r * 0.16f);
+  drawCircleIcon(target, packPixel(255, 255, 255, 40));
+  if (name == "back") {
+    line(target, {cx + r * 0.15f, cy - r * 0.45f}, {cx - r * 0.3f, cy}, t, white);
+    line(target, {cx - r * 0.3f, cy}, {cx + r * 0.15f, cy + r * 0.45f}, t, white);
+  } else if (name == "close") {
+    line(target, {cx - r * 0.4f, cy - r * 0.4f}, {cx + r * 0.4f, cy + r * 0.4f}, t, white);
+    line(target, {cx + r * 0.4f, cy - r * 0.4f}, {cx - r * 0.4f, cy + r * 0.4f}, t, white);
+  } else if (name == "refresh") {
+    paint::strokeCircle(target, cx, cy, r * 0.55f, t, white);
+    paint::fillPolygon(
+        target, {{cx + r * 0.3f, cy - r * 0.75f}, {cx + r * 0.8f, cy - r * 0.55f}, {cx + r * 0.35f, cy - r * 0.2f}},
+        white);
+  } else if (name == "stretch") {
+    for (float sx : {-1.0f, 1.0f}) {
+      for (float sy : {-1.0f, 1.0f}) {
+        line(target, {cx + sx * r * 0.2f, cy + sy * r * 0.2f}, {cx + sx * r * 0.55f, cy + sy * r * 0.55f}, t, white);
+      }
+    }
+  }
+}
+
+void drawCoin(PixelSurface& target, tp::engine::FontLibrary& fonts) {
+  const float cx = w(target) / 2, cy = h(target) / 2, r = std::min(w(target), h(target)) / 2;
+  paint::fillCircle(target, cx, cy, r, packPixel(196, 140, 30));
+  paint::fillCircle(target, cx, cy, r * 0.82f, packPixel(250, 200, 70));
+  paint::text(target, fonts, "\u20B9", std::max(1, static_cast<int>(r * 1.1f)), true, cx, cy, packPixel(170, 110, 20),
+              paint::Anchor::Centre);
+}
+
+// A game's picture: a fan of three cards on felt, square (a tile) or round.
+void drawGameIcon(PixelSurface& target, tp::engine::FontLibrary& fonts, bool round) {
+  const float side = std::min(w(target), h(target));
+  if (round) {
+    paint::fillCircle(target, w(target) / 2, h(target) / 2, side / 2, packPixel(22, 112, 58));
+  } else {
+    paint::fillRoundedRect(target, 0, 0, w(target), h(target), side * 0.08f, packPixel(22, 112, 58));
+  }
+  const int cw = std::max(1, static_cast<int>(side * 0.32f)), ch = std::max(1, static_cast<int>(side * 0.45f));
+  const char* codes[] = {"QH", "KS", "AH"};
+  for (int i = 0; i < 3; ++i) {
+    PixelSurface card(cw, ch);
+    detail::drawCardFace(card, fonts, codes[i]);
+    const int ox = static_cast<int>(w(target) / 2 - cw / 2 + (i - 1) * cw * 0.45f);
+    const int oy = static_cast<int>(h(target) / 2 - ch / 2 + std::abs(i - 1) * ch * 0.06f);
+    for (int y = 0; y < ch; ++y) {
+      for (int x = 0; x < cw; ++x) target.blend(x + ox, y + oy, card.row(y)[x]);
+    }
+  }
+}
+
 }  // namespace
 
 bool GameArt::knows(std::string_view name) {
-  if (name == "icon") return true;
+  if (isGameIcon(name)) return true;
   if (name.size() == 2 && Velmora::Rummy::isValidCardCode(name)) return true;
   if (avatarNumber(name) >= 0) return true;
   return std::find(kWidgetNames.begin(), kWidgetNames.end(), name) != kWidgetNames.end();
@@ -139,6 +219,32 @@ bool GameArt::draw(std::string_view name, PixelSurface& target) {
   if (target.empty() || !knows(name)) return false;
   if (name.size() == 2 && Velmora::Rummy::isValidCardCode(name)) {
     detail::drawCardFace(target, fonts_, name);
+  } else if (isGameIcon(name)) {
+    drawGameIcon(target, fonts_, name.substr(name.size() - 6) == "_round");
+  } else if (name == "avatar" || name == "avatar_generic") {
+    drawAvatar(target, 7);
+  } else if (name == "coin") {
+    drawCoin(target, fonts_);
+  } else if (name == "badge") {
+    drawCircleIcon(target, packPixel(220, 40, 48));
+  } else if (name == "back" || name == "close" || name == "refresh" || name == "stretch") {
+    drawGlyphIcon(target, name);
+  } else if (name == "link") {
+    // A text link: the label alone, no background.
+  } else if (name == "video") {
+    target.fill(packPixel(0, 0, 0));
+  } else if (name == "tile_bg" || name == "row_bg") {
+    drawPanel(target, packPixel(44, 52, 74), packPixel(70, 80, 108), 0.08f);
+  } else if (name == "tab_bg" || name == "filter_bg" || name == "search_bar") {
+    drawPanel(target, packPixel(38, 44, 62), packPixel(80, 90, 120), 0.3f);
+  } else if (name == "tab") {
+    drawPanel(target, packPixel(60, 70, 98), packPixel(250, 204, 92), 0.3f);
+  } else if (name == "play_btn") {
+    drawButton(target, packPixel(92, 200, 110), packPixel(30, 140, 60));
+  } else if (name == "progress_back") {
+    drawPanel(target, packPixel(20, 24, 34), packPixel(70, 80, 108), 0.5f);
+  } else if (name == "progress_fill") {
+    paint::fillRoundedRect(target, 0, 0, w(target), h(target), h(target) * 0.5f, packPixel(250, 204, 92));
   } else if (const int avatar = avatarNumber(name); avatar >= 0) {
     drawAvatar(target, avatar);
   } else if (name == "card_back") {
