@@ -182,6 +182,14 @@ int run(int argc, char** argv) {
     config.useLocalIP = settings.useLocalIP;
     config.masterServerIp = settings.masterServerIp;
     config.masterServerPort = settings.masterServerPort;
+    // The games this build carries, by the back end's names, with their tile and icon pictures.
+    for (const char* game : {"rummy_points", "rummy_pool", "rummy_deals"}) {
+      GameData data;
+      data.hiddenName = game;
+      data.squareIcon = std::string(game) + "_square";
+      data.roundIcon = std::string(game) + "_round";
+      config.games.push_back(data);
+    }
     StartupScreen::Register(world, services, config);
     world.screens().load(StartupScreen::kName);
 
