@@ -265,7 +265,10 @@ bool GameArt::draw(std::string_view name, PixelSurface& target) {
     drawPanel(target, packPixel(34, 40, 58, 245), packPixel(214, 170, 62), 0.06f);
   } else if (name == "toast_bg") {
     drawPanel(target, packPixel(20, 20, 24, 215), packPixel(255, 255, 255, 40), 0.45f);
-  } else if (name == "input_bg" || name == "slider_bg") {
+  } else if (name == "input_bg") {
+    // Dark, so the light text the screens type into it reads.
+    drawPanel(target, packPixel(30, 35, 50), packPixel(120, 130, 160), 0.25f);
+  } else if (name == "slider_bg") {
     drawPanel(target, packPixel(250, 250, 252), packPixel(150, 150, 160), 0.25f);
   } else if (name == "timer") {
     const float r = std::min(w(target), h(target)) / 2;

@@ -182,6 +182,8 @@ int run(int argc, char** argv) {
     config.useLocalIP = settings.useLocalIP;
     config.masterServerIp = settings.masterServerIp;
     config.masterServerPort = settings.masterServerPort;
+    // The avatars a profile chooses from (as many as the back end offers), drawn by our art.
+    for (int avatar = 0; avatar < 16; ++avatar) config.avatars.push_back("avatar_" + std::to_string(avatar));
     // The games this build carries, by the back end's names, with their tile and icon pictures.
     for (const char* game : {"rummy_points", "rummy_pool", "rummy_deals"}) {
       GameData data;

@@ -177,6 +177,7 @@ TEST_F(WindowTest, LobbyShowsAsOffscreenAndClicksOnAFreeRoomJoinATable) {
   config.useLocalIP = true;
   config.masterServerPort = 1;
   config.useLocalBundle = true;
+  for (int avatar = 0; avatar < 16; ++avatar) config.avatars.push_back("avatar_" + std::to_string(avatar));
   for (const char* name : {"rummy_points", "rummy_pool", "rummy_deals"}) {  // as tp-client carries them
     GameData data;
     data.hiddenName = name;
