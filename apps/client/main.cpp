@@ -1,6 +1,5 @@
 // tp-client: the client against a back end and a master server: start-up, sign-in, the
-// lobby, room lists and the update screen. Until the table screens exist, "GameScene" is a
-// placeholder that only names itself in the log. Headless by default (the player sees the
+// lobby, room lists, the update screen and the table. Headless by default (the player sees the
 // flow in the log); with --window true the game is drawn in a desktop window with our
 // generated art and sounds; with --autoplay true it plays one deal by itself and prints its
 // result. SIGINT or SIGTERM quits cleanly (the profile is saved).
@@ -10,6 +9,8 @@
 
 #include "app/StartupScreen.hpp"
 #include "lobby/LobbyScreens.hpp"
+#include "rummy/table/GameScene.hpp"
+#include "services/MainScenePanels.hpp"
 #include "net/shared/SharedVariables.hpp"
 #include "art/GameArt.hpp"
 #include "art/SoundBank.hpp"
@@ -101,6 +102,8 @@ std::string ClientSettings::validate() const {
   if (autoplaySeconds <= 0) return "autoplaySeconds: must be above 0";
   if (windowWidth < 200 || windowWidth > 8192) return "windowWidth: must be 200 to 8192";
   if (windowHeight < 200 || windowHeight > 8192) return "windowHeight: must be 200 to 8192";
+  if (!paymentPageAddress.empty() && paymentPageAddress.back() != '?')
+    return "paymentPageAddress: '" + paymentPageAddress + "' must end with '?'";
   return {};
 }
 
@@ -169,10 +172,20 @@ int run(int argc, char** argv) {
     if (settings.autoplay) {
       AutoPlayer::Register(world, {settings.autoplayPlayers}, autoplayOutcome);
       registerPlaceholder(world, "UpdateScene");
+      registerPlaceholder(world, "GameScene");
     } else {
-      LobbyScreens::Register(world, services);
+      const std::string backend =
+          settings.backendAddress.back() == '/' ? settings.backendAddress : settings.backendAddress + "/";
+      MainSceneConfig lobby;
+      lobby.panels.push_back(MainScenePanels(
+          services,
+          WalletSettings{.paymentPageAddress =
+                             settings.paymentPageAddress.empty() ? backend + "pay?" : settings.paymentPageAddress,
+                         .supportChatLink = settings.supportChatLink},
+          ServicesSettings{.siteAddress = settings.siteAddress.empty() ? backend : settings.siteAddress}));
+      LobbyScreens::Register(world, services, std::move(lobby));
+      Rummy::GameScene::Register(world, services);
     }
-    registerPlaceholder(world, "GameScene");
 
     StartupConfig config;
     config.backendAddress = settings.backendAddress;
