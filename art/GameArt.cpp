@@ -157,18 +157,8 @@ void drawGlyphIcon(PixelSurface& target, std::string_view name) {
   const Pixel white = packPixel(255, 255, 255);
   const float t = std::max(1.5f, r * 0.16f);
   drawCircleIcon(target, packPixel(255, 255, 255, 40));
-  if (name == "back") {
-    line(target, {cx + r * 0.15f, cy - r * 0.45f}, {cx - r * 0.3f, cy}, t, white);
-    line(target, {cx - r * 0.3f, cy}, {cx + r * 0.15f, cy + r * 0.45f}, t, white);
-  } else if (name == "close") {
-    line(target, {cx - r * 0.4f, cy - r * 0.4f}, {cx + r * 0.4f, cy + r * 0.4f}, t, white);
-    line(target, {cx + r * 0.4f, cy - r * 0.4f}, {cx - r * 0.4f, cy + r * 0.4f}, t, white);
-  } else if (name == "refresh") {
-    paint::strokeCircle(target, cx, cy, r * 0.55f, t, white);
-    paint::fillPolygon(
-        target, {{cx + r * 0.3f, cy - r * 0.75f}, {cx + r * 0.8f, cy - r * 0.55f}, {cx + r * 0.35f, cy - r * 0.2f}},
-        white);
-  } else if (name == "stretch") {
+  // back, close and refresh carry their symbol as the button's caption: a round face only.
+  if (name == "stretch") {
     for (float sx : {-1.0f, 1.0f}) {
       for (float sy : {-1.0f, 1.0f}) {
         line(target, {cx + sx * r * 0.2f, cy + sy * r * 0.2f}, {cx + sx * r * 0.55f, cy + sy * r * 0.55f}, t, white);
