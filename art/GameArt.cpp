@@ -19,13 +19,59 @@ using tp::engine::Pixel;
 using tp::engine::PixelSurface;
 namespace paint = tp::engine::paint;
 
-constexpr std::array<std::string_view, 36> kWidgetNames = {
-    "card_back",     "joker_mark", "felt",      "chip",       "button",         "button_green",
-    "button_red",    "dialog_bg",  "toast_bg",  "panel",      "timer",          "loading",
-    "spinner",       "slider_bg",  "dropdown",  "input_bg",   "tile_bg",        "row_bg",
-    "tab_bg",        "tab",        "filter_bg", "search_bar", "play_btn",       "progress_back",
-    "progress_fill", "coin",       "badge",     "back",       "close",          "refresh",
-    "link",          "video",      "stretch",   "avatar",     "avatar_generic", "icon"};
+constexpr std::array<std::string_view, 53> kWidgetNames = {"card_back",
+                                                           "joker_mark",
+                                                           "felt",
+                                                           "chip",
+                                                           "button",
+                                                           "button_green",
+                                                           "button_red",
+                                                           "dialog_bg",
+                                                           "toast_bg",
+                                                           "panel",
+                                                           "timer",
+                                                           "loading",
+                                                           "spinner",
+                                                           "slider_bg",
+                                                           "dropdown",
+                                                           "input_bg",
+                                                           "tile_bg",
+                                                           "row_bg",
+                                                           "tab_bg",
+                                                           "tab",
+                                                           "filter_bg",
+                                                           "search_bar",
+                                                           "play_btn",
+                                                           "progress_back",
+                                                           "progress_fill",
+                                                           "coin",
+                                                           "badge",
+                                                           "back",
+                                                           "close",
+                                                           "refresh",
+                                                           "link",
+                                                           "video",
+                                                           "stretch",
+                                                           "avatar",
+                                                           "avatar_generic",
+                                                           "icon",
+                                                           "card_border",
+                                                           "card_selected",
+                                                           "win_border",
+                                                           "joker_glow",
+                                                           "finish_slot",
+                                                           "dropped_marker",
+                                                           "clock_ring",
+                                                           "checkbox",
+                                                           "checkbox_tick",
+                                                           "add_button",
+                                                           "profile_bg",
+                                                           "pot_bg",
+                                                           "points_bg",
+                                                           "holder_Valid",
+                                                           "holder_SemiValid",
+                                                           "holder_Invalid",
+                                                           "table_bg"};
 
 // A game's tile or round icon: "<game>_square", "<game>_round".
 bool isGameIcon(std::string_view name) {
@@ -219,6 +265,54 @@ bool GameArt::draw(std::string_view name, PixelSurface& target) {
     drawCircleIcon(target, packPixel(220, 40, 48));
   } else if (name == "back" || name == "close" || name == "refresh" || name == "stretch") {
     drawGlyphIcon(target, name);
+  } else if (name == "card_border") {
+    paint::strokeRoundedRect(target, 0, 0, w(target), h(target), std::min(w(target), h(target)) * 0.08f,
+                             std::max(1.0f, w(target) * 0.015f), packPixel(120, 116, 108));
+  } else if (name == "card_selected") {
+    paint::fillRoundedRect(target, 0, 0, w(target), h(target), std::min(w(target), h(target)) * 0.08f,
+                           packPixel(60, 140, 255, 70));
+    paint::strokeRoundedRect(target, 0, 0, w(target), h(target), std::min(w(target), h(target)) * 0.08f,
+                             std::max(2.0f, w(target) * 0.03f), packPixel(60, 140, 255));
+  } else if (name == "win_border" || name == "clock_ring") {
+    const float r = std::min(w(target), h(target)) / 2;
+    const Pixel ring = name == "win_border" ? packPixel(250, 204, 92) : packPixel(92, 220, 120);
+    paint::strokeCircle(target, w(target) / 2, h(target) / 2, r, std::max(2.0f, r * 0.1f), ring);
+  } else if (name == "joker_glow") {
+    const float r = std::min(w(target), h(target)) / 2;
+    for (int i = 6; i >= 1; --i) {
+      paint::fillCircle(target, w(target) / 2, h(target) / 2, r * static_cast<float>(i) / 6.0f,
+                        packPixel(250, 204, 92, 22));
+    }
+  } else if (name == "finish_slot") {
+    const float radius = std::min(w(target), h(target)) * 0.08f;
+    paint::fillRoundedRect(target, 0, 0, w(target), h(target), radius, packPixel(0, 0, 0, 50));
+    paint::strokeRoundedRect(target, 0, 0, w(target), h(target), radius, std::max(1.5f, w(target) * 0.02f),
+                             packPixel(255, 255, 255, 120));
+  } else if (name == "dropped_marker") {
+    drawCircleIcon(target, packPixel(200, 40, 48, 220));
+  } else if (name == "checkbox" || name == "checkbox_tick") {
+    const float side = std::min(w(target), h(target));
+    if (name == "checkbox") {
+      drawPanel(target, packPixel(30, 35, 50), packPixel(200, 205, 220), 0.2f);
+    } else {
+      line(target, {side * 0.2f, side * 0.55f}, {side * 0.42f, side * 0.75f}, side * 0.12f, packPixel(92, 220, 120));
+      line(target, {side * 0.42f, side * 0.75f}, {side * 0.8f, side * 0.25f}, side * 0.12f, packPixel(92, 220, 120));
+    }
+  } else if (name == "add_button") {
+    const float cx = w(target) / 2, cy = h(target) / 2, r = std::min(w(target), h(target)) / 2;
+    drawCircleIcon(target, packPixel(40, 160, 80));
+    line(target, {cx - r * 0.5f, cy}, {cx + r * 0.5f, cy}, r * 0.18f, packPixel(255, 255, 255));
+    line(target, {cx, cy - r * 0.5f}, {cx, cy + r * 0.5f}, r * 0.18f, packPixel(255, 255, 255));
+  } else if (name == "profile_bg") {
+    drawCircleIcon(target, packPixel(20, 24, 34, 200));
+  } else if (name == "pot_bg" || name == "points_bg" || name == "table_bg") {
+    drawPanel(target, packPixel(10, 40, 24, 190), packPixel(250, 204, 92, 160), 0.35f);
+  } else if (name == "holder_Valid" || name == "holder_SemiValid" || name == "holder_Invalid") {
+    // The group's label: green when it counts, amber when it needs a life, red otherwise.
+    const Pixel tone = name == "holder_Valid"       ? packPixel(30, 130, 70, 220)
+                       : name == "holder_SemiValid" ? packPixel(180, 130, 30, 220)
+                                                    : packPixel(170, 40, 40, 220);
+    paint::fillRoundedRect(target, 0, 0, w(target), h(target), h(target) * 0.5f, tone);
   } else if (name == "link") {
     // A text link: the label alone, no background.
   } else if (name == "video") {
