@@ -56,4 +56,8 @@ tp::engine::Routine CallBackend(std::string statusName, BackendRequest request, 
   if (!result.ok && loading.keepOnFailure) scope.keepIndicator();
 }
 
+tp::engine::Routine CallBackend(std::string statusName, BackendRequest request, BackendResult& result) {
+  return CallBackend(std::move(statusName), std::move(request), result, BackendLoading());
+}
+
 }  // namespace Velmora

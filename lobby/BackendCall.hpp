@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace Velmora {
 
@@ -20,6 +21,11 @@ struct BackendLoading {
   bool show = true;
   std::string text;            // "" keeps the indicator's own text ("Loading...")
   bool keepOnFailure = false;  // leave it up behind the failure dialog the caller shows
+
+  [[nodiscard]] static BackendLoading None() { return {false, {}, false}; }
+  [[nodiscard]] static BackendLoading Showing(std::string text, bool keepOnFailure = false) {
+    return {true, std::move(text), keepOnFailure};
+  }
 };
 
 using BackendRequest = std::function<void(APIManager& api, const std::string& statusId)>;
@@ -27,7 +33,7 @@ using BackendRequest = std::function<void(APIManager& api, const std::string& st
 // One back-end call the way every screen makes it, as a routine the caller awaits:
 //   BackendResult result;
 //   co_await CallBackend("Get User Details", [](APIManager& api, const std::string& id) {
-//     api.GetUserDetails(id); }, result, {.text = "Fetching User Details"});
+//     api.GetUserDetails(id); }, result, BackendLoading::Showing("Fetching User Details"));
 //   if (!result.ok) { GeneralFX::instance()->ShowDialog(result.error); co_return; }
 // It creates a status named `statusName`, starts `request` with its id, waits frame by frame
 // while the status is Waiting, fills `result`, removes the status and takes its own loading
@@ -38,6 +44,8 @@ using BackendRequest = std::function<void(APIManager& api, const std::string& st
 // with its owner. `result` must outlive the call (a local of the awaiting routine).
 // Thread safety: main thread only.
 [[nodiscard]] tp::engine::Routine CallBackend(std::string statusName, BackendRequest request, BackendResult& result,
-                                              BackendLoading loading = {});
+                                              BackendLoading loading);
+// With the default indicator ("Loading...", taken down whatever the outcome).
+[[nodiscard]] tp::engine::Routine CallBackend(std::string statusName, BackendRequest request, BackendResult& result);
 
 }  // namespace Velmora

@@ -1,6 +1,7 @@
 #include "lobby/LobbyWidgets.hpp"
 
 #include "engine/scene/GameObject.hpp"
+#include "engine/scene/World.hpp"
 #include "engine/ui/Button.hpp"
 #include "engine/ui/Image.hpp"
 
@@ -67,6 +68,17 @@ tp::engine::InputField& AddInputField(GameObject& parent, const std::string& nam
   fillWithText(hint, placeholder, 36, tp::engine::Text::Align::Left).color = {0.6f, 0.6f, 0.6f, 1.0f};
   field.placeholder = &hint;
   return field;
+}
+
+void Discard(GameObject& object) {
+  object.setName(object.name() + " (discarded)");
+  object.world().destroy(object);
+}
+
+void DiscardChildren(GameObject& parent) {
+  for (std::size_t i = 0; i < parent.childCount(); ++i) {
+    if (!parent.child(i).destroyPending()) Discard(parent.child(i));
+  }
 }
 
 }  // namespace Velmora::LobbyWidgets

@@ -37,5 +37,10 @@ tp::engine::InputField& AddInputField(
     tp::engine::InputField::ContentType contentType = tp::engine::InputField::ContentType::Standard,
     std::size_t characterLimit = 0);
 
+// Destroys an object built earlier (at the end of the frame) and renames it at once, so a
+// rebuilt widget of the same name is the one found by path from now on.
+void Discard(tp::engine::GameObject& object);
+void DiscardChildren(tp::engine::GameObject& parent);
+
 }  // namespace LobbyWidgets
 }  // namespace Velmora

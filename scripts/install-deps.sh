@@ -10,6 +10,8 @@ packages=(
   libcurl4-openssl-dev libsqlite3-dev libspdlog-dev libcli11-dev libssl-dev
   googletest libgmock-dev libgtest-dev libbenchmark-dev
   python3
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libpng-dev fonts-dejavu-core
+  xvfb xauth x11-apps xdotool
 )
 
 missing=()

@@ -24,6 +24,8 @@ void LocalVariable::reset() {
   Winners.clear();
   isLatestVersion = true;
   latestVersionUrl.clear();
+  latestVersionSha256.clear();
+  latestVersionSize = 0;
   waitTime = 0.0f;
   orderId = 0;
   RoomParameters.clear();

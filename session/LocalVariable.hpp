@@ -8,6 +8,7 @@
 #include "api/records/GetTransactionDetails.hpp"
 #include "engine/scene/Template.hpp"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -50,6 +51,8 @@ class LocalVariable {
 
   static inline bool isLatestVersion = true;
   static inline std::string latestVersionUrl;
+  static inline std::string latestVersionSha256;  // of the package at latestVersionUrl
+  static inline std::int64_t latestVersionSize = 0;
   static inline float waitTime = 0.0f;  // room wait time from the latest-version answer
   static inline int orderId = 0;        // order id of the running deposit
 

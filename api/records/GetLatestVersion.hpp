@@ -5,6 +5,7 @@
 #include "api/records/BaseOutput.hpp"
 #include "common/json/JsonRecord.hpp"
 
+#include <cstdint>
 #include <string>
 
 namespace Velmora::APIClasses {
@@ -16,7 +17,10 @@ struct GetLatestVersion_Output : BaseOutput {
   std::string serverIp;  // master-server address
   int serverPort = 0;
   float waitTime = 0.0f;  // seconds a room search waits for players
+  std::string sha256;     // lower-case hex SHA-256 of the package at `url`
+  std::int64_t size = 0;  // the package's length in bytes
 };
-BOOST_DESCRIBE_STRUCT(GetLatestVersion_Output, (BaseOutput), (url, version, serverIp, serverPort, waitTime))
+BOOST_DESCRIBE_STRUCT(GetLatestVersion_Output, (BaseOutput),
+                      (url, version, serverIp, serverPort, waitTime, sha256, size))
 
 }  // namespace Velmora::APIClasses

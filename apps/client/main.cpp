@@ -1,17 +1,30 @@
-// tp-client: the client's application frame against a back end. Until the lobby screens
-// exist, "LoginScene", "MainScene" and "UpdateScene" are placeholders that only name
-// themselves in the log; the start-up flow, the version check and its dialogs are real.
-// Without a display the player sees the flow in the log; SIGINT or SIGTERM quits cleanly
-// (the profile is saved).
+// tp-client: the client against a back end and a master server: start-up, sign-in, the
+// lobby, room lists, the update screen and the table. Headless by default (the player sees the
+// flow in the log); with --window true the game is drawn in a desktop window with our
+// generated art and sounds; with --autoplay true it plays one deal by itself and prints its
+// result. SIGINT or SIGTERM quits cleanly (the profile is saved).
 
+#include "apps/client/AutoPlayer.hpp"
 #include "apps/client/ClientSettings.hpp"
 
 #include "app/StartupScreen.hpp"
+#include "lobby/LobbyScreens.hpp"
+#include "rummy/table/GameScene.hpp"
+#include "services/MainScenePanels.hpp"
 #include "net/shared/SharedVariables.hpp"
+#include "art/GameArt.hpp"
+#include "art/SoundBank.hpp"
 #include "common/log/Logging.hpp"
 #include "engine/core/RunLoop.hpp"
 #include "engine/core/SteadyClock.hpp"
+#include "engine/input/KeyInput.hpp"
+#include "engine/input/PointerInput.hpp"
+#include "engine/render/FontLibrary.hpp"
+#include "engine/render/SoftwareRenderer.hpp"
 #include "engine/scene/World.hpp"
+#include "engine/services/desktop/DesktopServices.hpp"
+#include "engine/services/desktop/DesktopWindow.hpp"
+#include "engine/services/desktop/WindowRenderer.hpp"
 #include "engine/services/loop/ServicesFrameHook.hpp"
 #include "engine/services/system/SystemServices.hpp"
 #include "engine/services/system/UserDataFolder.hpp"
@@ -40,6 +53,23 @@ void registerPlaceholder(tp::engine::World& world, const char* name) {
   });
 }
 
+// What a window adds to the program: the window, its renderer and the art it draws.
+struct WindowParts {
+  tp::engine::DesktopWindow window;
+  tp::engine::FontLibrary fonts;
+  tp::art::GameArt art{fonts};
+  tp::engine::SoftwareRenderer renderer;
+  tp::engine::WindowRenderer presenter{window, renderer};
+
+  WindowParts(const tp::engine::DesktopWindow::Options& options, const std::string& fontFolder)
+      : window(options), fonts(fontFolder), renderer(fonts, &art, window.pixelWidth(), window.pixelHeight()) {}
+};
+
+std::vector<std::uint8_t> synthesisedClip(std::string_view clipName) {
+  auto samples = tp::art::SoundBank::synthesise(clipName);
+  return samples ? tp::art::SoundBank::toWav(*samples) : std::vector<std::uint8_t>{};
+}
+
 }  // namespace
 
 std::string ClientSettings::validate() const {
@@ -55,6 +85,12 @@ std::string ClientSettings::validate() const {
   if (static_cast<std::size_t>(std::max(0, maxSendQueueBytes)) < Corvane::SharedVariables::maxFrameLength() + 4)
     return "maxSendQueueBytes: must be at least " + std::to_string(Corvane::SharedVariables::maxFrameLength() + 4) +
            " (the largest frame)";
+  if (autoplayPlayers < 2 || autoplayPlayers > 6) return "autoplayPlayers: must be 2 to 6";
+  if (autoplaySeconds <= 0) return "autoplaySeconds: must be above 0";
+  if (windowWidth < 200 || windowWidth > 8192) return "windowWidth: must be 200 to 8192";
+  if (windowHeight < 200 || windowHeight > 8192) return "windowHeight: must be 200 to 8192";
+  if (!paymentPageAddress.empty() && paymentPageAddress.back() != '?')
+    return "paymentPageAddress: '" + paymentPageAddress + "' must end with '?'";
   return {};
 }
 
@@ -71,21 +107,72 @@ int run(int argc, char** argv) {
   tp::engine::SteadyClock clock;
   const std::string dataFolder =
       settings.dataFolder.empty() ? tp::engine::userDataFolder("tavrel-paplu") : settings.dataFolder;
-  std::unique_ptr<tp::engine::SystemServices> services;
+  std::unique_ptr<WindowParts> window;
+  if (settings.window) {
+    try {
+      tp::engine::DesktopWindow::Options options;
+      options.width = settings.windowWidth;
+      options.height = settings.windowHeight;
+      options.softwareRenderer = settings.softwareRenderer;
+      window = std::make_unique<WindowParts>(options, settings.fontFolder);
+    } catch (const std::exception& e) {
+      spdlog::critical("cannot open the game window: {}", e.what());
+      return 1;
+    }
+  }
+  std::unique_ptr<tp::engine::SystemServices> systemServices;
+  std::unique_ptr<tp::engine::DesktopServices> desktopServices;
   try {
-    services =
-        std::make_unique<tp::engine::SystemServices>(tp::engine::ServicesFrameHook::timeSource(clock), dataFolder);
+    const auto now = tp::engine::ServicesFrameHook::timeSource(clock);
+    if (window) {
+      desktopServices = std::make_unique<tp::engine::DesktopServices>(now, dataFolder, synthesisedClip);
+    } else {
+      systemServices = std::make_unique<tp::engine::SystemServices>(now, dataFolder);
+    }
   } catch (const std::exception& e) {
     spdlog::critical("cannot open the profile store in {}: {}", dataFolder, e.what());
     return 1;
   }
+  tp::engine::Services& services = window ? desktopServices->services() : systemServices->services();
+  AutoPlayer::Outcome autoplayOutcome;
+  double ranSeconds = 0;
   {
-    tp::engine::World world(clock);
+    const float uiScale = window ? window->window.uiScale() : 1.0f;
+    const tp::engine::Vec2 screen = window
+                                        ? tp::engine::Vec2{static_cast<float>(window->window.pixelWidth()) / uiScale,
+                                                           static_cast<float>(window->window.pixelHeight()) / uiScale}
+                                        : tp::engine::Vec2{1080.0f, 1920.0f};
+    tp::engine::World world(clock, screen);
+    tp::engine::PointerInput pointer(world);
+    tp::engine::KeyInput keys(world);
+    if (window) {
+      world.setRenderer(&window->presenter);
+      world.loop().addFrameHook([&] {
+        window->window.pumpEvents(world, pointer, keys);
+        desktopServices->poll();
+      });
+    }
     world.application().setVersion(settings.version);
     world.application().setPersistentDataPath(dataFolder);
-    tp::engine::ServicesFrameHook frameHook(world.loop(), services->services());
+    tp::engine::ServicesFrameHook frameHook(world.loop(), services);
     world.screens().onScreenLoaded.add([](const std::string& name) { spdlog::info("Screen :: {}", name); });
-    for (const char* name : {"LoginScene", "MainScene", "UpdateScene"}) registerPlaceholder(world, name);
+    if (settings.autoplay) {
+      AutoPlayer::Register(world, {settings.autoplayPlayers}, autoplayOutcome);
+      registerPlaceholder(world, "UpdateScene");
+      registerPlaceholder(world, "GameScene");
+    } else {
+      const std::string backend =
+          settings.backendAddress.back() == '/' ? settings.backendAddress : settings.backendAddress + "/";
+      MainSceneConfig lobby;
+      lobby.panels.push_back(MainScenePanels(
+          services,
+          WalletSettings{.paymentPageAddress =
+                             settings.paymentPageAddress.empty() ? backend + "pay?" : settings.paymentPageAddress,
+                         .supportChatLink = settings.supportChatLink},
+          ServicesSettings{.siteAddress = settings.siteAddress.empty() ? backend : settings.siteAddress}));
+      LobbyScreens::Register(world, services, std::move(lobby));
+      Rummy::GameScene::Register(world, services);
+    }
 
     StartupConfig config;
     config.backendAddress = settings.backendAddress;
@@ -95,7 +182,7 @@ int run(int argc, char** argv) {
     config.useLocalIP = settings.useLocalIP;
     config.masterServerIp = settings.masterServerIp;
     config.masterServerPort = settings.masterServerPort;
-    StartupScreen::Register(world, services->services(), config);
+    StartupScreen::Register(world, services, config);
     world.screens().load(StartupScreen::kName);
 
     std::signal(SIGINT, onStopSignal);
@@ -103,11 +190,22 @@ int run(int argc, char** argv) {
     tp::engine::RunLoop loop(world.loop());
     auto& app = world.application();
     loop.run([&] {
-      const bool timeUp = settings.quitAfterSeconds > 0 && world.time().unscaledTime >= settings.quitAfterSeconds;
+      const double ran = world.time().unscaledTime;
+      const bool timeUp = (settings.quitAfterSeconds > 0 && ran >= settings.quitAfterSeconds) ||
+                          (settings.autoplay && ran >= settings.autoplaySeconds);
       if ((stopSignal.load() || timeUp) && !app.quitRequested()) app.quit();
       return !app.quitRequested();
     });
     spdlog::info("tp-client :: quitting");
+    ranSeconds = world.time().unscaledTime;
+    world.setRenderer(nullptr);
+  }
+  if (settings.autoplay) {
+    // Out of time, or stopped on the way (no back end, an update to install, Ctrl-C).
+    if (autoplayOutcome.line.empty()) {
+      std::cout << "result: unfinished (no result after " << static_cast<int>(ranSeconds) << " s; see the log)\n";
+    }
+    return autoplayOutcome.exitCode;
   }
   return 0;
 }

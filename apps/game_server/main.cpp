@@ -1,21 +1,31 @@
-// tp-game-server: hosts rooms for a master server; until a game is plugged in, every room
-// relays its players' messages to all of them.
+// tp-game-server: hosts rooms for a master server. Each room is a rummy table (the default)
+// or, with --room-logic relay, relays its players' messages to all of them.
 
 #include "apps/game_server/GameServerSettings.hpp"
 
 #include "apps/server_common/ServerProgram.hpp"
+#include "net/client/CorvaneManager.hpp"
+#include "net/server/CorvaneServerBinding.hpp"
 #include "net/server/MatchMaking.hpp"
 #include "net/server/RelayRoom.hpp"
 #include "net/server/Server.hpp"
 #include "net/server/ServerSockets.hpp"
 #include "net/shared/SharedVariables.hpp"
+#include "table/TableRoom.hpp"
+
+#include "engine/core/SteadyClock.hpp"
+#include "engine/scene/GameObject.hpp"
+#include "engine/scene/World.hpp"
 
 #include <spdlog/spdlog.h>
+
+#include <memory>
 
 namespace Corvane::apps {
 
 std::string GameServerSettings::validate() const {
   if (maxPlayers < 1) return "maxPlayers: must be at least 1";
+  if (std::string why = validateTable(); !why.empty()) return why;
   return validateShared();
 }
 
@@ -28,12 +38,29 @@ int run(int argc, char** argv) {
   Server::onLogData.add([](const std::string& line) { spdlog::debug("{}", line); });
   Server::onLogErrorData.add([](const std::string& line) { spdlog::error("{}", line); });
   SharedVariables::setManagerSwitches(settings->webSocket, settings->udp);
-  MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
+  if (settings->roomLogic == "relay") MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
+  else MatchMaking::SetRoomController(std::make_shared<tp::table::TableRoomController>(*settings, process.loop()));
   const ServerOptions options = process.options();
   if (!process.start([&] { Server::Start(settings->maxPlayers, settings->port, settings->idPrefix, options); }))
     return 1;
-  spdlog::info("game server listening on port {} ({}{})", ServerSockets::Port(),
-               settings->webSocket ? "WebSocket" : "TCP", settings->udp ? " and UDP" : "");
+  // The networking tick lives on a server-mode driver component, in a world of its own that
+  // runs a frame with each of the process's frames.
+  tp::engine::SteadyClock tickClock;
+  std::unique_ptr<tp::engine::World> tickWorld;
+  if (settings->networkTick) {
+    CorvaneServerBinding::attach();
+    tickWorld = std::make_unique<tp::engine::World>(tickClock);
+    tickWorld->build([&] {
+      auto& manager = tickWorld->createObject("Corvane").addComponent<CorvaneManager>();
+      manager.TYPE = BuildType::isServer;
+      manager.isFps = true;
+      manager.useWebSocket = settings->webSocket;  // the manager sets the process's transport switches
+      manager.useUDP = settings->udp;
+    });
+    options.loop->addFrameHook([&tickWorld] { tickWorld->loop().runFrame(); });
+  }
+  spdlog::info("game server listening on port {} ({}{}), {} rooms", ServerSockets::Port(),
+               settings->webSocket ? "WebSocket" : "TCP", settings->udp ? " and UDP" : "", settings->roomLogic);
   return process.runUntilSignal([] { Server::CloseServer(); });
 }
 

@@ -35,6 +35,9 @@ class ServerProgram {
   // Server options for this process: its loop and waker, bind address, workers, queue limit.
   [[nodiscard]] ServerOptions options();
 
+  // The process's frame loop (the clock of every room's timers).
+  [[nodiscard]] tp::engine::FrameLoop& loop() { return process_.loop(); }
+
   // Runs `start`, then writes the port file; logs and returns false when either fails.
   [[nodiscard]] bool start(const std::function<void()>& start);
 

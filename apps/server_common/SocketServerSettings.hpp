@@ -37,11 +37,12 @@ struct SocketServerSettings {
       {"workerThreads", "", "socket worker threads"},
       {"portFile", "", "file to write the listening port to once the server is up"},
       {"logLevel", "", "trace, debug, info, warn, error, critical or off"},
-      {"linkSecret", "",
-       "secret a master server and its game servers share, at least 16 characters: the master presents it, a "
-       "game server seats players only for a link that did (keep it in the --config file: flags show in ps); "
-       "printable ASCII, no spaces",
-       true},
+      {.name = "linkSecret",
+       .flag = "",
+       .help = "secret a master server and its game servers share, at least 16 characters: the master presents it, "
+               "a game server seats players only for a link that did (keep it in the --config file: flags show in "
+               "ps); printable ASCII, no spaces",
+       .secret = true},
       {"maxPendingConnections", "",
        "connections that have not registered yet, at most, in all (and slots in use at most the player "
        "slots plus this); more are refused"},

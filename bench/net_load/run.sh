@@ -61,7 +61,7 @@ export TP_LINK_SECRET
 
 start_gs() {  # extra args... ; sets gs_pid gs_port
   rm -f "$work/gs.port"
-  taskset -c "$server_core" "$gs" --config "$work/servers.json" --port 0 --port-file "$work/gs.port" --worker-threads 1 --max-players 12000 \
+  taskset -c "$server_core" "$gs" --config "$work/servers.json" --port 0 --port-file "$work/gs.port" --room-logic relay --worker-threads 1 --max-players 12000 \
     --bind-address 127.0.0.1 --max-pending-connections 20000 --max-pending-per-address 20000 --log-level warn "$@" \
     > "$work/gs.log" 2>&1 &
   gs_pid=$!; pids+=("$gs_pid")

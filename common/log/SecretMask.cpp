@@ -105,4 +105,9 @@ bool isSecretKey(std::string_view key) {
 
 std::string maskSecrets(std::string_view text) { return maskBearer(maskJsonKeys(text)); }
 
+std::string maskMobile(std::string_view mobile) {
+  const std::size_t shown = mobile.size() < 4 ? 0 : 4;
+  return std::string(6, '*') + std::string(mobile.substr(mobile.size() - shown));
+}
+
 }  // namespace tp::log

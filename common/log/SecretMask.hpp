@@ -20,4 +20,7 @@ bool isSecretKey(std::string_view key);
 // and every "Bearer <token>" replaced by kMasked.
 std::string maskSecrets(std::string_view text);
 
+// A phone number with all but its last four characters hidden: "******3210".
+std::string maskMobile(std::string_view mobile);
+
 }  // namespace tp::log

@@ -113,7 +113,12 @@ CommandLine parseCommandLine(std::string_view program, std::string_view about, c
   app.add_option("--config", configPath, "JSON settings file; flags override its values")->type_name("FILE");
 
   std::map<std::string, std::vector<std::string>> given;
+  std::string fileOnlyHelp;
   for (const auto& field : fields) {
+    if (field.fileOnly) {
+      fileOnlyHelp += "\n  " + field.name + ": " + field.help;
+      continue;
+    }
     auto& slot = given[field.name];
     std::string help = field.help.empty() ? field.name : field.help;
     help += "  [setting \"" + field.name + "\", default " + field.defaultJson + "]";
@@ -123,6 +128,8 @@ CommandLine parseCommandLine(std::string_view program, std::string_view about, c
     else option->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   }
 
+  if (!fileOnlyHelp.empty())
+    app.footer("Settings file only (no flag, so they never show in the process list):" + fileOnlyHelp);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

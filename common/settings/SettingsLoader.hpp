@@ -25,7 +25,9 @@ struct SettingInfo {
   std::string_view name;  // field name
   std::string_view flag;  // "--port"; empty for the default kebab-case flag
   std::string_view help;
-  // A secret: it must be given as text (a number is refused), and no message shows its value.
+  bool fileOnly = false;  // a secret: read from the settings file only, never a flag (flags show in ps)
+  // A secret (a file-only one too): it must be given as text (a number is refused), and no
+  // message shows its value.
   bool secret = false;
 };
 
@@ -76,7 +78,8 @@ template <class T>
     if (const SettingInfo* info = detail::findSettingInfo<T>(member.name)) {
       if (!info->flag.empty()) described.flag = std::string(info->flag);
       described.help = std::string(info->help);
-      described.secret = info->secret;
+      described.fileOnly = info->fileOnly;
+      described.secret = info->secret || info->fileOnly;
     }
     fields.push_back(std::move(described));
   });

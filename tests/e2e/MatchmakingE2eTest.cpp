@@ -128,7 +128,7 @@ class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
         std::vector<std::string>{"--config", settingsFile(), "--port", std::to_string(port), "--port-file",
                                  portFile.string(), "--log-level", "debug", "--bind-address", "127.0.0.1",
                                  "--web-socket", webSocket() ? "true" : "false", "--udp",
-                                 GetParam() == Mode::TcpUdp ? "true" : "false"},
+                                 GetParam() == Mode::TcpUdp ? "true" : "false", "--room-logic", "relay"},
         (dir / (name + ".log")).string());
     const int bound = readPort(portFile);
     if (port == 0) gamePorts.push_back(bound);

@@ -1,7 +1,7 @@
 // The panel convention: showing and hiding, the frame's back button, and back-end calls that
 // end cleanly whether they are answered, refused or abandoned by a panel the player leaves.
 
-#include "tests/lobby/LobbyTestFixture.hpp"
+#include "tests/app/AppTestFixture.hpp"
 
 #include "lobby/BackendCall.hpp"
 #include "lobby/LobbyPanelFrame.hpp"
@@ -21,7 +21,7 @@ class ProbePanel final : public LobbyPanel {
   int hidden = 0;
   int answers = 0;
   BackendResult last;
-  BackendLoading loading{.show = true, .text = "Fetching User Details"};
+  BackendLoading loading = BackendLoading::Showing("Fetching User Details");
 
  protected:
   void OnDisplayed() override {
@@ -40,7 +40,7 @@ class ProbePanel final : public LobbyPanel {
   }
 };
 
-class LobbyPanelTest : public LobbyTest {
+class LobbyPanelTest : public AppTest {
  protected:
   LobbyPanelTest() {
     tester->registerScreen("PanelScene", [this](tp::engine::World& w) {
@@ -49,7 +49,9 @@ class LobbyPanelTest : public LobbyTest {
       canvas.transform().stretchToParent();
       panel = &AddLobbyPanel<ProbePanel>(canvas, "Probe", "Probe Title");
     });
-    startPastVersionCheck();
+    server.on("GET", kLatestVersionPath).reply(200, latestVersionAnswer("1.9"));
+    start();
+    EXPECT_TRUE(awaitAnswers(1));
     tester->loadScreen("PanelScene");
   }
 

@@ -22,7 +22,8 @@ struct FieldSpec {
   std::string defaultJson;  // the default, as JSON text, for --help
   bool isList = false;      // repeatable flag
   ValueKind kind = ValueKind::Text;
-  bool secret = false;  // never shown in a message
+  bool secret = false;    // never shown in a message
+  bool fileOnly = false;  // no flag: the settings file only
 };
 
 template <class T>

@@ -1,0 +1,35 @@
+#include "table/Deck.hpp"
+
+#include <utility>
+
+namespace tp::table {
+
+std::vector<std::string> identityDeck() {
+  static constexpr const char* kRanks = "A23456789TJQK";
+  static constexpr const char* kSuits = "HDCS";
+  std::vector<std::string> deck;
+  deck.reserve(kDeckSize);
+  for (int copy = 0; copy < 2; ++copy) {
+    for (int s = 0; s < 4; ++s) {
+      for (int r = 0; r < 13; ++r) deck.push_back(std::string{kRanks[r], kSuits[s]});
+    }
+  }
+  deck.emplace_back("JJ");
+  deck.emplace_back("JJ");
+  return deck;
+}
+
+void shuffleCards(std::vector<std::string>& cards, RandomSource& source) {
+  for (std::size_t i = cards.size(); i > 1; --i) {
+    const std::size_t j = uniformBelow(source, static_cast<std::uint32_t>(i));
+    std::swap(cards[i - 1], cards[j]);
+  }
+}
+
+std::vector<std::string> shuffledDeck(RandomSource& source) {
+  std::vector<std::string> deck = identityDeck();
+  shuffleCards(deck, source);
+  return deck;
+}
+
+}  // namespace tp::table

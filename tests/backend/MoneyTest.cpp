@@ -1,0 +1,333 @@
+// The ledger through the table server's API, deposits through the payment simulator,
+// withdrawals with the operator's settlement, and the history the wallet screen reads.
+
+#include "tests/backend/BackendFixture.hpp"
+
+#include "backend/storage/detail/Sqlite.hpp"
+
+namespace tp::backend::test {
+namespace {
+
+constexpr const char* kMobile = "919876543210";
+
+class MoneyTest : public BackendFixture {
+ protected:
+  void SetUp() override {
+    BackendFixture::SetUp();
+    std::tie(token, userId) = signIn(kMobile);
+  }
+
+  Answer entry(const std::string& game, const std::string& amount, const std::string& user = "") {
+    return server(
+        "POST", "games/" + game + "/entries",
+        R"({"userId":")" + (user.empty() ? userId : user) + R"(","amount":")" + amount + R"(","currency":"INR"})");
+  }
+  Answer payout(const std::string& game, const std::string& amount, const std::string& user = "") {
+    return server("POST", "games/" + game + "/payouts",
+                  R"({"userId":")" + (user.empty() ? userId : user) + R"(","amount":")" + amount + R"("})");
+  }
+  Answer refund(const std::string& game, const std::string& user = "") {
+    return server("POST", "games/" + game + "/refunds", R"({"userId":")" + (user.empty() ? userId : user) + R"("})");
+  }
+  double bucket(const char* name) { return wallet(token).at(name).to_number<double>(); }
+  void expectNoLedgerDrift() { EXPECT_TRUE(store->balanceMismatches().empty()); }
+
+  std::string token;
+  std::string userId;
+};
+
+TEST_F(MoneyTest, DepositIsCreditedExactlyOnceByThePaymentPage) {
+  const Answer order = client("POST", "Orders/CreateOrder", R"({"userId":")" + userId + R"(","amount":250.0})", token);
+  ASSERT_TRUE(order.ok()) << order.text;
+  const std::int64_t id = order.json.at("orderId").as_int64();
+  EXPECT_GE(id, 100000000);
+  const std::string target = "/pay?OrderNo=" + std::to_string(id) + "&TotalAmount=250&CustomerName=A%20B&MobileNo=";
+
+  for (const std::string& wrong : {target + "919800000000", "/pay?OrderNo=" + std::to_string(id) +
+                                                                "&TotalAmount=1&CustomerName=x&MobileNo=" + kMobile}) {
+    const Answer page = call("GET", wrong);
+    EXPECT_NE(page.text.find("cannot be completed"), std::string::npos) << wrong;
+    EXPECT_EQ(page.text.find("nonce"), std::string::npos);
+  }
+  const Answer page = call("GET", target + kMobile);
+  ASSERT_NE(page.text.find("Pay ₹250.00"), std::string::npos) << page.text;
+  EXPECT_EQ(page.raw.contentType, "text/html; charset=utf-8");
+  const auto at = page.text.find("name=\"nonce\" value=\"");
+  const std::string nonce = page.text.substr(at + 20, 32);
+
+  const auto confirm = [&](const std::string& withNonce) {
+    return call("POST", "/pay/confirm", "OrderNo=" + std::to_string(id) + "&nonce=" + withNonce, "",
+                {{"Accept", "application/json"}}, "application/x-www-form-urlencoded");
+  };
+  EXPECT_EQ(confirm(std::string(32, '0')).status, 400) << "a wrong nonce credits nothing";
+  EXPECT_DOUBLE_EQ(bucket("cash"), 0.0);
+  const Answer paid = confirm(nonce);
+  ASSERT_EQ(paid.status, 200) << paid.text;
+  const std::string link(paid.json.at("closeLink").as_string());
+  EXPECT_EQ(link.rfind("tpwebview://close?jsonData=", 0), 0u) << link;
+  EXPECT_NE(link.find("am~250.00"), std::string::npos) << link;
+  EXPECT_NE(link.find("tn~Order%2520" + std::to_string(id)), std::string::npos) << "UPI values are encoded twice";
+  EXPECT_EQ(confirm(nonce).status, 200) << "a repeated confirmation answers the same";
+  EXPECT_DOUBLE_EQ(bucket("cash"), 250.0);
+  EXPECT_DOUBLE_EQ(bucket("balance"), 250.0);
+
+  // The device's report never credits.
+  const std::string report = R"({"orderId":)" + std::to_string(id) + R"(,"txnId":"T1","paymentId":"P1"})";
+  EXPECT_EQ(client("PUT", "Orders/UpdateOrder", report, token).message(), "Transaction Successfull.");
+  EXPECT_DOUBLE_EQ(bucket("cash"), 250.0);
+  const Answer history =
+      client("GET", "Transactions/GetTransactionDetails?gameId=0&txnType=All&txnIdCap=0&limitCount=21", "", token);
+  ASSERT_EQ(history.json.at("data").as_array().size(), 1u);
+  EXPECT_EQ(history.json.at("data").at(0).at("description").as_string(), "Deposit - Order #" + std::to_string(id));
+  EXPECT_EQ(client("GET", "Messages/GetMessages", "", token).json.at("data").at(0).at("title").as_string(),
+            "Deposit successful");
+  expectNoLedgerDrift();
+}
+
+TEST_F(MoneyTest, OrdersExpireAndCancelledOrdersAreNeverPaid) {
+  const Answer order = client("POST", "Orders/CreateOrder", R"({"userId":")" + userId + R"(","amount":100.0})", token);
+  const std::string id = std::to_string(order.json.at("orderId").as_int64());
+  const std::string target = "/pay?OrderNo=" + id + "&TotalAmount=100.00&CustomerName=x&MobileNo=" + kMobile;
+  const Answer page = call("GET", target);
+  const std::string nonce = page.text.substr(page.text.find("name=\"nonce\" value=\"") + 20, 32);
+  const Answer cancelled = call("POST", "/pay/cancel", "OrderNo=" + id + "&nonce=" + nonce, "",
+                                {{"Accept", "application/json"}}, "application/x-www-form-urlencoded");
+  EXPECT_EQ(cancelled.json.at("closeLink").as_string(), "tpwebview://close?jsonData=cancelled");
+  EXPECT_EQ(
+      call("POST", "/pay/confirm", "OrderNo=" + id + "&nonce=" + nonce, "", {}, "application/x-www-form-urlencoded")
+          .status,
+      400);
+  EXPECT_EQ(
+      client("PUT", "Orders/UpdateOrder", R"({"orderId":)" + id + R"(,"txnId":"","paymentId":""})", token).message(),
+      "This order was not paid.");
+
+  const Answer second = client("POST", "Orders/CreateOrder", R"({"userId":")" + userId + R"(","amount":100.0})", token);
+  const std::string secondId = std::to_string(second.json.at("orderId").as_int64());
+  EXPECT_EQ(client("PUT", "Orders/UpdateOrder", R"({"orderId":)" + secondId + R"(,"txnId":"","paymentId":""})", token)
+                .message(),
+            "Payment not received yet.");
+  clock.advanceMs(30 * 60 * 1000);
+  EXPECT_NE(call("GET", "/pay?OrderNo=" + secondId + "&TotalAmount=100&CustomerName=x&MobileNo=" + kMobile)
+                .text.find("cannot be completed"),
+            std::string::npos);
+  EXPECT_DOUBLE_EQ(bucket("cash"), 0.0);
+}
+
+TEST_F(MoneyTest, AmountsAreReadFromTheirTextAndBoundedBySettings) {
+  struct Case {
+    const char* amount;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"10.555", "Invalid Amount."},
+      {"1e3", "Invalid Amount."},
+      {"-5", "Invalid Amount."},
+      {"0", "Invalid Amount."},
+      {"\"100\"", "Invalid request."},
+      {"9.99", "Minimum deposit is ₹10.00."},
+      {"50000.01", "Maximum deposit is ₹50000.00."},
+  };
+  for (const auto& c : cases) {
+    const Answer a =
+        client("POST", "Orders/CreateOrder", R"({"userId":")" + userId + R"(","amount":)" + c.amount + "}", token);
+    EXPECT_EQ(a.message(), c.message) << c.amount;
+  }
+  EXPECT_TRUE(client("POST", "Orders/CreateOrder", R"({"userId":")" + userId + R"(","amount":10.55})", token).ok());
+}
+
+TEST_F(MoneyTest, IdempotencyKeyReplaysTheFirstOrderAndRefusesAnotherBody) {
+  const std::string body = R"({"userId":")" + userId + R"(","amount":100.0})";
+  const Answer first = client("POST", "Orders/CreateOrder", body, token, {{"Idempotency-Key", "k-1"}});
+  const Answer again = client("POST", "Orders/CreateOrder", body, token, {{"Idempotency-Key", "k-1"}});
+  EXPECT_EQ(first.json.at("orderId"), again.json.at("orderId"));
+  EXPECT_EQ(client("POST", "Orders/CreateOrder", R"({"userId":")" + userId + R"(","amount":200.0})", token,
+                   {{"Idempotency-Key", "k-1"}})
+                .message(),
+            "Duplicate request.");
+  EXPECT_EQ(client("POST", "Orders/CreateOrder", body, token, {{"Idempotency-Key", "bad key!"}}).message(),
+            "Invalid request.");
+  for (int i = 0; i < 9; ++i) ASSERT_TRUE(client("POST", "Orders/CreateOrder", body, token).ok());
+  EXPECT_EQ(client("POST", "Orders/CreateOrder", body, token).message(),
+            "Too many open orders. Please try again later.");
+}
+
+TEST_F(MoneyTest, EntryFeesDrawBonusThenCashThenWinAndRepeatsPostNothing) {
+  deposit(token, userId, kMobile, 100);
+  (void)signIn("919800000002", std::string(wallet(token).at("referralCode").as_string()));  // +50.00 bonus
+  ASSERT_TRUE(entry("g0", "0.00").json.is_object());
+  ASSERT_EQ(payout("g0", "0.00").status, 200);
+  ASSERT_EQ(payout("g0", "0.00").status, 200);
+
+  const Answer first = entry("g1", "70.00");
+  ASSERT_EQ(first.status, 200) << first.text;
+  EXPECT_EQ(first.json.at("balance").as_string(), "80.00");
+  EXPECT_DOUBLE_EQ(bucket("bonus"), 0.0);
+  EXPECT_DOUBLE_EQ(bucket("cash"), 80.0);
+  const Answer repeat = entry("g1", "70.00");
+  EXPECT_EQ(repeat.json.at("entryId"), first.json.at("entryId"));
+  EXPECT_EQ(repeat.json.at("balance").as_string(), "80.00");
+  EXPECT_DOUBLE_EQ(bucket("balance"), 80.0) << "a repeated entry posts nothing";
+  EXPECT_EQ(entry("g1", "71.00").json.at("error").as_string(), "conflict");
+  EXPECT_EQ(entry("g2", "80.01").status, 402);
+  EXPECT_EQ(entry("g2", "80.01").json.at("error").as_string(), "insufficient_funds");
+  EXPECT_EQ(entry("g2", "1.000").json.at("error").as_string(), "bad_amount");
+  EXPECT_EQ(server("POST", "games/g2/entries", R"({"userId":")" + userId + R"(","amount":"1.00","currency":"USD"})")
+                .json.at("error")
+                .as_string(),
+            "unsupported_currency");
+  EXPECT_EQ(entry("g2", "1.00", "999999").status, 404);
+  expectNoLedgerDrift();
+}
+
+TEST_F(MoneyTest, PayoutsNeedAnEntryStayWithinThePoolAndRefundsReverseEntries) {
+  deposit(token, userId, kMobile, 100);
+  const auto [otherToken, otherId] = signIn("919800000003");
+  deposit(otherToken, otherId, "919800000003", 100);
+  ASSERT_EQ(entry("g1", "30.00").status, 200);
+  ASSERT_EQ(entry("g1", "30.00", otherId).status, 200);
+
+  EXPECT_EQ(payout("g9", "1.00").json.at("error").as_string(), "no_entry");
+  EXPECT_EQ(payout("g1", "60.01").json.at("error").as_string(), "payout_exceeds_pool");
+  const Answer won = payout("g1", "54.00");
+  ASSERT_EQ(won.status, 200) << won.text;
+  EXPECT_EQ(won.json.at("balance").as_string(), "124.00");
+  EXPECT_EQ(payout("g1", "54.00").json.at("payoutId"), won.json.at("payoutId"));
+  EXPECT_EQ(payout("g1", "55.00").json.at("error").as_string(), "conflict");
+  EXPECT_EQ(payout("g1", "6.01", otherId).json.at("error").as_string(), "payout_exceeds_pool");
+  EXPECT_DOUBLE_EQ(bucket("win"), 54.0);
+  EXPECT_EQ(refund("g1").json.at("error").as_string(), "already_paid");
+
+  // A cancelled game gives each player back exactly what the entry took.
+  ASSERT_EQ(entry("g2", "100.00").status, 200);  // 70 cash, then 30 of the 54 winnings
+  EXPECT_DOUBLE_EQ(bucket("win"), 24.0);
+  const Answer back = refund("g2");
+  ASSERT_EQ(back.status, 200) << back.text;
+  EXPECT_EQ(back.json.at("balance").as_string(), "124.00");
+  EXPECT_EQ(refund("g2").json.at("balance").as_string(), "124.00");
+  EXPECT_DOUBLE_EQ(bucket("win"), 54.0);
+  EXPECT_DOUBLE_EQ(bucket("cash"), 70.0);
+  EXPECT_EQ(payout("g2", "1.00").json.at("error").as_string(), "game_refunded");
+  EXPECT_EQ(refund("g3").status, 404);
+  expectNoLedgerDrift();
+}
+
+TEST_F(MoneyTest, ResultsFeedStatisticsAndNameTheVariationInTheHistory) {
+  deposit(token, userId, kMobile, 100);
+  const auto [otherToken, otherId] = signIn("919800000004");
+  ASSERT_EQ(entry("g1", "10.00").status, 200);
+  ASSERT_EQ(entry("g1", "0.00", otherId).status, 200);
+  ASSERT_EQ(payout("g1", "10.00").status, 200);
+  const std::string result = R"({"tableId":"t1","gameType":"pool_101","players":[{"userId":")" + userId +
+                             R"(","points":0,"position":1,"won":true,"amount":"10.00"},{"userId":")" + otherId +
+                             R"(","points":80,"position":2,"won":false,"amount":"0.00"}]})";
+  EXPECT_EQ(server("POST", "games/g1/result", result).status, 200);
+  EXPECT_EQ(server("POST", "games/g1/result", result).status, 200) << "the same report again is fine";
+  EXPECT_EQ(server("POST", "games/g1/result", R"({"tableId":"t2","gameType":"pool_101","players":[]})").status, 409);
+  EXPECT_EQ(server("POST", "games/g2/result", R"({"tableId":"t","gameType":"chess","players":[]})")
+                .json.at("error")
+                .as_string(),
+            "unknown_game_type");
+
+  const auto stats = client("GET", "Stats/GetStats", "", token).json.at("data").as_array();
+  ASSERT_EQ(stats.size(), 2u);
+  EXPECT_EQ(stats[0].at("gameId").as_int64(), 0);
+  EXPECT_EQ(stats[1].at("gameId").as_int64(), 2) << "the game of variation 21";
+  EXPECT_DOUBLE_EQ(stats[1].at("winPercent").to_number<double>(), 100.0);
+  EXPECT_DOUBLE_EQ(stats[1].at("highestEarnings").to_number<double>(), 10.0);
+  const auto other = client("GET", "Stats/GetStats", "", otherToken).json.at("data").as_array();
+  EXPECT_EQ(other[0].at("gamesPlayed").as_int64(), 1);
+  EXPECT_DOUBLE_EQ(other[0].at("winPercent").to_number<double>(), 0.0);
+
+  const auto filtered = [&](const std::string& query) {
+    return client("GET", "Transactions/GetTransactionDetails?" + query, "", token).json.at("data").as_array();
+  };
+  const auto games = filtered("gameId=2&txnType=All");
+  ASSERT_EQ(games.size(), 2u);
+  EXPECT_EQ(games[0].at("gameId").as_int64(), 21);
+  EXPECT_EQ(games[0].at("txnType").as_string(), "credit");
+  EXPECT_EQ(filtered("gameId=1").size(), 0u);
+  EXPECT_EQ(filtered("txnType=debit").size(), 1u);
+  EXPECT_EQ(filtered("txnType=CREDIT").size(), 2u);
+  EXPECT_EQ(client("GET", "Transactions/GetTransactionDetails?txnType=both", "", token).message(), "Invalid request.");
+}
+
+TEST_F(MoneyTest, WithdrawalsHoldWinningsUntilTheOperatorSettles) {
+  deposit(token, userId, kMobile, 500);
+  const std::string body = R"({"userId":")" + userId + R"(","upiId":"","amount":150.0})";
+  EXPECT_EQ(client("POST", "Withdrawals/CreateWithdrawal", body, token).message(),
+            "Please save your bank details first.");
+  ASSERT_TRUE(store->payoutDetails(std::stoll(userId)) == std::nullopt);
+  store->savePayoutDetails(std::stoll(userId),
+                           {"A Holder", "12345678", "HDFC0001234", "Bank", "Branch", "a.b@okbank", "x.png"},
+                           clock.nowMs());
+  EXPECT_EQ(client("POST", "Withdrawals/CreateWithdrawal", body, token).message(),
+            "Insufficient withdrawable balance. You can withdraw up to ₹0.00.")
+      << "deposits are not withdrawable";
+
+  const auto [otherToken, otherId] = signIn("919800000005");
+  deposit(otherToken, otherId, "919800000005", 500);
+  ASSERT_EQ(entry("g1", "300.00", otherId).status, 200);
+  ASSERT_EQ(entry("g1", "0.00").status, 200);
+  ASSERT_EQ(payout("g1", "300.00").status, 200);
+  EXPECT_EQ(client("POST", "Withdrawals/CreateWithdrawal",
+                   R"({"userId":")" + userId + R"(","upiId":"other@okbank","amount":150.0})", token)
+                .message(),
+            "UPI ID does not match your saved bank details.");
+  EXPECT_EQ(client("POST", "Withdrawals/CreateWithdrawal",
+                   R"({"userId":")" + userId + R"(","upiId":"","amount":99.99})", token)
+                .message(),
+            "Minimum withdrawal is ₹100.00.");
+
+  const Answer asked = client("POST", "Withdrawals/CreateWithdrawal", body, token, {{"Idempotency-Key", "w1"}});
+  EXPECT_EQ(asked.message(), "Request saved successfully.");
+  EXPECT_TRUE(client("POST", "Withdrawals/CreateWithdrawal", body, token, {{"Idempotency-Key", "w1"}}).ok());
+  EXPECT_DOUBLE_EQ(bucket("win"), 150.0) << "held once, though asked twice with one key";
+  EXPECT_DOUBLE_EQ(bucket("balance"), 650.0);
+  ASSERT_TRUE(client("POST", "Withdrawals/CreateWithdrawal", body, token).ok());
+  EXPECT_DOUBLE_EQ(bucket("win"), 0.0);
+
+  const Answer pending = admin("GET", "withdrawals?status=pending");
+  ASSERT_EQ(pending.json.at("withdrawals").as_array().size(), 2u) << pending.text;
+  const std::string first = std::to_string(pending.json.at("withdrawals").at(0).at("id").as_int64());
+  const std::string second = std::to_string(pending.json.at("withdrawals").at(1).at("id").as_int64());
+  EXPECT_EQ(admin("POST", "withdrawals/" + first, R"({"action":"pay","reference":"UTR1"})").status, 200);
+  EXPECT_EQ(admin("POST", "withdrawals/" + first, R"({"action":"pay","reference":"UTR1"})").status, 200);
+  EXPECT_EQ(admin("POST", "withdrawals/" + first, R"({"action":"refuse","reason":"x"})").status, 409);
+  EXPECT_DOUBLE_EQ(bucket("balance"), 500.0);
+  EXPECT_EQ(admin("POST", "withdrawals/" + second, R"({"action":"refuse","reason":"Name mismatch"})").status, 200);
+  EXPECT_DOUBLE_EQ(bucket("win"), 150.0);
+  const auto history = client("GET", "Transactions/GetTransactionDetails", "", token).json.at("data").as_array();
+  EXPECT_EQ(history[0].at("description").as_string(), "Withdrawal refused - refunded #" + second);
+  expectNoLedgerDrift();
+}
+
+TEST_F(MoneyTest, ServerApiNeedsItsSecretAndAPlayerTokenMustBeLive) {
+  EXPECT_EQ(call("GET", "/server/v1/players/" + userId).status, 401);
+  const Answer wrong = call("GET", "/server/v1/players/" + userId, "", "server-secret-for-tests-0124");
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_TRUE(wrong.text.empty());
+  EXPECT_EQ(call("GET", "/server/v1/players/" + userId, "", token).status, 401) << "a player token is no server secret";
+  const Answer player = server("GET", "players/" + userId);
+  ASSERT_EQ(player.status, 200);
+  EXPECT_EQ(player.json.at("displayName").as_string(), "Player" + userId);
+  EXPECT_EQ(player.json.at("balance").as_string(), "0.00");
+  EXPECT_EQ(server("GET", "players/1").status, 404);
+  EXPECT_EQ(call("GET", "/server/v1/players/" + userId, "", kServerSecret, {{"X-Player-Token", token}}).status, 200);
+  EXPECT_EQ(call("GET", "/server/v1/players/" + userId, "", kServerSecret, {{"X-Player-Token", "nope"}}).status, 403);
+  EXPECT_EQ(server("POST", "games/bad$id/entries", "{}").status, 404);
+}
+
+TEST_F(MoneyTest, LedgerRowsCannotBeChangedOrRemoved) {
+  deposit(token, userId, kMobile, 100);
+  sqlite::Connection raw((folder.path() / "backend.sqlite").string());
+  EXPECT_THROW(raw.exec("UPDATE ledger_entries SET delta_paise = 1"), sqlite::Error);
+  EXPECT_THROW(raw.exec("DELETE FROM ledger_entries"), sqlite::Error);
+  EXPECT_THROW(raw.exec("DELETE FROM transactions"), sqlite::Error);
+  EXPECT_THROW(raw.exec("UPDATE balances SET paise = -1"), sqlite::Error);
+  // A cache that no longer matches its postings is found at start-up.
+  raw.exec("UPDATE balances SET paise = paise + 1");
+  EXPECT_EQ(store->balanceMismatches(), std::vector<UserId>{std::stoll(userId)});
+}
+
+}  // namespace
+}  // namespace tp::backend::test

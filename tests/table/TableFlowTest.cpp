@@ -1,0 +1,278 @@
+// Whole deals and games on one table, played by a scripted person and computer players on
+// the virtual clock: points, pool to elimination, deals, wrong show, timeouts, return after
+// a drop. The card invariant is checked after every step.
+
+#include "tests/table/TableFixture.hpp"
+
+#include "rummy/net/CardRemove.hpp"
+#include "rummy/net/Clock.hpp"
+#include "rummy/net/DeclareCards.hpp"
+#include "rummy/net/FinishCards.hpp"
+#include "rummy/net/FoldRound.hpp"
+#include "rummy/net/GameSyncTime.hpp"
+#include "rummy/net/MadePlay.hpp"
+#include "rummy/net/ServerBase.hpp"
+#include "rummy/net/TableInfo.hpp"
+#include "rummy/net/TableUpdate.hpp"
+#include "rummy/net/UpdateResult.hpp"
+#include "rummy/rules/SortCards.hpp"
+
+#include <gmock/gmock.h>
+
+namespace tp::table::test {
+namespace {
+
+using namespace Velmora::Rummy;
+using ::testing::HasSubstr;
+
+class TableFlowTest : public TableFixture {
+ protected:
+  // A person who keeps the connection alive, and on its turn draws from the closed deck and
+  // throws the drawn card (or, when `passive`, lets the clock run out).
+  void stepPerson(const std::string& id, bool passive = false) {
+    if (clock.now() - lastPing_ >= 2.0) {
+      GameSyncTime ping;
+      ping.PlayerID = id;
+      send(id, "player_connected", ping);
+      lastPing_ = clock.now();
+    }
+    if (passive || table->turnHolder() != id) return;
+    const auto hand = table->handOf(id);
+    if (hand.size() == 13) {
+      MadePlay draw;
+      draw.playerId = id;
+      draw.isDrawFromDeck = true;
+      EXPECT_EQ(send(id, "draw_card", draw), Table::Outcome::Accepted);
+    } else if (hand.size() == 14) {
+      CardRemove drop;
+      drop.playerId = id;
+      drop.Cardname = hand.back();
+      drop.cardpos = "0_0";
+      EXPECT_EQ(send(id, "drop_card", drop), Table::Outcome::Accepted);
+    }
+  }
+
+  // Plays until a final result of a deal reaches `id` (or time runs out); the invariant holds
+  // at every step.
+  bool playUntilResults(const std::string& id, int results, bool passive = false, double limit = 1200) {
+    return advanceUntil(
+        [&] {
+          stepPerson(id, passive);
+          EXPECT_EQ(table->cardCheck(), "");
+          return finalResults(id) >= results;
+        },
+        limit);
+  }
+
+  int finalResults(const std::string& id) const {
+    int n = 0;
+    for (const auto& s : to(id, "update_result")) n += json::fromJson<UpdateResult>(s.json)->isGameOver ? 1 : 0;
+    return n;
+  }
+
+  void seatAliceWithBots(const std::map<std::string, std::string>& parameters) {
+    makeTable(parameters);
+    join("alice");
+    stepPerson("alice");
+    ASSERT_TRUE(advanceUntil([&] { return table->phase() == Table::Phase::Turn; }, 30));
+  }
+
+  double lastPing_ = -100;
+};
+
+TEST_F(TableFlowTest, APointsDealPlaysToTheEndAndNoHandLeaksBeforeTheResult) {
+  seatAliceWithBots({{"game_type", "points"}, {"max_players", "3"}});
+  const auto seats = table->seatIds();
+  ASSERT_EQ(seats.size(), 3u);
+  EXPECT_EQ(seats[0], "alice");
+  EXPECT_THAT(seats[1], HasSubstr("bot-"));
+
+  // The deal-start information: own 13 cards sorted, nobody else's, the commitment.
+  const auto start = last<TableInfo>("alice", "table_info");
+  ASSERT_EQ(start.players.size(), 3u);
+  EXPECT_EQ(start.players[0].playerCards.size(), 13u);
+  EXPECT_EQ(start.players[0].PlayerCardGroups13, convertLLtoString(SortCards(table->handOf("alice"))));
+  EXPECT_TRUE(start.players[1].playerCards.empty());
+  EXPECT_EQ(start.players[1].PlayerCardGroups13, "");
+  EXPECT_EQ(start.StartToken.size(), 64u);
+  EXPECT_EQ(start.jokerCards.size(), 2u);
+  EXPECT_EQ(start.jokerCards[0], "JJ");
+  EXPECT_EQ(std::count_if(start.players.begin(), start.players.end(), [](auto& p) { return p.isFirstPlayer; }), 1);
+
+  ASSERT_TRUE(playUntilResults("alice", 1));
+  // Before the final result, alice saw no computer player's closed-deck draw or hand.
+  bool final = false;
+  for (const auto& s : to("alice")) {
+    const std::string type = s.type();
+    if (type == "update_result" && json::fromJson<UpdateResult>(s.json)->isGameOver) final = true;
+    if (final) break;
+    if (type == "draw_card") {
+      const auto draw = *json::fromJson<MadePlay>(s.json);
+      if (draw.playerId != "alice") {
+        EXPECT_TRUE(!draw.isDrawFromDeck || draw.CardFromDeck.empty()) << s.json;
+        EXPECT_EQ(draw.cardGroups, "");
+      }
+    }
+    if (type == "table_info" || type == "board_update") {
+      const auto ti = *json::fromJson<TableInfo>(s.json);
+      for (const auto& p : ti.players) {
+        if (p.playerServerId != "alice") {
+          EXPECT_TRUE(p.playerCards.empty() && p.PlayerCardGroups13.empty());
+        }
+      }
+    }
+  }
+  const auto result = last<UpdateResult>("alice", "update_result");
+  ASSERT_EQ(result.players.size(), 3u);
+  int winners = 0;
+  for (const auto& row : result.players) {
+    winners += row.playerResult == "Winner" ? 1 : 0;
+    EXPECT_FALSE(row.PlayerCardGroups13.empty()) << "the final result shows every hand";
+  }
+  EXPECT_EQ(winners, 1);
+}
+
+TEST_F(TableFlowTest, ClocksNeverShowOneWhileExtraTimeRemainsAndATimeoutThrowsTheDrawnCard) {
+  TableSettings settings = fastSettings();
+  settings.extraTimeSeconds = 3;
+  makeTable({{"max_players", "2"}}, settings);
+  join("alice");
+  stepPerson("alice");
+  ASSERT_TRUE(advanceUntil([&] { return table->turnHolder() == "alice"; }, 120));
+  MadePlay draw;
+  draw.playerId = "alice";
+  draw.isDrawFromDeck = true;
+  ASSERT_EQ(send("alice", "draw_card", draw), Table::Outcome::Accepted);
+  const std::string drawn = table->handOf("alice").back();
+  const std::size_t mark = room.sent.size();
+  ASSERT_TRUE(advanceUntil([&] { return table->turnHolder() != "alice"; }, 30));
+  std::vector<std::pair<int, int>> ticks;  // (left, total) of alice's clock
+  for (std::size_t i = mark; i < room.sent.size(); ++i) {
+    if (room.sent[i].to != "alice" || room.sent[i].type() != "clock") continue;
+    const auto c = *json::fromJson<Clock>(room.sent[i].json);
+    if (c.PlayerId == "alice") ticks.emplace_back(c.ClockTime, c.Totaltime);
+  }
+  const std::vector<std::pair<int, int>> expected{{7, 8}, {6, 8}, {5, 8}, {4, 8}, {3, 8},
+                                                  {2, 8}, {3, 3}, {2, 3}, {1, 3}, {0, 3}};
+  // The first tick (8) went out with the turn's start, before the draw.
+  EXPECT_EQ(ticks, expected);
+  const auto drop = last<CardRemove>("alice", "drop_card");
+  EXPECT_EQ(drop.Cardname, drawn);
+  EXPECT_EQ(drop.cardpos, "0_" + std::to_string(SortCards(table->handOf("alice")).size()))
+      << "the drawn card sat alone in the last group";
+  EXPECT_EQ(table->handOf("alice").size(), 13u);
+  EXPECT_EQ(to("alice", "inactive_clock").size(), 1u) << "the countdown starts at once";
+}
+
+TEST_F(TableFlowTest, ThreeMissedTurnsAreAMiddleDrop) {
+  seatAliceWithBots({{"max_players", "3"}});
+  ASSERT_TRUE(advanceUntil(
+      [&] {
+        stepPerson("alice", /*passive=*/true);
+        const auto folds = to("alice", "fold_player");
+        return std::any_of(folds.begin(), folds.end(),
+                           [](const Sent& s) { return json::fromJson<FoldRound>(s.json)->playerId == "alice"; });
+      },
+      600));
+  const auto fold = last<FoldRound>("alice", "fold_player");
+  EXPECT_EQ(fold.playerId, "alice");
+  EXPECT_EQ(fold.points, 40);
+  EXPECT_FALSE(fold.isInvalidDeclare);
+  ASSERT_TRUE(playUntilResults("alice", 1, /*passive=*/true));
+  const auto result = last<UpdateResult>("alice", "update_result");
+  EXPECT_EQ(result.players[0].playerResult, "Middle Drop");
+  EXPECT_EQ(result.players[0].points, 40);
+}
+
+TEST_F(TableFlowTest, AWrongShowCostsTheFullCountAndPlayGoesOn) {
+  seatAliceWithBots({{"max_players", "3"}});
+  ASSERT_TRUE(advanceUntil([&] { return table->turnHolder() == "alice"; }, 120));
+  MadePlay draw;
+  draw.playerId = "alice";
+  draw.isDrawFromDeck = true;
+  ASSERT_EQ(send("alice", "draw_card", draw), Table::Outcome::Accepted);
+  auto hand = table->handOf("alice");
+  FinishCards finish;
+  finish.playerId = "alice";
+  finish.Cardname = hand.back();
+  finish.cardpos = "0_0";
+  ASSERT_EQ(send("alice", "finish_cards", finish), Table::Outcome::Accepted);
+  EXPECT_EQ(table->phase(), Table::Phase::Finish);
+  hand = table->handOf("alice");
+  const CardGroups groups = SortCards(hand);
+  ASSERT_FALSE(Table::isValidShow(groups, {{"JJ", "2C"}, {}})) << "seed gives an ordinary hand";
+  DeclareCards declare;
+  declare.playerId = "alice";
+  declare.cardGroups = convertLLtoString(groups);
+  ASSERT_EQ(send("alice", "declare_cards", declare), Table::Outcome::Accepted);
+  const auto fold = last<FoldRound>("alice", "fold_player");
+  EXPECT_TRUE(fold.isInvalidDeclare);
+  EXPECT_EQ(fold.points, 80);
+  EXPECT_EQ(table->phase(), Table::Phase::Turn) << "two computer players play on";
+  EXPECT_NE(table->turnHolder(), "alice");
+  EXPECT_EQ(table->cardCheck(), "");
+  ASSERT_TRUE(playUntilResults("alice", 1));
+  EXPECT_EQ(last<UpdateResult>("alice", "update_result").players[0].playerResult, "Wrong Show");
+}
+
+TEST_F(TableFlowTest, APoolGameEndsWhenThePersonIsEliminated) {
+  seatAliceWithBots({{"game_type", "pool"}, {"pool_limit", "101"}, {"max_players", "2"}});
+  // A passive player loses every deal (a middle drop or the hand's count) until eliminated.
+  ASSERT_TRUE(advanceUntil(
+      [&] {
+        stepPerson("alice", /*passive=*/true);
+        EXPECT_EQ(table->cardCheck(), "");
+        return table->phase() == Table::Phase::Over;
+      },
+      5000));
+  const auto result = last<UpdateResult>("alice", "update_result");
+  EXPECT_TRUE(result.isPoolRummyCompleted);
+  EXPECT_GE(result.roundIndex, 2);
+  EXPECT_EQ(result.players[0].playerResult, "Eliminated");
+  EXPECT_GE(table->totalPointsOf("alice"), 101);
+  EXPECT_LT(table->totalPointsOf(table->seatIds()[1]), 101);
+  ASSERT_TRUE(advanceUntil([&] { return room.destroyed; }, 20));
+  EXPECT_EQ(last<ServerBase>("alice", "close_msg").type, "close_msg");
+  EXPECT_EQ(to("alice", "private_close_room").size(), 1u);
+}
+
+TEST_F(TableFlowTest, ADealsGameEndsAfterItsDealsWithTheChipsMoved) {
+  seatAliceWithBots({{"game_type", "deals"}, {"deal_count", "2"}, {"max_players", "2"}});
+  ASSERT_TRUE(playUntilResults("alice", 2, false, 3000));
+  ASSERT_TRUE(advanceUntil([&] { return table->phase() == Table::Phase::Over; }, 10));
+  const auto result = last<UpdateResult>("alice", "update_result");
+  EXPECT_TRUE(result.isDealRummyCompleted);
+  const auto seats = table->seatIds();
+  EXPECT_EQ(table->totalPointsOf(seats[0]) + table->totalPointsOf(seats[1]), 2 * 160) << "chips only move";
+}
+
+TEST_F(TableFlowTest, AReturningPlayerGetsItsWholeTableBack) {
+  seatAliceWithBots({{"max_players", "2"}, {"remove_player_time", "60"}});
+  ASSERT_TRUE(advanceUntil([&] { return table->turnHolder() == "alice"; }, 120));
+  MadePlay draw;
+  draw.playerId = "alice";
+  draw.isDrawFromDeck = true;
+  ASSERT_EQ(send("alice", "draw_card", draw), Table::Outcome::Accepted);
+  advance(5);  // silent: away, inside the grace period
+  table->memberRejoined("alice");
+  EXPECT_EQ(last<ServerBase>("alice", "rejoin_player").type, "rejoin_player");
+  ServerBase ask;
+  send("alice", "board_update", ask);
+  const auto tu = last<TableUpdate>("alice", "board_update");
+  ASSERT_EQ(tu.players.size(), 2u);
+  EXPECT_EQ(tu.players[0].playerCards.size(), 14u);
+  EXPECT_FALSE(tu.players[0].PlayerCardGroups14.empty()) << "14 cards rebuild from the 14-card grouping";
+  EXPECT_TRUE(tu.players[1].playerCards.empty());
+  EXPECT_EQ(tu.droppedCards, tu.cardHistory->openDeck);
+}
+
+TEST_F(TableFlowTest, APlayerSilentPastTheGraceLeavesAndTheComputerPlayerWins) {
+  seatAliceWithBots({{"max_players", "2"}, {"remove_player_time", "60"}});
+  TableSettings defaults;
+  advance(defaults.presenceTimeoutSeconds + defaults.reconnectGraceSeconds + 2);
+  EXPECT_THAT(room.removed, ::testing::ElementsAre("alice"));
+  EXPECT_TRUE(room.destroyed) << "no person is left at the table";
+}
+
+}  // namespace
+}  // namespace tp::table::test
