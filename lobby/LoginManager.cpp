@@ -13,6 +13,7 @@
 #include "engine/ui/Image.hpp"
 #include "session/LocalPlayer.hpp"
 
+#include <cmath>
 #include <string_view>
 
 namespace Velmora {
@@ -211,7 +212,9 @@ tp::engine::Routine LoginManager::ResendCountdown() {
     if (left <= 0) break;
     resendButton->interactable = false;
     resendText->text = "Resend OTP in " + std::to_string(left) + "s";
-    co_await tp::engine::realtime(1.0);
+    // Wakes when the next whole second since the send is reached, so the text changes on time
+    // however late after the send the countdown started.
+    co_await tp::engine::realtime(std::floor(since) + 1.0 - since);
   }
   resendButton->interactable = true;
   resendText->text = "Resend OTP";
