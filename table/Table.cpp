@@ -477,8 +477,14 @@ tp::engine::Routine Table::presenceWatch() {
 // ---------------------------------------------------------------------------------------
 // Inbound
 
-Table::Outcome Table::receive(const std::string& sender, const std::string& type, const std::string& json) {
+Table::Outcome Table::receive(const std::string& sender, const std::string& type, const std::string& json,
+                              const boost::json::value* parsed) {
   if (closed_) return Outcome::Dropped;
+  struct ParsedScope {
+    const boost::json::value*& slot;
+    ~ParsedScope() { slot = nullptr; }
+  } scope{parsed_};
+  parsed_ = parsed;
   Member* member = memberOf(sender);
   const auto& roster = out_.members();
   if (member == nullptr || std::find(roster.begin(), roster.end(), sender) == roster.end()) return Outcome::Dropped;
@@ -513,13 +519,13 @@ Table::Outcome Table::receive(const std::string& sender, const std::string& type
   if (type == "table_info") outcome = onTableInfo(*member);
   else if (type == "update_player_info") outcome = onPlayerInfo(*member, json);
   else if (type == "player_connected") {
-    auto record = json::fromJson<GameSyncTime>(json);
+    auto record = decode<GameSyncTime>(json);
     if (!record || (!record->PlayerID.empty() && record->PlayerID != sender)) return Outcome::Dropped;
     if (!member->tiSent) onTableInfo(*member);
     outcome = Outcome::Accepted;
   } else if (type == "board_update") outcome = onBoardUpdate(*member);
   else if (type == "player_left") {
-    auto record = json::fromJson<PlayerLeft>(json);
+    auto record = decode<PlayerLeft>(json);
     if (!record || (!record->playerId.empty() && record->playerId != sender)) return Outcome::Dropped;
     leaveFlow(sender, /*fromRoom=*/false, /*removedByServer=*/false);
     return Outcome::Accepted;
@@ -538,7 +544,7 @@ Table::Outcome Table::onTableInfo(Member& member) {
 }
 
 Table::Outcome Table::onPlayerInfo(Member& member, const std::string& json) {
-  auto record = json::fromJson<PlayerInfo>(json);
+  auto record = decode<PlayerInfo>(json);
   if (!record) return Outcome::Dropped;
   if (member.identified) {
     if (record->playerId == member.userId) return Outcome::Accepted;
@@ -568,49 +574,48 @@ Table::Outcome Table::onBoardUpdate(Member& member) {
 
 Table::Outcome Table::onMove(Member& member, const std::string& type, const std::string& json) {
   const std::string& sender = member.id;
-  std::string error;
   auto idMatches = [&](const std::string& id) { return id.empty() || id == sender; };
   const int seat = seatOf(sender);
   std::string why;
   bool raceable = false;
   if (type == "draw_card") {
-    auto r = json::fromJson<MadePlay>(json, &error);
+    auto r = decode<MadePlay>(json);
     if (!r || !idMatches(r->playerId)) return Outcome::Dropped;
     raceable = true;
     why = seat < 0 ? "not seated" : tryDraw(seat, r->isDrawFromDeck, r->cardGroups);
   } else if (type == "drop_card") {
-    auto r = json::fromJson<CardRemove>(json, &error);
+    auto r = decode<CardRemove>(json);
     if (!r || !idMatches(r->playerId)) return Outcome::Dropped;
     raceable = true;
     why = seat < 0 ? "not seated" : tryDiscard(seat, r->Cardname, r->cardpos, r->isDragged, r->cardGroups, false);
   } else if (type == "finish_cards") {
-    auto r = json::fromJson<FinishCards>(json, &error);
+    auto r = decode<FinishCards>(json);
     if (!r || !idMatches(r->playerId)) return Outcome::Dropped;
     raceable = true;
     if (seat < 0) why = "not seated";
     else if (r->isGameOver_Declare) why = "a finish that moves no card";
     else why = tryDiscard(seat, r->Cardname, r->cardpos, r->isDragged, r->cardGroups, true);
   } else if (type == "update_card_group") {
-    auto r = json::fromJson<UpdateCardGroup>(json, &error);
+    auto r = decode<UpdateCardGroup>(json);
     if (!r || !idMatches(r->playerId)) return Outcome::Dropped;
     // A grouping that no longer matches is a benign race after a discard: ignored quietly.
     if (seat < 0 || !tryGroup(seat, r->cardGroups).empty()) return Outcome::Rejected;
     return Outcome::Accepted;
   } else if (type == "fold_player") {
-    auto r = json::fromJson<FoldRound>(json, &error);
+    auto r = decode<FoldRound>(json);
     if (!r || !idMatches(r->playerId)) return Outcome::Dropped;
     raceable = true;
     why = seat < 0 ? "not seated" : tryFold(seat);
   } else if (type == "declare_cards") {
-    auto r = json::fromJson<DeclareCards>(json, &error);
+    auto r = decode<DeclareCards>(json);
     if (!r || !idMatches(r->playerId)) return Outcome::Dropped;
     why = seat < 0 ? "not seated" : tryDeclare(seat, r->cardGroups);
   } else if (type == "apply_jodi") {
-    auto r = json::fromJson<ApplyJodi>(json, &error);
+    auto r = decode<ApplyJodi>(json);
     if (!r || !idMatches(r->playerId)) return Outcome::Dropped;
     why = seat < 0 ? "not seated" : tryJodi(seat);
   } else if (type == "split_reward") {
-    auto r = json::fromJson<SplitReward>(json, &error);
+    auto r = decode<SplitReward>(json);
     if (!r || !idMatches(r->playerId)) return Outcome::Dropped;
     // A split request that is not on offer is ignored.
     return seat >= 0 && trySplit(seat).empty() ? Outcome::Accepted : Outcome::Rejected;
@@ -689,22 +694,17 @@ std::string Table::tryDraw(int seat, bool fromDeck, const std::string& groupsTex
   s.groups14.push_back({card});
   d.drew = true;
   d.drawn = card;
-  const CardHistory history = cardHistory();
-  for (const std::string& member : out_.members()) {
-    auto echo = outgoing<MadePlay>("draw_card");
-    echo.playerId = s.id;
-    echo.isDrawFromDeck = fromDeck;
-    echo.droppedCards = d.pile;
-    echo.cardHistory = history;
-    if (member == s.id) {
-      echo.CardFromDeck = card;
-      echo.cardGroups = convertLLtoString(s.groups14);
-      echo.is14 = true;
-    } else {
-      echo.CardFromDeck = fromDeck ? "" : card;
-    }
-    out_.sendTo(member, json::toJson(echo));
-  }
+  auto echo = outgoing<MadePlay>("draw_card");
+  echo.playerId = s.id;
+  echo.isDrawFromDeck = fromDeck;
+  echo.droppedCards = d.pile;
+  echo.cardHistory = cardHistory();
+  echo.CardFromDeck = fromDeck ? "" : card;
+  const std::string others = json::toJson(echo);
+  echo.CardFromDeck = card;
+  echo.cardGroups = convertLLtoString(s.groups14);
+  echo.is14 = true;
+  sendOwnAndOthers(s.id, json::toJson(echo), others);
   return {};
 }
 
@@ -730,30 +730,20 @@ std::string Table::tryDiscard(int seat, const std::string& card, const std::stri
   s.groups14.clear();
   if (finish) {
     d.finishCard = card;
-    for (const std::string& member : out_.members()) {
-      auto echo = outgoing<FinishCards>("finish_cards");
-      echo.playerId = s.id;
-      echo.Cardname = card;
-      echo.cardpos = member == s.id ? ownPosition : "0_0";
-      echo.isDragged = member == s.id && dragged;
-      out_.sendTo(member, json::toJson(echo));
-    }
+    auto echo = outgoing<FinishCards>("finish_cards");
+    echo.playerId = s.id;
+    echo.Cardname = card;
+    echo.cardpos = "0_0";
+    const std::string others = json::toJson(echo);
+    echo.cardpos = ownPosition;
+    echo.isDragged = dragged;
+    sendOwnAndOthers(s.id, json::toJson(echo), others);
     startFinish(seat);
     return {};
   }
   d.pile.push_back(card);
   s.discards.push_back(card);
-  const CardHistory history = cardHistory();
-  for (const std::string& member : out_.members()) {
-    auto echo = outgoing<CardRemove>("drop_card");
-    echo.playerId = s.id;
-    echo.Cardname = card;
-    echo.cardpos = member == s.id ? ownPosition : "0_0";
-    echo.isDragged = member == s.id && dragged;
-    echo.droppedCards = d.pile;
-    echo.cardHistory = history;
-    out_.sendTo(member, json::toJson(echo));
-  }
+  sendDiscard(s.id, card, ownPosition, dragged);
   if (s.firstTurn) {
     s.firstTurn = false;
     auto first = outgoing<UpdateFirstTurn>("update_first_turn");
@@ -1139,16 +1129,7 @@ void Table::onTurnTimeout(int seat) {
     s.groups14.clear();
     d.pile.push_back(card);
     s.discards.push_back(card);
-    const CardHistory history = cardHistory();
-    for (const std::string& member : out_.members()) {
-      auto echo = outgoing<CardRemove>("drop_card");
-      echo.playerId = s.id;
-      echo.Cardname = card;
-      echo.cardpos = member == s.id ? position : "0_0";
-      echo.droppedCards = d.pile;
-      echo.cardHistory = history;
-      out_.sendTo(member, json::toJson(echo));
-    }
+    sendDiscard(s.id, card, position, false);
   }
   if (s.firstTurn) {
     s.firstTurn = false;
@@ -1310,17 +1291,15 @@ void Table::foldSeat(int seat, int points, const std::string& label, bool wrongS
   s.dealPoints = points;
   s.resultLabel = label;
   if (!announce) return;
-  const CardHistory history = cardHistory();
-  for (const std::string& member : out_.members()) {
-    auto fold = outgoing<FoldRound>("fold_player");
-    fold.playerId = s.id;
-    fold.points = points;
-    fold.isInvalidDeclare = wrongShow;
-    fold.droppedCards = deal_->pile;
-    fold.cardHistory = history;
-    if (member == s.id) fold.cardGroups = convertLLtoString(s.groups13);
-    out_.sendTo(member, json::toJson(fold));
-  }
+  auto fold = outgoing<FoldRound>("fold_player");
+  fold.playerId = s.id;
+  fold.points = points;
+  fold.isInvalidDeclare = wrongShow;
+  fold.droppedCards = deal_->pile;
+  fold.cardHistory = cardHistory();
+  const std::string others = json::toJson(fold);
+  fold.cardGroups = convertLLtoString(s.groups13);
+  sendOwnAndOthers(s.id, json::toJson(fold), others);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1873,6 +1852,24 @@ tp::engine::Routine Table::botDeclare(int seat) {
 
 void Table::sendAll(const std::string& json) { out_.sendToAll(json); }
 
+void Table::sendOwnAndOthers(const std::string& owner, const std::string& own, const std::string& others) {
+  for (const std::string& member : out_.members()) out_.sendTo(member, member == owner ? own : others);
+}
+
+void Table::sendDiscard(const std::string& owner, const std::string& card, const std::string& ownPosition,
+                        bool dragged) {
+  auto echo = outgoing<CardRemove>("drop_card");
+  echo.playerId = owner;
+  echo.Cardname = card;
+  echo.cardpos = "0_0";
+  echo.droppedCards = deal_->pile;
+  echo.cardHistory = cardHistory();
+  const std::string others = json::toJson(echo);
+  echo.cardpos = ownPosition;
+  echo.isDragged = dragged;
+  sendOwnAndOthers(owner, json::toJson(echo), others);
+}
+
 void Table::sendClock(const std::string& type, const std::string& playerId, const std::string& playerName, int left,
                       int total, bool toOwnOnly) {
   auto clock = outgoing<Clock>(type.c_str());
@@ -1969,6 +1966,12 @@ TableInfo Table::tableInfo(const std::string& recipient) const {
   ti.AlertClockTime = static_cast<int>(std::lround(config_.settings.alertClockSeconds));
   ti.gameHistoryId = std::max(gameHistoryId_, 1);
   ti.totalRewardAmount = "0.00";
+  if (config_.gameType != GameType::Points && config_.paid()) {
+    // The prize of the room's one game: the seated players' fees less the house's share.
+    std::int64_t pool = 0;
+    for (const Seat& s : seats_) pool += s.bot ? 0 : config_.entryFeePaise;
+    ti.totalRewardAmount = formatPaise(pool - pool * config_.houseShareBasisPoints / 10000);
+  }
   ti.cardHistory = CardHistory{};
   if (phase_ == Phase::Waiting) return ti;
   for (std::size_t i = 0; i < seats_.size(); ++i) ti.players.push_back(playerData(static_cast<int>(i), recipient));

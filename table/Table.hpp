@@ -54,7 +54,9 @@ class Table : public tp::engine::RoutineOwner {
   void memberRejoined(const std::string& id);
   // The room is going away: every routine stops, members still here are told.
   void roomDestroyed();
-  Outcome receive(const std::string& sender, const std::string& type, const std::string& json);
+  // `parsed`, when given, is `json` as the server already parsed it (saves a second parse).
+  Outcome receive(const std::string& sender, const std::string& type, const std::string& json,
+                  const boost::json::value* parsed = nullptr);
 
   [[nodiscard]] Phase phase() const { return phase_; }
   [[nodiscard]] const TableConfig& config() const { return config_; }
@@ -152,6 +154,14 @@ class Table : public tp::engine::RoutineOwner {
   void sendClock(const std::string& type, const std::string& playerId, const std::string& playerName, int left,
                  int total, bool toOwnOnly = false);
   void sendAll(const std::string& json);
+  // One text for the owner of a move, one for everybody else.
+  void sendOwnAndOthers(const std::string& owner, const std::string& own, const std::string& others);
+  void sendDiscard(const std::string& owner, const std::string& card, const std::string& ownPosition, bool dragged);
+  // The inbound record, from the server's parse when there is one.
+  template <class Record>
+  [[nodiscard]] std::optional<Record> decode(const std::string& json) const {
+    return parsed_ != nullptr ? tp::json::fromValue<Record>(*parsed_) : tp::json::fromJson<Record>(json);
+  }
   void closePrivately(const std::string& member, const std::string& message);
 
   // Lookups.
@@ -172,6 +182,7 @@ class Table : public tp::engine::RoutineOwner {
   RandomSource& random_;
   AuditLog* audit_;
   TableMoney money_;
+  const boost::json::value* parsed_ = nullptr;  // the message being received, as the server parsed it
   std::unique_ptr<BotPolicy> bots_;  // made when a computer player first acts (its optimizer's scratch memory)
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // back-end answers reach the table only while it lives
   std::string roomNonce_;
