@@ -39,8 +39,9 @@ Panel* add(tp::engine::GameObject& parent, const char* name, const char* title, 
 
 }  // namespace
 
-ServicePanels ServicePanels::Build(tp::engine::GameObject& parent, ServicesNavigation& navigation,
-                                   tp::engine::Services& services, const ServicesSettings& settings) {
+ServicePanels ServicePanels::Build(tp::engine::GameObject& parent, tp::engine::GameObject& overlays,
+                                   ServicesNavigation& navigation, tp::engine::Services& services,
+                                   const ServicesSettings& settings) {
   ServicePanels panels;
   panels.inboxListController = add<InboxListController>(parent, "InboxList", "Inbox", navigation);
   panels.inboxViewController = add<InboxViewController>(parent, "InboxView", "Message");
@@ -50,7 +51,7 @@ ServicePanels ServicePanels::Build(tp::engine::GameObject& parent, ServicesNavig
   panels.editProfileController = add<EditProfileController>(parent, "EditProfile", "Edit Profile", navigation);
   panels.offersController = add<OffersController>(parent, "Offers", "Offers", navigation);
   panels.offersTermsConditionsController =
-      add<InfoPageController>(parent, "OffersTerms", "Terms & Conditions", std::string(kOffersTerms));
+      add<InfoPageController>(overlays, "OffersTerms", "Terms & Conditions", std::string(kOffersTerms));
   panels.referController = add<ReferController>(parent, "Refer", "Refer & Earn", services);
   panels.settingsController = add<SettingsController>(parent, "Settings", "Settings", services, settings.siteAddress);
   panels.aboutUsController = add<InfoPageController>(parent, "AboutUs", "About Us", std::string(kAboutUs));

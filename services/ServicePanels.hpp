@@ -21,8 +21,8 @@ class SettingsController;
 class SupportCreateController;
 class SupportListController;
 
-// The player service panels of the lobby, built hidden under one parent in the standard panel
-// frame. The owner keeps the pointers (they live as long as the parent) and drives the panels
+// The player service panels of the lobby, built hidden in the standard panel frame: the main
+// panels under `parent`, the offers' terms (shown above the bars) under `overlays`. The owner keeps the pointers (they live as long as the parent) and drives the panels
 // through their Display()/Hide().
 struct ServicePanels {
   InboxListController* inboxListController = nullptr;             // "InboxList"
@@ -39,8 +39,9 @@ struct ServicePanels {
   InfoPageController* privacyPolicyController = nullptr;          // "PrivacyPolicy"
   InfoPageController* termsConditionsController = nullptr;        // "TermsConditions"
 
-  static ServicePanels Build(tp::engine::GameObject& parent, ServicesNavigation& navigation,
-                             tp::engine::Services& services, const ServicesSettings& settings);
+  static ServicePanels Build(tp::engine::GameObject& parent, tp::engine::GameObject& overlays,
+                             ServicesNavigation& navigation, tp::engine::Services& services,
+                             const ServicesSettings& settings);
 };
 
 }  // namespace Velmora

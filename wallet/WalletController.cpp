@@ -1,9 +1,11 @@
 #include "wallet/WalletController.hpp"
 
+#include "api/APIManager.hpp"
 #include "app/GeneralFX.hpp"
 #include "app/ValueExtensions.hpp"
 #include "engine/scene/GameObject.hpp"
 #include "engine/ui/Button.hpp"
+#include "lobby/BackendCall.hpp"
 #include "lobby/LobbyWidgets.hpp"
 #include "session/LocalPlayer.hpp"
 #include "wallet/WalletNavigation.hpp"
@@ -35,6 +37,25 @@ void WalletController::Build() {
   });
   LobbyWidgets::AddButton(*Content, "TxnHistoryBtn", "Transaction History", {960.0f, 120.0f}, {0.0f, 20.0f})
       .onClick.add([this] { OnClickTxnHistory(); });
+}
+
+void WalletController::OnDisplayed() {
+  SetData();
+  StartCoroutine(_GetUserDetails());
+}
+
+tp::engine::Routine WalletController::_GetUserDetails() {
+  BackendResult result;
+  // Built before the wait: GCC 12 destroys temporaries of a co_await operand twice.
+  tp::engine::Routine call = CallBackend(
+      "Get User Details", [](APIManager& api, const std::string& id) { api.GetUserDetails(id); }, result,
+      BackendLoading::Showing("Fetching User Details"));
+  co_await std::move(call);
+  if (!result.ok) {
+    GeneralFX::instance()->ShowDialog(result.error);
+    co_return;
+  }
+  SetData();
 }
 
 void WalletController::SetData() {

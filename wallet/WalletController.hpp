@@ -2,6 +2,7 @@
 
 #include "lobby/LobbyPanel.hpp"
 
+#include "engine/core/Routine.hpp"
 #include "engine/scene/Ref.hpp"
 #include "engine/ui/Text.hpp"
 
@@ -9,8 +10,9 @@ namespace Velmora {
 
 class WalletNavigation;
 
-// The wallet panel: the four wallet amounts of the profile, and the ways to the deposit,
-// transaction history and withdrawal panels.
+// The wallet panel: the four wallet amounts, and the ways to the deposit, transaction history
+// and withdrawal panels. It shows the stored amounts at once and the back end's as soon as a
+// fresh user-details fetch brings them (a withdrawal just held, a deposit just credited).
 // Thread safety: main thread only.
 class WalletController final : public LobbyPanel {
  public:
@@ -30,9 +32,11 @@ class WalletController final : public LobbyPanel {
   void Build();
 
  protected:
-  void OnDisplayed() override { SetData(); }
+  void OnDisplayed() override;
 
  private:
+  tp::engine::Routine _GetUserDetails();
+
   WalletNavigation& navigation_;
 };
 

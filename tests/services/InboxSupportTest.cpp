@@ -20,10 +20,10 @@ std::string messages(int firstId, int count, int unread = 3) {
     data += R"({"id":)" + std::to_string(id) + R"(,"title":"Message )" + std::to_string(id) +
             R"(","description":"Body )" + std::to_string(id) + R"(","isNew":)" + (i % 2 == 0 ? "true" : "false") + "}";
   }
-  return ok(R"("unreadMessages":)" + std::to_string(unread) + R"(,"data":[)" + data + "]");
+  return okAnswer(R"("unreadMessages":)" + std::to_string(unread) + R"(,"data":[)" + data + "]");
 }
 
-std::string queries(const std::string& data) { return ok(R"("data":[)" + data + "]"); }
+std::string queries(const std::string& data) { return okAnswer(R"("data":[)" + data + "]"); }
 
 class InboxTest : public ServicesTest {
  protected:
@@ -80,7 +80,7 @@ TEST_F(InboxTest, DeletingOnALaterPageReloadsFromTheFirst) {
   EXPECT_EQ(tester->text(row(0)), "Message 80");
   tester->advance(0.3);
 
-  server.on("DELETE", kDeleteMessage).reply(200, ok());
+  server.on("DELETE", kDeleteMessage).reply(200, okAnswer());
   server.on("GET", kMessages).reply(200, messages(100, 21));
   ASSERT_TRUE(tester->tap(row(2, "DeleteBtn")));
   ASSERT_TRUE(answered(2));
@@ -150,7 +150,7 @@ TEST_F(SupportTest, ABlankQueryIsRefusedAndASavedOneReloadsTheList) {
   ASSERT_TRUE(answered(1));
   tester->advance(0.3);
   ASSERT_TRUE(tester->tap("Canvas/SupportList/Content/AddQueryBtn"));
-  server.on("POST", kCreateQuery).reply(200, ok());
+  server.on("POST", kCreateQuery).reply(200, okAnswer());
   setInput("Canvas/SupportCreate/Content/Title", "Deposit missing");
   setInput("Canvas/SupportCreate/Content/Description", "   ");
   ASSERT_TRUE(tester->tap("Canvas/SupportCreate/Content/SaveBtn"));

@@ -23,8 +23,6 @@
 
 namespace Velmora::test {
 
-inline constexpr const char* kUserDetailsPath = "/api/Client/GameUsers/GetUserDetails";
-
 // One panel up at a time, as the lobby keeps them; every switch and hook is recorded.
 class ServiceSwitches : public ServicesNavigation {
  public:
@@ -54,11 +52,6 @@ class ServiceSwitches : public ServicesNavigation {
   void SetTopBar() override { calls.emplace_back("SetTopBar"); }
 };
 
-// A successful answer with the endpoint's own keys after the envelope.
-inline std::string ok(const std::string& rest = "") {
-  return R"({"status":true,"isValidSession":true,"message":"")" + (rest.empty() ? "" : "," + rest) + "}";
-}
-
 class ServicesTest : public LobbyTest {
  protected:
   ServicesTest() {
@@ -67,7 +60,7 @@ class ServicesTest : public LobbyTest {
       auto& canvas = w.createObject("Canvas");
       canvas.setTag("canvas");
       canvas.transform().stretchToParent();
-      switches.panels = ServicePanels::Build(canvas, switches, headless.services(), settings);
+      switches.panels = ServicePanels::Build(canvas, canvas, switches, headless.services(), settings);
     });
     startPastVersionCheck();
     LocalPlayer::setUserId("100001");
@@ -90,9 +83,6 @@ class ServicesTest : public LobbyTest {
     ASSERT_FALSE(open.empty());
     tapIn(*open.back(), "Box/OkBtn");
     tester->advance(1.0);  // the closing animation
-  }
-  void setInput(const std::string& path, const std::string& text) {
-    tester->object(path).getComponent<tp::engine::InputField>()->setText(text);
   }
 
   ServicesSettings settings{.siteAddress = "https://example.test/"};

@@ -70,7 +70,7 @@ TEST_F(DepositTest, ConfirmedPaymentOpensTheUpiAppOnceAndShowsTheFreshBalanceOnc
   tp::engine::HeadlessWebView& view = openPage();
   server.on("PUT", kUpdateOrder)
       .reply(200, R"({"status":true,"isValidSession":true,"message":"Transaction Successfull."})");
-  server.on("GET", kUserDetails).reply(200, userDetails(500));
+  server.on("GET", kUserDetailsPath).reply(200, userDetails(500));
   const std::string close =
       closeLink(R"({"UPIString":"pa~merchant@upi`pn~Merchant`am~500.00`cu~INR`tn~Order%20123456789"})");
   view.postMessage(close);
@@ -96,14 +96,14 @@ TEST_F(DepositTest, APageClosedUnpaidShowsTheBackEndsRefusalAndNoMoney) {
   tp::engine::HeadlessWebView& view = openPage();
   server.on("PUT", kUpdateOrder)
       .reply(200, R"({"status":false,"isValidSession":true,"message":"This order was not paid."})");
-  server.on("GET", kUserDetails).never();
+  server.on("GET", kUserDetailsPath).never();
   view.postMessage("tpwebview://close?jsonData=cancelled");
   tester->frames(1);
   EXPECT_EQ(headless.webViews.lastView(), nullptr);
   EXPECT_TRUE(headless.urlOpener.opened().empty());
   ASSERT_TRUE(answered(1));
   EXPECT_EQ(dialogText(), "This order was not paid.");
-  EXPECT_EQ(server.on("GET", kUserDetails).hits(), 0);
+  EXPECT_EQ(server.on("GET", kUserDetailsPath).hits(), 0);
   EXPECT_EQ(tester->text("Canvas/Deposit/Content/Balance"), "0.00");
 }
 

@@ -25,7 +25,7 @@ std::string page(int firstId, int count) {
 class TxnHistoryTest : public WalletTest {
  protected:
   std::string row(int slot, const char* label) {
-    return "Canvas/TxnHistory/Content/HistoryRow_Parent/Row" + std::to_string(slot) + "/" + label;
+    return "Canvas/TxnHistory/Content/HistoryScroll/HistoryRow_Parent/Row" + std::to_string(slot) + "/" + label;
   }
   bool rowShown(int slot) { return tester->exists(row(slot, "Amount")) && tester->isActive(row(slot, "Amount")); }
   [[nodiscard]] bool nextEnabled() const { return switches.panels.txnHistoryController->NextBtn->interactable; }
@@ -45,6 +45,7 @@ TEST_F(TxnHistoryTest, FromTheWalletItAsksForEveryGameAndKindFromTheStart) {
   EXPECT_TRUE(rowShown(19));
   EXPECT_FALSE(nextEnabled());  // exactly 20: one page
   EXPECT_FALSE(prevEnabled());
+  EXPECT_FALSE(tester->isActive("Canvas/TxnHistory/Content/NavParent"));
   tester->advance(0.3);
   EXPECT_FALSE(GeneralFX::instance()->isLoadingOpen());
 }
@@ -57,7 +58,7 @@ TEST_F(TxnHistoryTest, PagesForwardOnTheCursorAndBackAndForthFromMemory) {
   EXPECT_EQ(tester->text(row(0, "Description")), "Txn 100");
 
   server.on("GET", kTransactions).reply(200, page(80, 21));
-  ASSERT_TRUE(tester->tap("Canvas/TxnHistory/Content/NextBtn"));
+  ASSERT_TRUE(tester->tap("Canvas/TxnHistory/Content/NavParent/NextBtn"));
   ASSERT_TRUE(answered(1));
   EXPECT_EQ(lastFetch().queryParam("txnIdCap"), "81");       // the id of record 20
   EXPECT_EQ(tester->text(row(0, "Description")), "Txn 80");  // records 21 to 40
@@ -66,16 +67,16 @@ TEST_F(TxnHistoryTest, PagesForwardOnTheCursorAndBackAndForthFromMemory) {
   EXPECT_TRUE(nextEnabled());
 
   tester->advance(0.3);
-  ASSERT_TRUE(tester->tap("Canvas/TxnHistory/Content/PrevBtn"));
+  ASSERT_TRUE(tester->tap("Canvas/TxnHistory/Content/NavParent/PrevBtn"));
   EXPECT_EQ(tester->text(row(0, "Description")), "Txn 100");
   tester->advance(0.3);
-  ASSERT_TRUE(tester->tap("Canvas/TxnHistory/Content/NextBtn"));
+  ASSERT_TRUE(tester->tap("Canvas/TxnHistory/Content/NavParent/NextBtn"));
   EXPECT_EQ(tester->text(row(0, "Description")), "Txn 80");
   EXPECT_EQ(server.requestsTo("GET", kTransactions).size(), 2u);
 
   server.on("GET", kTransactions).reply(200, page(60, 5));
   tester->advance(0.3);
-  ASSERT_TRUE(tester->tap("Canvas/TxnHistory/Content/NextBtn"));
+  ASSERT_TRUE(tester->tap("Canvas/TxnHistory/Content/NavParent/NextBtn"));
   ASSERT_TRUE(answered(1));
   EXPECT_EQ(lastFetch().queryParam("txnIdCap"), "61");
   EXPECT_TRUE(rowShown(4));
@@ -111,7 +112,7 @@ TEST_F(TxnHistoryTest, AFailedFetchKeepsThePageShown) {
   switches.LoadTxnHistory();
   ASSERT_TRUE(answered(1));
   server.on("GET", kTransactions).reply(500);
-  ASSERT_TRUE(tester->tap("Canvas/TxnHistory/Content/NextBtn"));
+  ASSERT_TRUE(tester->tap("Canvas/TxnHistory/Content/NavParent/NextBtn"));
   ASSERT_TRUE(answered(1));
   EXPECT_EQ(dialogText(), APIManager::kRequestError);
   EXPECT_EQ(switches.panels.txnHistoryController->pages.currentPage, 1);

@@ -22,8 +22,6 @@
 
 namespace Velmora::test {
 
-inline constexpr const char* kUserDetails = "/api/Client/GameUsers/GetUserDetails";
-
 // One panel up at a time, as the lobby keeps them; every switch is recorded.
 class PanelSwitches : public WalletNavigation {
  public:

@@ -15,16 +15,13 @@ constexpr const char* kPayoutDetails =
     R"("accountHolder":"Asha Rao","accountNumber":"123456789012","ifscCode":"SBIN0001234","bankName":"SBI",)"
     R"("branchName":"Pune","upiId":"asha@upi")";
 
-void setInput(tp::engine::ScreenTester& tester, const std::string& path, const std::string& text) {
-  tester.object(path).getComponent<tp::engine::InputField>()->setText(text);
-}
-
-TEST_F(WalletTest, TheWalletShowsTheFourAmountsAndLeadsToItsPanels) {
-  LocalPlayer::setCash(1200.5);
-  LocalPlayer::setWin(300);
-  LocalPlayer::setBonus(25);
-  LocalPlayer::setBalance(1525.5);
+TEST_F(WalletTest, TheWalletShowsTheStoredAmountsThenTheBackEndsAndLeadsToItsPanels) {
+  LocalPlayer::setCash(1);
+  LocalPlayer::setBalance(1);
+  server.on("GET", kUserDetailsPath).reply(200, userDetails(1200.5, 300, 25));
   switches.LoadWallet();
+  EXPECT_EQ(tester->text("Canvas/Wallet/Content/CashBalance"), "1.00");
+  ASSERT_TRUE(answered(1));
   EXPECT_EQ(tester->text("Canvas/Wallet/Content/Balance"), "1,525.50");
   EXPECT_EQ(tester->text("Canvas/Wallet/Content/CashBalance"), "1,200.50");
   EXPECT_EQ(tester->text("Canvas/Wallet/Content/WinBalance"), "300.00");
@@ -33,6 +30,7 @@ TEST_F(WalletTest, TheWalletShowsTheFourAmountsAndLeadsToItsPanels) {
   server.on("GET", "/api/Client/Transactions/GetTransactionDetails").never();
   for (const char* button : {"DepositBtn", "WithdrawBtn", "TxnHistoryBtn"}) {
     switches.LoadWallet();
+    ASSERT_TRUE(answered(1));  // the indicator of the amounts' fetch holds the taps till then
     ASSERT_TRUE(tester->tap(std::string("Canvas/Wallet/Content/") + button)) << button;
   }
   EXPECT_EQ(switches.calls, (std::vector<std::string>{"LoadWallet", "LoadWallet", "LoadDeposit", "LoadWallet",
@@ -52,7 +50,7 @@ class WithdrawTest : public WalletTest {
     switches.LoadWithdraw();
   }
   void withdraw(const std::string& amount) {
-    setInput(*tester, "Canvas/Withdraw/Content/AmountText", amount);
+    setInput("Canvas/Withdraw/Content/AmountText", amount);
     ASSERT_TRUE(tester->tap("Canvas/Withdraw/Content/WithdrawBtn"));
   }
 };
@@ -79,8 +77,11 @@ TEST_F(WithdrawTest, ASavedRequestSendsTheAmountAndLeadsBackToTheWallet) {
             R"({"userId":"100001","upiId":"","amount":150.5})");
   EXPECT_EQ(dialogText(), "Request saved successfully.");
   EXPECT_TRUE(switches.panels.withdrawController->isActive());
+  server.on("GET", kUserDetailsPath).reply(200, userDetails(0, 149.5));  // 150.5 of 300 now held
   closeDialog();
   EXPECT_TRUE(switches.panels.walletController->isActive());
+  ASSERT_TRUE(answered(1));
+  EXPECT_EQ(tester->text("Canvas/Wallet/Content/WinBalance"), "149.50");
 }
 
 TEST_F(WithdrawTest, TheBackEndsRefusalIsShownAndTheAmountStays) {
@@ -125,7 +126,7 @@ class AccountTest : public WalletTest {
   void fill(const std::vector<std::string>& values) {
     const char* fields[] = {"AccountHolder", "AccountNumber", "IFSC", "BankName", "BranchName", "UpiId"};
     for (std::size_t i = 0; i < values.size(); ++i) {
-      setInput(*tester, std::string("Canvas/Account/Content/") + fields[i], values[i]);
+      setInput(std::string("Canvas/Account/Content/") + fields[i], values[i]);
     }
   }
 
@@ -188,7 +189,7 @@ TEST_F(AccountTest, ASavedAccountUploadsThePictureRefreshesAndOpensTheWithdrawal
   pick(png("passbook.png"));
   server.on("POST", kUpdateAccount)
       .reply(200, R"({"status":true,"isValidSession":true,"message":"Bank details saved."})");
-  server.on("GET", kUserDetails)
+  server.on("GET", kUserDetailsPath)
       .reply(200, std::string(R"({"status":true,"isValidSession":true,"userId":"100001",)") + kPayoutDetails + "}");
   ASSERT_TRUE(tester->tap("Canvas/Account/Content/SaveBtn"));
   ASSERT_TRUE(answered(2));
@@ -216,7 +217,7 @@ TEST_F(AccountTest, ARefusedSaveStaysOnTheDetailsWithTheBackEndsText) {
   ASSERT_TRUE(answered(1));
   EXPECT_EQ(dialogText(), "Invalid Account Number.");
   EXPECT_TRUE(switches.panels.accountController->isActive());
-  EXPECT_EQ(server.on("GET", kUserDetails).hits(), 0);
+  EXPECT_EQ(server.on("GET", kUserDetailsPath).hits(), 0);
 }
 
 }  // namespace
