@@ -807,7 +807,48 @@ std::string Table::tryJodi(int seat) {
   return {};
 }
 
-std::string Table::trySplit(int) { return "no split on offer"; }
+std::string Table::trySplit(int seat) {
+  if (phase_ != Phase::Pause || splitOffered_.empty() || pauseEndsAt_ - now() <= 2) return "no split on offer";
+  if (std::find(splitOffered_.begin(), splitOffered_.end(), seat) == splitOffered_.end())
+    return "no split offered to this player";
+  if (std::find(splitAsked_.begin(), splitAsked_.end(), seat) != splitAsked_.end()) return "already asked";
+  splitAsked_.push_back(seat);
+  auto split = outgoing<SplitReward>("split_reward");
+  split.playerId = seats_[seat].id;
+  sendAll(json::toJson(split));
+  if (splitAsked_.size() < splitOffered_.size()) return {};
+  // Everybody asked: the game ends with the prize shared among them.
+  StopCoroutine(flow_);
+  flow_ = {};
+  const std::vector<int> splitters = splitOffered_;
+  splitOffered_.clear();
+  UpdateResult result = resultRecord(true);
+  result.isPoolRummyCompleted = true;
+  for (auto& row : result.players) {
+    const bool splitter =
+        std::any_of(splitters.begin(), splitters.end(), [&](int p) { return seats_[p].id == row.playerServerId; });
+    if (splitter && !row.balanceDataList.empty()) {
+      row.balanceDataList.back().isWon = true;
+      row.balanceDataList.back().isCollectAllowed = true;
+    }
+  }
+  for (int p : splitters) {
+    auto collect = outgoing<AnimateDeclare>("animate_declare");
+    collect.playerId = seats_[p].id;
+    collect.isWon = true;
+    BalanceData balance;
+    balance.roundIndex = roundIndex_;
+    balance.isWon = true;
+    balance.isCollectAllowed = true;
+    collect.balanceData = balance;
+    sendAll(json::toJson(collect));
+  }
+  lastResultJson_ = json::toJson(result);
+  sendAll(lastResultJson_);
+  settle(std::nullopt, /*gameEnds=*/true, splitters);
+  gameOver();
+  return {};
+}
 
 // ---------------------------------------------------------------------------------------
 // Flow
@@ -1452,10 +1493,38 @@ tp::engine::Routine Table::resultSequence(std::optional<int> winner) {
     co_return;
   }
   phase_ = Phase::Pause;
-  flow_ = StartCoroutine(phaseClock(
-      "wait_clock", "", "",
-      static_cast<int>(std::lround(points ? config_.settings.nextGameSeconds : config_.settings.nextGameSecondsPool)),
-      kStepPauseOver));
+  const int pause =
+      static_cast<int>(std::lround(points ? config_.settings.nextGameSeconds : config_.settings.nextGameSecondsPool));
+  pauseEndsAt_ = now() + pause;
+  flow_ = StartCoroutine(phaseClock("wait_clock", "", "", pause, kStepPauseOver));
+  offerSplit();
+}
+
+void Table::offerSplit() {
+  splitOffered_.clear();
+  splitAsked_.clear();
+  if (config_.gameType != GameType::Pool) return;
+  std::vector<int> remaining;
+  for (std::size_t i = 0; i < seats_.size(); ++i) {
+    if (!seats_[i].left && !seats_[i].eliminated) remaining.push_back(static_cast<int>(i));
+  }
+  const int least = config_.poolLimit == 201 ? config_.settings.splitMinPoints201 : config_.settings.splitMinPoints101;
+  if (remaining.size() < 2 || remaining.size() > 3) return;
+  if (std::any_of(remaining.begin(), remaining.end(), [&](int p) { return seats_[p].totalPoints < least; })) return;
+  splitOffered_ = remaining;
+  std::int64_t pool = 0;
+  for (const Seat& s : seats_) pool += s.bot ? 0 : config_.entryFeePaise;
+  const std::int64_t prize = pool - pool * config_.houseShareBasisPoints / 10000;
+  for (int p : remaining) {
+    if (seats_[p].bot) {
+      splitAsked_.push_back(p);  // a computer player takes a split whenever one is offered
+      continue;
+    }
+    auto offer = outgoing<SplitReward>("split_reward_allowed");
+    offer.playerId = seats_[p].id;
+    offer.rewardAmount = formatPaise(prize / static_cast<std::int64_t>(remaining.size()));
+    out_.sendTo(seats_[p].id, json::toJson(offer));
+  }
 }
 
 void Table::gameOver() {

@@ -117,6 +117,7 @@ class Table : public tp::engine::RoutineOwner {
   void afterSeatOut();
   void finishDeal(std::optional<int> winner);
   void afterPause();
+  void offerSplit();
   void gameOver();
   void leaveFlow(std::string id, bool fromRoom, bool removedByServer);  // by value: it ends the member record
   void returnToWaiting();
@@ -191,6 +192,9 @@ class Table : public tp::engine::RoutineOwner {
   bool prepareTimeOver_ = false;
   std::vector<std::pair<std::string, std::int64_t>> confirmedEntries_;  // (user id, paise) of the current game
   bool currentGameSettled_ = false;
+  double pauseEndsAt_ = 0;
+  std::vector<int> splitOffered_;  // pool: seats offered a split in this pause
+  std::vector<int> splitAsked_;
 
   Phase phase_ = Phase::Waiting;
   std::map<std::string, Member> members_;
