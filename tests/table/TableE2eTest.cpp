@@ -437,6 +437,12 @@ TEST_F(TableE2eTest, APlayerWhoDropsItsConnectionMidDealGetsItsTableBack) {
 
 TEST(TableServerSettingsE2e, ABadTableSettingStopsStartUpWithOneLineNamingIt) {
   const fs::path log = fs::temp_directory_path() / ("tp-table-bad-" + std::to_string(::getpid()) + ".log");
+  const fs::path config = fs::temp_directory_path() / ("tp-table-bad-" + std::to_string(::getpid()) + ".json");
+  {
+    std::ofstream out(config);
+    out << R"({"linkSecret": "0123456789abcdef-link"})";
+  }
+  fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write);
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"--turn-seconds", "10", "--alert-clock-seconds", "10"}, "alertClockSeconds"},
       {{"--room-logic", "chess"}, "roomLogic"},
@@ -444,7 +450,7 @@ TEST(TableServerSettingsE2e, ABadTableSettingStopsStartUpWithOneLineNamingIt) {
       {{"--house-share-basis-points", "20000"}, "houseShareBasisPoints"},
   };
   for (const auto& [args, named] : cases) {
-    std::vector<std::string> all{"--link-secret", "0123456789abcdef-link"};
+    std::vector<std::string> all{"--config", config.string()};
     all.insert(all.end(), args.begin(), args.end());
     ChildProcess program(TP_GAME_SERVER, all, log.string());
     EXPECT_EQ(program.wait(), 2) << named;
@@ -454,6 +460,7 @@ TEST(TableServerSettingsE2e, ABadTableSettingStopsStartUpWithOneLineNamingIt) {
     EXPECT_EQ(text.find("0123456789abcdef0123"), std::string::npos) << "the secret is not echoed";
   }
   fs::remove(log);
+  fs::remove(config);
 }
 
 }  // namespace
