@@ -1396,8 +1396,7 @@ void Table::finishDeal(std::optional<int> winner) {
       }
     }
     d.potPaise = pot;
-    const std::int64_t house = pot * config_.houseShareBasisPoints / 10000;
-    w.dealAmountPaise = pot - house;
+    w.dealAmountPaise = pot - houseShare(pot, config_.houseShareBasisPoints);
     if (config_.gameType == GameType::Pool) {
       for (int p : d.players) {
         Seat& s = seats_[p];
@@ -1478,10 +1477,13 @@ tp::engine::Routine Table::resultSequence(std::optional<int> winner) {
   if (gameEnds) {
     final.isPoolRummyCompleted = config_.gameType == GameType::Pool;
     final.isDealRummyCompleted = config_.gameType == GameType::Deals;
+    const auto shares = prizeShares(poolPaise(), gameWinners);
     for (auto& row : final.players) {
-      const bool won = std::any_of(gameWinners.begin(), gameWinners.end(),
-                                   [&](int p) { return seats_[p].id == row.playerServerId; });
-      if (won && config_.gameType == GameType::Deals) row.playerResult = "Winner";
+      for (const auto& [seat, amount] : shares) {
+        if (seats_[seat].id != row.playerServerId) continue;
+        row.amount = formatPaise(amount);
+        if (config_.gameType == GameType::Deals) row.playerResult = "Winner";
+      }
     }
   }
   lastResultJson_ = json::toJson(final);
@@ -1512,9 +1514,8 @@ void Table::offerSplit() {
   if (remaining.size() < 2 || remaining.size() > 3) return;
   if (std::any_of(remaining.begin(), remaining.end(), [&](int p) { return seats_[p].totalPoints < least; })) return;
   splitOffered_ = remaining;
-  std::int64_t pool = 0;
-  for (const Seat& s : seats_) pool += s.bot ? 0 : config_.entryFeePaise;
-  const std::int64_t prize = pool - pool * config_.houseShareBasisPoints / 10000;
+  const std::int64_t pool = poolPaise();
+  const std::int64_t prize = pool - houseShare(pool, config_.houseShareBasisPoints);
   for (int p : remaining) {
     if (seats_[p].bot) {
       splitAsked_.push_back(p);  // a computer player takes a split whenever one is offered
@@ -1740,6 +1741,26 @@ void Table::refundConfirmed(const std::string& gameId) {
   });
 }
 
+std::vector<std::pair<int, std::int64_t>> Table::prizeShares(std::int64_t pool, const std::vector<int>& winners) const {
+  // The remainder goes to the first winners by standing (fewest points in pool, most chips in
+  // deals), then seat order.
+  std::vector<int> ordered = winners;
+  std::stable_sort(ordered.begin(), ordered.end(), [&](int a, int b) {
+    return config_.gameType == GameType::Pool ? seats_[a].totalPoints < seats_[b].totalPoints
+                                              : seats_[a].totalPoints > seats_[b].totalPoints;
+  });
+  const auto amounts = shareOut(pool - houseShare(pool, config_.houseShareBasisPoints), ordered.size());
+  std::vector<std::pair<int, std::int64_t>> shares;
+  for (std::size_t i = 0; i < ordered.size(); ++i) shares.emplace_back(ordered[i], amounts[i]);
+  return shares;
+}
+
+std::int64_t Table::poolPaise() const {
+  std::int64_t pool = 0;
+  for (const Seat& s : seats_) pool += s.bot ? 0 : config_.entryFeePaise;
+  return pool;
+}
+
 void Table::settle(std::optional<int> winner, bool gameEnds, const std::vector<int>& gameWinners) {
   if (money_.settler == nullptr || !config_.paid() || currentGameSettled_) return;
   const bool points = config_.gameType == GameType::Points;
@@ -1770,22 +1791,9 @@ void Table::settle(std::optional<int> winner, bool gameEnds, const std::vector<i
   } else {
     std::int64_t pool = 0;
     for (const auto& [userId, paise] : entered) pool += paise;
-    const std::int64_t house = pool * config_.houseShareBasisPoints / 10000;
-    const std::int64_t prize = pool - house;
-    // The remainder goes one paisa each to the first winners by standing, then seat order.
-    std::vector<int> ordered = gameWinners;
-    std::stable_sort(ordered.begin(), ordered.end(), [&](int a, int b) {
-      return config_.gameType == GameType::Pool ? seats_[a].totalPoints < seats_[b].totalPoints
-                                                : seats_[a].totalPoints > seats_[b].totalPoints;
-    });
-    const std::int64_t k = static_cast<std::int64_t>(ordered.size());
-    const std::int64_t share = k > 0 ? prize / k : 0;
-    std::int64_t remainder = prize - share * k;
-    for (int p : ordered) {
-      std::int64_t amount = share + (remainder > 0 ? 1 : 0);
-      if (remainder > 0) --remainder;
-      payouts[seats_[p].userId] = amount;
-      winnersIds.push_back(seats_[p].userId);
+    for (const auto& [seat, amount] : prizeShares(pool, gameWinners)) {
+      payouts[seats_[seat].userId] = amount;
+      winnersIds.push_back(seats_[seat].userId);
     }
     for (const auto& [userId, paise] : entered) net[userId] = payouts[userId] - paise;
   }
@@ -2037,9 +2045,8 @@ TableInfo Table::tableInfo(const std::string& recipient) const {
   ti.totalRewardAmount = "0.00";
   if (config_.gameType != GameType::Points && config_.paid()) {
     // The prize of the room's one game: the seated players' fees less the house's share.
-    std::int64_t pool = 0;
-    for (const Seat& s : seats_) pool += s.bot ? 0 : config_.entryFeePaise;
-    ti.totalRewardAmount = formatPaise(pool - pool * config_.houseShareBasisPoints / 10000);
+    const std::int64_t pool = poolPaise();
+    ti.totalRewardAmount = formatPaise(pool - houseShare(pool, config_.houseShareBasisPoints));
   }
   ti.cardHistory = CardHistory{};
   if (phase_ == Phase::Waiting) return ti;

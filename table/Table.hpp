@@ -128,6 +128,11 @@ class Table : public tp::engine::RoutineOwner {
   void onDebitAnswered();
   void refundConfirmed(const std::string& gameId);
   void settle(std::optional<int> winner, bool gameEnds, const std::vector<int>& gameWinners);
+  // Each winner's share of the prize (the pool less the house's share), in paise.
+  [[nodiscard]] std::vector<std::pair<int, std::int64_t>> prizeShares(std::int64_t pool,
+                                                                      const std::vector<int>& winners) const;
+  // Pool and deals: the fees of the seated people.
+  [[nodiscard]] std::int64_t poolPaise() const;
   void sendBalance(const std::string& userId, const std::string& answerBody);
   [[nodiscard]] std::string currentGameId() const;
 
