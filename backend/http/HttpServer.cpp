@@ -144,14 +144,13 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     request.body = std::move(message.body());
     request.remoteAddress = remoteAddress_;
     ++server_.busy_;
-    Response response;
-    try {
-      response = server_.handler_(request);
-    } catch (const std::exception& e) {
-      spdlog::error("request handler failed: {}", e.what());
-      response = server_.errorAnswer_(500);
-    }
-    answer(std::move(response), message.keep_alive(), true);
+    // The answer may come from another thread: it is written on this connection's strand.
+    const bool keepAlive = message.keep_alive();
+    server_.handler_(request, [self = shared_from_this(), keepAlive](Response response) {
+      asio::post(self->stream_.get_executor(), [self, keepAlive, response = std::move(response)]() mutable {
+        self->answer(std::move(response), keepAlive, true);
+      });
+    });
   }
 
   void answer(Response response, bool keepAlive, bool counted = false) {

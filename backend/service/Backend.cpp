@@ -109,6 +109,59 @@ Backend::Backend(BackendSettings settings, std::string publicAddress, std::files
       packageSize_ = static_cast<std::int64_t>(bytes.size());
     }
   }
+  writer_ = std::thread([this] { writerLoop(); });
+}
+
+Backend::~Backend() {
+  {
+    std::lock_guard guard(queueLock_);
+    stopping_ = true;
+  }
+  queueSignal_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
+namespace {
+
+// The table server's money requests, which wait for a group commit.
+bool isBatchedWrite(const http::Request& request) {
+  if (request.method != "POST" || !request.path.starts_with("/server/v1/games/")) return false;
+  return request.path.ends_with("/entries") || request.path.ends_with("/payouts") || request.path.ends_with("/refunds");
+}
+
+}  // namespace
+
+void Backend::handle(http::Request& request, std::function<void(http::Response)> respond) {
+  if (!isBatchedWrite(request)) return respond(handle(request));
+  {
+    std::lock_guard guard(queueLock_);
+    queue_.push_back({std::move(request), std::move(respond)});
+  }
+  queueSignal_.notify_one();
+}
+
+void Backend::writerLoop() {
+  std::vector<QueuedWrite> batch;
+  for (;;) {
+    {
+      std::unique_lock guard(queueLock_);
+      queueSignal_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and everything answered
+      batch.swap(queue_);
+    }
+    std::vector<http::Response> answers(batch.size());
+    try {
+      store_.runBatch([&] {
+        for (std::size_t i = 0; i < batch.size(); ++i) answers[i] = handle(batch[i].request);
+      });
+    } catch (const std::exception& e) {
+      // The commit failed: none of the batch holds, and none is answered as done.
+      spdlog::error("group commit of {} requests failed: {}", batch.size(), e.what());
+      for (auto& answer : answers) answer = errorAnswer(500);
+    }
+    for (std::size_t i = 0; i < batch.size(); ++i) batch[i].respond(std::move(answers[i]));
+    batch.clear();
+  }
 }
 
 std::size_t Backend::bodyLimit(std::string_view path) {
