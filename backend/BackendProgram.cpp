@@ -121,7 +121,8 @@ int runBackendProgram(int argc, char** argv) {
 
     const timespec tick{1, 0};
     int signal = -1;
-    while (signal < 0) {
+    for (int seconds = 0; signal < 0; ++seconds) {
+      if (seconds % 3600 == 0) backend->sweep();
       signal = sigtimedwait(&stopSignals, nullptr, &tick);
       if (signal < 0) backend->payDueWithdrawals();
     }

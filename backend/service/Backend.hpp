@@ -52,6 +52,8 @@ class Backend {
 
   // Pays withdrawals pending longer than withdrawalAutoPaySeconds (when that is set).
   void payDueWithdrawals();
+  // Expires old orders and deletes guests idle for 30 days (see Store::sweep); run hourly.
+  void sweep();
 
   // One request on its way through (service/detail/Exchange.hpp).
   class Exchange;

@@ -1080,6 +1080,21 @@ std::optional<VersionRow> SqliteStore::latestVersion() {
   return VersionRow{s.text(0), s.text(1), s.text(2), static_cast<int>(s.integer(3)), s.real(4)};
 }
 
+int SqliteStore::sweep(std::int64_t nowMs, std::int64_t guestIdleMs) {
+  return write([&](Connection& c) {
+    c.prepare("UPDATE orders SET status = 'expired' WHERE status = 'created' AND expires <= ?").bind(nowMs).run();
+    c.prepare(
+         "DELETE FROM users WHERE is_guest = 1 AND created < ?1 "
+         "AND NOT EXISTS (SELECT 1 FROM sessions s WHERE s.user_id = users.id AND s.last_used >= ?1) "
+         "AND NOT EXISTS (SELECT 1 FROM transactions t WHERE t.user_id = users.id) "
+         "AND NOT EXISTS (SELECT 1 FROM game_result_players p WHERE p.user_id = users.id) "
+         "AND NOT EXISTS (SELECT 1 FROM queries q WHERE q.user_id = users.id)")
+        .bind(nowMs - guestIdleMs)
+        .run();
+    return c.changes();
+  });
+}
+
 void SqliteStore::runBatch(const std::function<void()>& body) {
   std::lock_guard guard(writeLock_);
   auto c = lease();

@@ -88,6 +88,7 @@ class SqliteStore final : public Store {
   std::optional<VersionRow> latestVersion() override;
   std::vector<UserId> balanceMismatches() override;
   void runBatch(const std::function<void()>& body) override;
+  int sweep(std::int64_t nowMs, std::int64_t guestIdleMs) override;
 
  private:
   class Lease;

@@ -102,6 +102,11 @@ class Store {
   [[nodiscard]] virtual Velmora::APIClasses::GetOfferDetails_Output offers() = 0;
   [[nodiscard]] virtual std::optional<VersionRow> latestVersion() = 0;
 
+  // Housekeeping: orders past their expiry become `expired`; guests with no session used for
+  // `guestIdleMs` and nothing in the ledger, results or support queries are deleted with their
+  // sessions and messages. Returns the number of guests deleted.
+  virtual int sweep(std::int64_t nowMs, std::int64_t guestIdleMs) = 0;
+
   // Runs the operations `body` makes from this thread in one commit (group commit): each
   // operation inside stays all-or-nothing on its own; a failed commit throws and keeps none.
   virtual void runBatch(const std::function<void()>& body) = 0;
