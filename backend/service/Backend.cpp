@@ -7,6 +7,7 @@
 #include <boost/json/serialize.hpp>
 #include <spdlog/spdlog.h>
 
+#include <cctype>
 #include <ctime>
 #include <fstream>
 
@@ -24,6 +25,47 @@ http::Response envelope(bool status, bool validSession, const std::string& messa
   output.isValidSession = validSession;
   output.message = message;
   return http::Response::json(200, json::toJson(output));
+}
+
+void writeMoneyWithTwoDecimals(std::string& json) {
+  static constexpr std::string_view kMoneyKeys[] = {"\"balance\":",         "\"cash\":",         "\"win\":",
+                                                    "\"bonus\":",           "\"amount\":",       "\"totalEarnings\":",
+                                                    "\"highestEarnings\":", "\"reward\":",       "\"dailyReward\":",
+                                                    "\"weeklyReward\":",    "\"monthlyReward\":"};
+  std::string out;
+  out.reserve(json.size() + 32);
+  std::size_t at = 0;
+  while (at < json.size()) {
+    std::size_t keyLength = 0;
+    if (json[at] == '"') {
+      for (std::string_view key : kMoneyKeys) {
+        if (std::string_view(json).substr(at, key.size()) == key) keyLength = key.size();
+      }
+    }
+    if (keyLength == 0) {
+      out.push_back(json[at++]);
+      continue;
+    }
+    out.append(json, at, keyLength);
+    at += keyLength;
+    std::size_t end = at;
+    while (end < json.size() &&
+           (std::isdigit(static_cast<unsigned char>(json[end])) || json[end] == '.' || json[end] == '-'))
+      ++end;
+    const std::string number = json.substr(at, end - at);
+    const auto point = number.find('.');
+    // Only a plain decimal gets its decimals completed; text values (reward "₹750") stay as they are.
+    if (!number.empty() && number.find_first_not_of("-0123456789.") == std::string::npos &&
+        (point == std::string::npos || number.size() - point - 1 <= 2)) {
+      out += number;
+      if (point == std::string::npos) out += ".00";
+      else out.append(2 - (number.size() - point - 1), '0');
+    } else {
+      out += number;
+    }
+    at = end;
+  }
+  json = std::move(out);
 }
 
 http::Response invalidSession() { return envelope(false, false, "Invalid session. Please login again."); }
