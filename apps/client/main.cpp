@@ -158,6 +158,15 @@ int run(int argc, char** argv) {
     config.useLocalIP = settings.useLocalIP;
     config.masterServerIp = settings.masterServerIp;
     config.masterServerPort = settings.masterServerPort;
+    // The games this build carries art for (tiles of other games are not shown).
+    for (const char* game : {"rummy_points", "rummy_pool", "rummy_deals"}) {
+      GameData art;
+      art.hiddenName = game;
+      art.squareIcon = "icon";
+      art.roundIcon = "icon";
+      config.games.push_back(art);
+    }
+    for (int i = 0; i < 6; ++i) config.avatars.push_back("avatar_" + std::to_string(i));
     StartupScreen::Register(world, services, config);
     world.screens().load(StartupScreen::kName);
 
