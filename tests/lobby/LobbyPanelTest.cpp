@@ -52,6 +52,7 @@ class LobbyPanelTest : public AppTest {
     server.on("GET", kLatestVersionPath).reply(200, latestVersionAnswer("1.9"));
     start();
     EXPECT_TRUE(awaitAnswers(1));
+    tester->advance(1.1);  // past the start-up flow's own screen change
     tester->loadScreen("PanelScene");
   }
 
