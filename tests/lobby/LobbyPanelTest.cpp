@@ -143,6 +143,7 @@ TEST_F(LobbyPanelTest, HidingMidCallEndsItWithoutAnAnswerASpinnerOrAStatusLeft) 
   EXPECT_EQ(panel->routineCount(), 0u);
   tester->advance(15.0);  // past the request time-out: nothing reaches the hidden panel
   EXPECT_EQ(panel->answers, 0);
+  EXPECT_FALSE(APIStatus::isStatusAvailable("Get User Details - 2")) << "the late ending makes no status again";
 }
 
 }  // namespace
