@@ -49,7 +49,8 @@ void buildLoginPanel(GameObject& canvas, LoginManager& login) {
     login.OnClickGetOtp();
   });
 
-  auto& apply = AddButton(panel, "ApplyReferralBtn", "Have a referral code?", {780.0f, 100.0f}, {0.0f, -20.0f}, "link");
+  auto& apply =
+      AddButton(panel, "ApplyReferralBtn", "Have a referral code?", {780.0f, 100.0f}, {0.0f, -20.0f}, "button");
   apply.onClick.add([&login] { login.OnClickApplyReferral(); });
   login.applyReferralObj = &apply.gameObject();
 
@@ -89,7 +90,7 @@ void buildReferralPanel(GameObject& canvas, LoginManager& login) {
 void buildVerifyPanel(GameObject& canvas, LoginManager& login) {
   GameObject& panel = addPanel(canvas, "VerifyPanel", false);
   login.VerifyPanel = &panel;
-  AddButton(panel, "BackBtn", "<", {120.0f, 120.0f}, {-440.0f, 840.0f}, "back").onClick.add([&login] {
+  AddButton(panel, "BackBtn", "<", {120.0f, 120.0f}, {-440.0f, 840.0f}, "button").onClick.add([&login] {
     login._OnClickBack();
   });
   AddLabel(panel, "Title", "Enter OTP", {900.0f, 100.0f}, {0.0f, 520.0f}, 48);
@@ -108,13 +109,12 @@ void buildVerifyPanel(GameObject& canvas, LoginManager& login) {
   AddButton(panel, "VerifyBtn", "Verify", {780.0f, 130.0f}, {0.0f, 100.0f}).onClick.add([&login] {
     login.OnClickVerifyOTP();
   });
-  auto& resend = AddButton(panel, "ResendBtn", "Resend OTP", {780.0f, 100.0f}, {0.0f, -60.0f}, "link");
+  auto& resend = AddButton(panel, "ResendBtn", "Resend OTP", {780.0f, 100.0f}, {0.0f, -60.0f}, "button");
   resend.onClick.add([&login] { login.OnClickResendOtp(); });
   login.resendButton = &resend;
   login.resendText = resend.gameObject().find("Text")->getComponent<tp::engine::Text>();
-  AddButton(panel, "ChangeMobileBtn", "Change Number", {780.0f, 100.0f}, {0.0f, -200.0f}, "link").onClick.add([&login] {
-    login.OnClickChangeMobile();
-  });
+  AddButton(panel, "ChangeMobileBtn", "Change Number", {780.0f, 100.0f}, {0.0f, -200.0f}, "button")
+      .onClick.add([&login] { login.OnClickChangeMobile(); });
   panel.setActive(false);
 }
 
