@@ -26,6 +26,9 @@ struct ClientSettings {
   int windowWidth = 540;
   int windowHeight = 960;
   std::string fontFolder = "/usr/share/fonts/truetype/dejavu";
+  bool autoplay = false;
+  int autoplayPlayers = 2;
+  double autoplaySeconds = 300;
 
   static constexpr tp::settings::SettingInfo settingInfo[] = {
       {"backendAddress", "", "scheme and host of the back end, e.g. http://127.0.0.1:8080"},
@@ -46,6 +49,10 @@ struct ClientSettings {
       {"windowWidth", "", "window: width in screen points"},
       {"windowHeight", "", "window: height in screen points"},
       {"fontFolder", "", "window: folder holding DejaVuSans.ttf and DejaVuSans-Bold.ttf"},
+      {"autoplay", "--autoplay",
+       "sign in as a guest, play one deal of a free points table by itself, print its result line"},
+      {"autoplayPlayers", "", "autoplay: seats at the table (2 to 6; computer players fill the others)"},
+      {"autoplaySeconds", "", "autoplay: give up (exit 1) when the deal has not ended after this many seconds"},
   };
 
   [[nodiscard]] std::string validate() const;
@@ -53,6 +60,7 @@ struct ClientSettings {
 BOOST_DESCRIBE_STRUCT(ClientSettings, (),
                       (backendAddress, isPlayStoreBuild, ignoreAPI, useLocalBundle, useLocalIP, masterServerIp,
                        masterServerPort, dataFolder, version, quitAfterSeconds, logLevel, maxSendQueueBytes, window,
-                       softwareRenderer, windowWidth, windowHeight, fontFolder))
+                       softwareRenderer, windowWidth, windowHeight, fontFolder, autoplay, autoplayPlayers,
+                       autoplaySeconds))
 
 }  // namespace Velmora::apps

@@ -16,16 +16,19 @@ struct GameServerSettings : SocketServerSettings, tp::table::TableSettings {
   }
   int maxPlayers = 100;
   bool udp = false;
+  bool networkTick = false;
 
   static constexpr tp::settings::SettingInfo settingInfo[] = {
       {"port", "", "listening port, stream and datagram (0 picks a free one)"},
       {"maxPlayers", "", "client slots prepared at start"},
       {"udp", "", "also listen for datagrams on the same port"},
+      {"networkTick", "", "run the networking tick and send \"Sync_Tick\" to every client (object sync)"},
   };
 
   // Empty when fine, else one line naming the bad setting.
   [[nodiscard]] std::string validate() const;
 };
-BOOST_DESCRIBE_STRUCT(GameServerSettings, (SocketServerSettings, tp::table::TableSettings), (maxPlayers, udp))
+BOOST_DESCRIBE_STRUCT(GameServerSettings, (SocketServerSettings, tp::table::TableSettings),
+                      (maxPlayers, udp, networkTick))
 
 }  // namespace Corvane::apps

@@ -4,6 +4,8 @@
 #include "apps/game_server/GameServerSettings.hpp"
 
 #include "apps/server_common/ServerProgram.hpp"
+#include "net/client/CorvaneManager.hpp"
+#include "net/server/CorvaneServerBinding.hpp"
 #include "net/server/MatchMaking.hpp"
 #include "net/server/RelayRoom.hpp"
 #include "net/server/Server.hpp"
@@ -11,7 +13,13 @@
 #include "net/shared/SharedVariables.hpp"
 #include "table/TableRoom.hpp"
 
+#include "engine/core/SteadyClock.hpp"
+#include "engine/scene/GameObject.hpp"
+#include "engine/scene/World.hpp"
+
 #include <spdlog/spdlog.h>
+
+#include <memory>
 
 namespace Corvane::apps {
 
@@ -35,6 +43,22 @@ int run(int argc, char** argv) {
   const ServerOptions options = process.options();
   if (!process.start([&] { Server::Start(settings->maxPlayers, settings->port, settings->idPrefix, options); }))
     return 1;
+  // The networking tick lives on a server-mode driver component, in a world of its own that
+  // runs a frame with each of the process's frames.
+  tp::engine::SteadyClock tickClock;
+  std::unique_ptr<tp::engine::World> tickWorld;
+  if (settings->networkTick) {
+    CorvaneServerBinding::attach();
+    tickWorld = std::make_unique<tp::engine::World>(tickClock);
+    tickWorld->build([&] {
+      auto& manager = tickWorld->createObject("Corvane").addComponent<CorvaneManager>();
+      manager.TYPE = BuildType::isServer;
+      manager.isFps = true;
+      manager.useWebSocket = settings->webSocket;  // the manager sets the process's transport switches
+      manager.useUDP = settings->udp;
+    });
+    options.loop->addFrameHook([&tickWorld] { tickWorld->loop().runFrame(); });
+  }
   spdlog::info("game server listening on port {} ({}{}), {} rooms", ServerSockets::Port(),
                settings->webSocket ? "WebSocket" : "TCP", settings->udp ? " and UDP" : "", settings->roomLogic);
   return process.runUntilSignal([] { Server::CloseServer(); });

@@ -96,8 +96,13 @@ void Client_manager::ConnectToServer() {
   settings.maxSendQueueBytes = SharedVariables::maxSendQueueBytes();
   if (UseProtocol == ConnectionProtocols::UDP) {
     myId_ = 0;
+    // Without the key of the stream connection's registration the server would not bind
+    // this address: the hello waits for it (UdpKeyChanged sends it). No node is made until
+    // then, so that the attempt with the key closes none: closing one counts as a UDP
+    // disconnect, which clears the process-wide id and with it every later UDP send.
+    if (connectionData.UdpKey.empty()) return;
     udp = std::make_unique<UDP>(weak_from_this(), nodeTag_, settings);
-    udp->Connect(IP_, port_, bytesOf(FrameLayout::udpHello(announcedUserId())));
+    udp->Connect(IP_, port_, bytesOf(FrameLayout::udpHello(announcedUserId() + "_" + connectionData.UdpKey)));
   } else if (SharedVariables::isWebSocket()) {
     webTCP = std::make_unique<WebTcpClientNode>(weak_from_this(), nodeTag_, settings);
     webTCP->Connect(IP_, port_);
@@ -144,6 +149,9 @@ void Client_manager::WelcomeRecieved(Packet& packet) {
 void Client_manager::SetServerID(Packet& packet) {
   myId_ = packet.ReadInt();
   const std::string id = packet.ReadString();
+  // Over a stream, a server that takes UDP hands its key after the id (older servers do not).
+  const std::string udpKey =
+      UseProtocol != ConnectionProtocols::UDP && packet.UnreadLength() > 0 ? packet.ReadString() : "";
   NetLog::Log("Recieved Server ID=> from IP 1 :: " + id);
   const bool master = connectionData.isMasterServerConnection;
   if (id != connectionData.ServerID) {
@@ -156,6 +164,10 @@ void Client_manager::SetServerID(Packet& packet) {
   const bool isReconnect = ConnectCount_ != 0;
   ConnectCount_ = 1;
   auto keepAlive = shared_from_this();  // a handler may drop this connection
+  if (!udpKey.empty() && udpKey != connectionData.UdpKey) {
+    connectionData.UdpKey = udpKey;
+    connectionData.UdpKeyChanged();
+  }
   Client::raiseConnected(master, isReconnect);
 }
 

@@ -65,6 +65,11 @@ void ConnectionData::WelcomeRecievedFor(ConnectionProtocols protocol, Packet& _p
   if (auto it = _connection.find(protocol); it != _connection.end()) it->second->WelcomeRecieved(_packet);
 }
 
+void ConnectionData::UdpKeyChanged() {
+  Client_manager* udp = connection(ConnectionProtocols::UDP);
+  if (udp != nullptr && udp->allowReconnect() && !udp->isRegistered()) udp->ConnectToServer();
+}
+
 Client_manager* ConnectionData::connection(ConnectionProtocols protocol) const {
   auto it = _connection.find(protocol);
   return it == _connection.end() ? nullptr : it->second.get();

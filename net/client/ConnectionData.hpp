@@ -31,6 +31,9 @@ class ConnectionData {
   void Disconnect(ConnectionProtocols protocol);
   void SendData(Packet& _packet, ConnectionProtocols protocol);
   void WelcomeRecievedFor(ConnectionProtocols protocol, Packet& _packet);
+  // The stream connection learned a new UDP key: a UDP connection not yet registered sends
+  // its hello again, now with the key.
+  void UdpKeyChanged();
   [[nodiscard]] Client_manager* connection(ConnectionProtocols protocol) const;
   [[nodiscard]] std::size_t connectionCount() const { return _connection.size(); }
 
@@ -38,6 +41,9 @@ class ConnectionData {
   // A master server's link presents this after "_" in its handshake text; empty for a
   // player. Never logged.
   std::string LinkSecret;
+  // The key the server handed this client's stream connection in its assign_ID; the UDP
+  // hello returns it after "_" to prove the address belongs to that connection. Never logged.
+  std::string UdpKey;
   std::string IPAddr;
   int PORT = 0;
   bool isMasterServerConnection = false;

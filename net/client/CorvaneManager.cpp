@@ -52,6 +52,13 @@ void CorvaneManager::Start() {
       startedSubscription_ = serverRole.onServerStarted->add(
           [port = PORT] { NetLog::Log("Server Started on port " + std::to_string(port)); });
     }
+    // A client that registers gets the tick at once instead of at the next multiple of 200,
+    // so its sync objects are in step from the start.
+    if (serverRole.onClientRegistered) {
+      registeredSubscription_ = serverRole.onClientRegistered->add([this](const std::string& connectionId) {
+        if (isFps && serverRole.sendTo) serverRole.sendTo(connectionId, tickJson());
+      });
+    }
     serverRole.start(MaxPlayers, PORT, IdPrefix);
   } else {
     isClient_ = true;
@@ -74,11 +81,13 @@ void CorvaneManager::FixedUpdate() {
     setServerTick(2);
     restarted = true;
   }
-  if (restarted || ServerTick_ % kTickSyncEvery == 0) {
-    SyncTick tick;
-    tick.serverTick = ServerTick_;
-    SendToAll(ServerExtensions::ToJson(tick));
-  }
+  if (restarted || ServerTick_ % kTickSyncEvery == 0) SendToAll(tickJson());
+}
+
+std::string CorvaneManager::tickJson() const {
+  SyncTick tick;
+  tick.serverTick = ServerTick_;
+  return ServerExtensions::ToJson(tick);
 }
 
 void CorvaneManager::setServerTick(std::int32_t tick) {
@@ -108,6 +117,7 @@ void CorvaneManager::OnDestroy() {
   world().screens().onScreenLoaded.remove(screenSubscription_);
   world().application().onQuit.remove(quitSubscription_);
   if (serverRole.onServerStarted) serverRole.onServerStarted->remove(startedSubscription_);
+  if (serverRole.onClientRegistered) serverRole.onClientRegistered->remove(registeredSubscription_);
   CorvaneResponseHandler::instance().RemoveListener("Sync_Tick");
   SharedVariables::setManagerSwitches(false, false);
   instance_ = nullptr;

@@ -69,6 +69,7 @@ class CorvaneManager final : public tp::engine::Behaviour {
 
  private:
   void onQuit();
+  [[nodiscard]] std::string tickJson() const;
 
   static inline CorvaneManager* instance_ = nullptr;
   static inline bool isClient_ = false;
@@ -81,6 +82,7 @@ class CorvaneManager final : public tp::engine::Behaviour {
   tp::engine::Event<const std::string&>::Id screenSubscription_ = 0;
   tp::engine::Event<>::Id quitSubscription_ = 0;
   tp::engine::Event<>::Id startedSubscription_ = 0;
+  tp::engine::Event<const std::string&>::Id registeredSubscription_ = 0;
 };
 
 }  // namespace Corvane

@@ -15,7 +15,10 @@ struct CorvaneServerRole {
   std::function<void(int maxPlayers, int port, const std::string& idPrefix)> start;
   std::function<void()> close;
   std::function<void(const std::string& json)> sendToAll;  // kind 4 over TCP to every client
+  // kind 4 to one client (over TCP, or UDP while that is all it has)
+  std::function<void(const std::string& connectionId, const std::string& json)> sendTo;
   tp::engine::Event<>* onServerStarted = nullptr;
+  tp::engine::Event<const std::string&>* onClientRegistered = nullptr;  // with the client's connection id
 };
 
 }  // namespace Corvane

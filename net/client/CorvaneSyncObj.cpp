@@ -152,9 +152,9 @@ void CorvaneSyncObj::Start() {
   started_ = true;
   lastProcessedPosKnown_ = false;
   squareMovementThreshold = movementThreshold * movementThreshold;
-  thresholdSquared_ = movementThreshold;
+  squaredThresholdOf_ = movementThreshold;
   to = currentTransform(serverTick());
-  from = previous = currentTransform(interpolationTick());
+  from = currentTransform(interpolationTick());
   registerListeners();
 }
 
@@ -228,9 +228,9 @@ void CorvaneSyncObj::unregisterListeners() {
 }
 
 void CorvaneSyncObj::FixedUpdate() {
-  if (movementThreshold != thresholdSquared_) {
+  if (movementThreshold != squaredThresholdOf_) {
     squareMovementThreshold = movementThreshold * movementThreshold;
-    thresholdSquared_ = movementThreshold;
+    squaredThresholdOf_ = movementThreshold;
   }
   if (UseUpdateMethod == UpdateMethods::PerPhysicsStep &&
       ((onClient() && !isLocalMovementDriven) || (onServer() && SyncOnserver))) {
@@ -257,7 +257,6 @@ void CorvaneSyncObj::takeDueUpdates() {
   while (next != futureTransformUpdates.end() && next->Tick <= tick) {
     if (next->Tick >= LAST_SYS_TICK) {
       LAST_SYS_TICK = next->Tick;
-      previous = to;
       to = *next;
       from = currentTransform(interpolationTick());
       timeElapsed = 0;

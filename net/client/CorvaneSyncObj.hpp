@@ -24,7 +24,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +55,7 @@ class CorvaneSyncObj final : public tp::engine::Behaviour {
   UpdateMethods UseUpdateMethod = UpdateMethods::PerFrame;  // AfterFrame applies nothing
   bool IsTemplate = false;                                  // created at run time from a template
   double movementThreshold = 0.04;                          // a smaller move of the position is not sent
-  double speed = 2;                                         // how fast interpolation runs, in ticks per tick
+  double speed = 2;  // interpolation runs this many times faster than the frame time
   double AllowePosError = 1.0;
   std::string ObjectID;
   bool SyncWithInRoom = false;  // room listener table and room messages, not the layer-wide ones
@@ -111,14 +110,13 @@ class CorvaneSyncObj final : public tp::engine::Behaviour {
   double timeElapsed = 0;
   double timeToReachTarget = 0.04;
   double squareMovementThreshold = 0;
-  double thresholdSquared_ = -1;  // movementThreshold the square was taken of
+  double squaredThresholdOf_ = -1;  // the movementThreshold squareMovementThreshold was taken of
   SyncVector lastProcessedPos;
   bool lastProcessedPosKnown_ = false;
   std::int32_t lastprocessedTick = -1;
   std::int32_t LAST_SYS_TICK = -1;
   PlayerTransformUpdate to;
   PlayerTransformUpdate from;
-  PlayerTransformUpdate previous;
   std::vector<PlayerTransformUpdate> futureTransformUpdates;
   SyncVector LastPostion;
   SyncVector LastEuler;

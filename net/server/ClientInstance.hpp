@@ -41,6 +41,9 @@ class ClientInstance final : public detail::ChannelOwner, public std::enable_sha
   std::vector<ConnectionProtocols> ConnectedProtocols;
   bool isPingCalled = false;
   bool isMasterLink = false;  // presented the link secret in its stream handshake
+  // Handed to the slot's stream owner in its assign_ID; a UDP hello must return it to bind
+  // an address to this slot. Empty for a link (links never use UDP). Never logged.
+  std::string udpKey;
   bool disposed = false;
 
   // Adds a registered protocol; the first one starts the ping loop.

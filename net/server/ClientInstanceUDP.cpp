@@ -7,29 +7,21 @@
 
 namespace Corvane {
 
-void ClientInstance::UDP::Connect(const std::string& source, const std::string& helloText,
+void ClientInstance::UDP::Connect(const std::string& source, const std::string& userId,
                                   std::shared_ptr<detail::DatagramSocket> listener) {
   _UdpListener = std::move(listener);
   endPoint = source;
   IsUDPSocketConnected = true;
-  clientInstance.ServerId = helloText;
   clientInstance.LastResponseTime = ServerSockets::now();
   ServerSend::WelcomeUDP(clientInstance, "Welcome to the server!");
-  ServerSockets::OnSocketADDED(id, helloText.substr(0, helloText.find('_')), ConnectionProtocols::UDP);
-}
-
-void ClientInstance::UDP::Attach(const std::string& source, std::shared_ptr<detail::DatagramSocket> listener) {
-  _UdpListener = std::move(listener);
-  endPoint = source;
-  IsUDPSocketConnected = true;
-  clientInstance.LastResponseTime = ServerSockets::now();
+  ServerSockets::OnSocketADDED(id, userId, ConnectionProtocols::UDP);
 }
 
 void ClientInstance::UDP::HandleData(std::span<const std::uint8_t> body) {
   clientInstance.LastResponseTime = ServerSockets::now();
   Packet packet(body);
   try {
-    ServerSockets::route(id, packet);
+    ServerSockets::route(id, packet, /*overDatagram=*/true);
   } catch (const PacketReadError& e) {
     NetLog::Error(std::string("Error reading datagram of client ") + std::to_string(id) + " :: " + e.what());
   }

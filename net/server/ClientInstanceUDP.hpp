@@ -23,11 +23,9 @@ class ClientInstance::UDP {
   UDP(const UDP&) = delete;
   UDP& operator=(const UDP&) = delete;
 
-  // Attaches the source address, greets over UDP and registers the client.
-  void Connect(const std::string& source, const std::string& helloText,
-               std::shared_ptr<detail::DatagramSocket> listener);
-  // Takes over an end point from another slot of the same player (no greeting, no registration).
-  void Attach(const std::string& source, std::shared_ptr<detail::DatagramSocket> listener);
+  // Attaches the source address of a hello that proved it belongs to this slot's stream
+  // owner (its UDP key), greets over UDP and adds UDP to the registration of `userId`.
+  void Connect(const std::string& source, const std::string& userId, std::shared_ptr<detail::DatagramSocket> listener);
   // Routes one datagram body (kind and payload) of this client.
   void HandleData(std::span<const std::uint8_t> body);
   void SendData(const detail::SharedFrame& frame);

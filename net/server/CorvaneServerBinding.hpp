@@ -11,6 +11,9 @@ class CorvaneServerBinding {
  public:
   // `options.loop` must be the loop the manager's world runs.
   static void install(ServerOptions options);
+  // For a program that runs its socket server itself: a server-mode manager then neither
+  // starts nor closes it, and only sends through it (its networking tick).
+  static void attach();
   static void reset();
 };
 

@@ -1,9 +1,10 @@
 #pragma once
 // The server-side handle of a room, given to its game logic: the room's values, leaving
 // and destroying, the room's listener table (the players' kind 5 messages) and sends to
-// its players.
+// its players. Its sync objects reach it as their SyncServerRoom.
 // Thread safety: main thread only.
 
+#include "net/client/SyncServerRoom.hpp"
 #include "net/shared/ConnectionProtocols.hpp"
 #include "net/shared/OnServerResponse.hpp"
 #include "net/shared/ResponseHandler.hpp"
@@ -21,14 +22,12 @@ namespace Corvane {
 
 class RoomInfo;
 
-class Room {
+class Room final : public SyncServerRoom {
  public:
   // Called for a message type no listener of the room is registered for.
   using UnhandledListener = std::function<void(const std::string& type, const std::string& rawJson)>;
 
   explicit Room(RoomInfo& info);
-  Room(const Room&) = delete;
-  Room& operator=(const Room&) = delete;
 
   [[nodiscard]] const std::string& roomId() const;
   [[nodiscard]] bool isOpen() const;
@@ -40,16 +39,16 @@ class Room {
   void LeaveRoom(const std::string& playerId);
   void DestroyRoom();
 
-  void AddResponseListener(const std::string& type, OnServerResponse func);
+  void AddResponseListener(const std::string& type, OnServerResponse func) override;
   void AddPermanentResponseListener(const std::string& type, OnServerResponse func);
-  void RemoveListener(const std::string& type);
+  void RemoveListener(const std::string& type) override;
   void RemoveAllListener();
   void SetUnhandledListener(UnhandledListener listener) { unhandled_ = std::move(listener); }
 
   // Kind 5 frame (room id, text) to one registered player / to every player of the room.
   void SendDataTo(const std::string& PlayerID, const std::string& Data,
                   ConnectionProtocols protocol = ConnectionProtocols::TCP);
-  void SendDataToAll(const std::string& Data, ConnectionProtocols protocol = ConnectionProtocols::TCP);
+  void SendDataToAll(const std::string& Data, ConnectionProtocols protocol = ConnectionProtocols::TCP) override;
 
   // The connection id registered for the slot that sent the message being handled: the
   // sender as the server knows it, whatever the text says. Empty outside a dispatch.

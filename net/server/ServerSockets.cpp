@@ -8,6 +8,7 @@
 #include "net/server/ServerSend.hpp"
 #include "net/server/WebTcpClientInstance.hpp"
 #include "net/server/detail/DatagramSocket.hpp"
+#include "net/server/detail/RefusalLog.hpp"
 #include "net/server/detail/ServerWorkers.hpp"
 #include "net/server/detail/TcpAcceptor.hpp"
 #include "net/shared/FrameLayout.hpp"
@@ -17,11 +18,14 @@
 #include "net/shared/ThreadManager.hpp"
 #include "engine/core/FrameLoop.hpp"
 #include "engine/core/RoutineOwner.hpp"
+#include "engine/core/Waits.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <openssl/crypto.h>
+#include <openssl/rand.h>
 
+#include <array>
 #include <atomic>
 #include <utility>
 #include <stdexcept>
@@ -51,9 +55,11 @@ struct State {
   std::shared_ptr<ClientInstance> currentClient;  // the slot whose frame is being handled
   std::uint64_t channelTags = 0;
   bool handlingFrame = false;
-  double pingDue = 0;  // engine clock seconds: when the next ping would leave at the pace
+  bool currentOverDatagram = false;  // the frame being handled came over UDP
+  double pingDue = 0;                // engine clock seconds: when the next ping would leave at the pace
   std::unique_ptr<detail::TcpAcceptor> tcpListener;
   std::shared_ptr<detail::DatagramSocket> udpListener;
+  detail::RefusalLog refusals;
 };
 
 State& state() {
@@ -61,19 +67,48 @@ State& state() {
   return s;
 }
 
-std::string userIdOf(const std::string& text) { return text.substr(0, text.find('_')); }
+// Whether `proof` is `secret` (never when no secret is set), compared in constant time.
+bool sameSecret(const std::string& proof, const std::string& secret) {
+  return !secret.empty() && proof.size() == secret.size() &&
+         CRYPTO_memcmp(proof.data(), secret.data(), secret.size()) == 0;
+}
+
+// 16 random bytes as 32 hexadecimal digits.
+std::string randomUdpKey() {
+  std::array<unsigned char, 16> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
+    throw std::runtime_error("no random bytes for a UDP key");
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (unsigned char b : bytes) {
+    key += kHex[b >> 4];
+    key += kHex[b & 15];
+  }
+  return key;
+}
+
+tp::engine::Routine refusalSummaries() {
+  for (;;) {
+    co_await tp::engine::realtime(detail::RefusalLog::kInterval);
+    state().refusals.flush(ServerSockets::now());
+  }
+}
 
 struct SenderScope {
-  explicit SenderScope(std::shared_ptr<ClientInstance> instance)
-      : saved(std::exchange(state().currentClient, std::move(instance))), savedHandling(state().handlingFrame) {
+  SenderScope(std::shared_ptr<ClientInstance> instance, bool overDatagram)
+      : saved(std::exchange(state().currentClient, std::move(instance))),
+        savedHandling(state().handlingFrame),
+        savedDatagram(std::exchange(state().currentOverDatagram, overDatagram)) {
     state().handlingFrame = true;
   }
   ~SenderScope() {
     state().currentClient = std::move(saved);
     state().handlingFrame = savedHandling;
+    state().currentOverDatagram = savedDatagram;
   }
   std::shared_ptr<ClientInstance> saved;
   bool savedHandling;
+  bool savedDatagram;
 };
 
 }  // namespace
@@ -154,6 +189,8 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
         });
   }
   s.pingDue = 0;
+  s.refusals = detail::RefusalLog{};
+  s.routines->StartCoroutine(refusalSummaries());
   s.isServerRunning = true;
   NetLog::Log("Server started on port" + std::to_string(s.Port));
   Server::onServerStarted.invoke();
@@ -228,6 +265,8 @@ void ServerSockets::SendServerID(const std::string& PlayerID, std::int32_t SocID
   Packet packet(static_cast<std::int32_t>(ServerPackets::assign_ID));
   packet.Write(SocID);
   packet.Write(PlayerID);
+  // The UDP key goes over the stream only: it proves a later UDP hello came from this owner.
+  if (protocol == ConnectionProtocols::TCP && !instance->udpKey.empty()) packet.Write(instance->udpKey);
   ServerSend::Send(instance.get(), packet, protocol);
 }
 
@@ -249,7 +288,6 @@ namespace {
 // How a registration met the player's earlier one.
 enum class Arrival {
   newPlayer,      // no earlier registration (or it was replaced): register this slot
-  mergedUdp,      // his UDP end point moved from its own slot to this one: register, no second arrival
   protocolAdded,  // the earlier slot took this protocol too (or announced itself again): done
 };
 
@@ -265,18 +303,6 @@ Arrival meetEarlierRegistration(const std::shared_ptr<ClientInstance>& instance,
   auto existing = ServerSockets::GetPlayerSocket(ID);
   if (!existing) return Arrival::newPlayer;
   try {
-    if (existing != instance && !existing->HasProtocol(Protocol) && existing->udp->IsUDPSocketConnected &&
-        Protocol == ConnectionProtocols::TCP) {
-      // The player's UDP hello reached the server before his stream's handshake and got a
-      // slot of its own, which has no stream to carry this protocol: his end point moves to
-      // this slot, which then holds both (he learns the new slot over UDP).
-      NetLog::Log("Player :: " + ID + " Added For Protocol " + std::string(protocolName(Protocol)));
-      instance->udp->Attach(existing->udp->endPoint, existing->udp->_UdpListener);
-      state().ClientSocketsDict.erase(ID);  // moved, not gone: no removal event
-      existing->udp->Disconnect();
-      existing->Disconnect();
-      return Arrival::mergedUdp;
-    }
     if (!existing->HasProtocol(Protocol)) {
       NetLog::Log("Player :: " + ID + " Added For Protocol " + std::string(protocolName(Protocol)));
       existing->AddProtocol(Protocol);
@@ -316,6 +342,7 @@ void ServerSockets::registerSlot(const std::shared_ptr<ClientInstance>& instance
   state().ClientSocketsDict[ID] = instance;
   instance->AddProtocol(Protocol);
   if (ID.empty()) return;
+  if (Protocol == ConnectionProtocols::TCP && !instance->isMasterLink) instance->udpKey = randomUdpKey();
   Packet serverId(static_cast<std::int32_t>(ServerPackets::corvane));
   serverId.Write(std::string(R"({"type":"serverid","ConnectionId":")") + ID + "\"}");
   ServerSend::Send(instance.get(), serverId, Protocol);
@@ -342,11 +369,6 @@ void ServerSockets::OnSocketADDED(std::int32_t socId, std::string ID, Connection
     instance->ServerId = ID;
   }
   registerSlot(instance, ID, Protocol);
-  if (arrival == Arrival::mergedUdp) {
-    instance->AddProtocol(ConnectionProtocols::UDP);
-    SendServerID(ID, instance->id, ConnectionProtocols::UDP);
-    return;  // the player was registered already: no second arrival
-  }
   Server::onSocketAdded.invoke(ID);
 }
 
@@ -453,7 +475,7 @@ void ServerSockets::onDatagram(const std::string& source, std::vector<std::uint8
   if (!s.isServerRunning || datagram.size() < 4) return;
   auto parsed = FrameLayout::clientDatagram(datagram, SharedVariables::maxFrameLength());
   if (!parsed) return;
-  const bool scanned = ScanIfDue();
+  (void)ScanIfDue();
   if (parsed->clientId != 0) {
     auto instance = client(parsed->clientId);
     if (instance && !instance->disposed && instance->udp->IsUDPSocketConnected && instance->udp->endPoint == source) {
@@ -464,23 +486,27 @@ void ServerSockets::onDatagram(const std::string& source, std::vector<std::uint8
   NetLog::Log("Incoming UDP connection from " + source);
   Packet hello(parsed->body);
   const std::string helloText = hello.ReadString();
-  const std::string userId = userIdOf(helloText);
-  if (auto existing = GetPlayerSocket(userId)) {
-    existing->udp->Connect(source, helloText, s.udpListener);
+  const std::size_t cut = helloText.find('_');
+  const std::string userId = helloText.substr(0, cut);
+  const std::string key = cut == std::string::npos ? std::string() : helloText.substr(cut + 1);
+  // An address is bound only to a player's slot whose stream owner handed it the key: never
+  // to a link, never on a bare id, never to a slot of its own.
+  auto owner = GetPlayerSocket(userId);
+  if (!owner || owner->isMasterLink || !sameSecret(key, owner->udpKey)) {
+    noteRefused(std::string("a UDP hello for ") +
+                (owner && owner->isMasterLink ? "a link's id" : "\"" + userId + "\"") +
+                " without its slot's key from " + source);
     return;
   }
-  const std::int32_t slot = findSlot(scanned);
-  auto instance = std::make_shared<ClientInstance>(slot);
-  setClient(slot, instance);
-  instance->udp->Connect(source, helloText, s.udpListener);
+  owner->udp->Connect(source, userId, s.udpListener);
 }
 
-void ServerSockets::route(std::int32_t fromClient, Packet& packet) {
+void ServerSockets::route(std::int32_t fromClient, Packet& packet, bool overDatagram) {
   const std::int32_t kind = packet.ReadInt();
   auto& handlers = state().packetHandlers;
   auto it = handlers.find(kind);
   if (it == handlers.end()) throw std::runtime_error("no handler for packet kind " + std::to_string(kind));
-  SenderScope scope(client(fromClient));
+  SenderScope scope(client(fromClient), overDatagram);
   it->second(fromClient, packet);
 }
 
@@ -492,14 +518,13 @@ const std::string& ServerSockets::currentSender() {
 
 bool ServerSockets::currentSenderIsMasterLink() {
   const auto& current = state().currentClient;
-  return current && current->isMasterLink;
+  return current && current->isMasterLink && !state().currentOverDatagram;  // links never speak UDP
 }
 
-bool ServerSockets::isLinkSecret(const std::string& proof) {
-  const std::string& secret = state().options.linkSecret;
-  return !secret.empty() && proof.size() == secret.size() &&
-         CRYPTO_memcmp(proof.data(), secret.data(), secret.size()) == 0;
-}
+bool ServerSockets::isLinkSecret(const std::string& proof) { return sameSecret(proof, state().options.linkSecret); }
+void ServerSockets::noteRefused(const std::string& what) { state().refusals.note(what, now()); }
+std::uint64_t ServerSockets::refusedCount() { return state().refusals.total(); }
+
 bool ServerSockets::isHandlingFrame() { return state().handlingFrame; }
 std::uint64_t ServerSockets::nextChannelTag() { return ++state().channelTags; }
 int ServerSockets::MaxPlayers() { return state().MaxPlayers; }

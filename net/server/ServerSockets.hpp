@@ -61,15 +61,20 @@ class ServerSockets {
   [[nodiscard]] static std::shared_ptr<ClientInstance> client(std::int32_t slot);
   [[nodiscard]] static std::size_t slotCount();
   [[nodiscard]] static std::size_t registeredCount();
-  // Routes one frame body of a slot by its kind (main thread).
-  static void route(std::int32_t fromClient, Packet& packet);
+  // Routes one frame body of a slot by its kind (main thread); `overDatagram` when it came over UDP.
+  static void route(std::int32_t fromClient, Packet& packet, bool overDatagram = false);
   // The connection id registered for the slot whose frame is being handled (empty outside).
   [[nodiscard]] static const std::string& currentSender();
-  // Whether that slot presented the link secret in its handshake: a master server's link.
+  // Whether that slot presented the link secret in its handshake (a master server's link) and
+  // the frame came over its stream: link traffic over UDP is never taken.
   [[nodiscard]] static bool currentSenderIsMasterLink();
   // Whether `proof` (the handshake text after its first "_") is the configured link secret;
   // never true when none is configured. Compared in constant time.
   [[nodiscard]] static bool isLinkSecret(const std::string& proof);
+  // Counts one refusal of outside input (a connection past a cap, a hello without its key...)
+  // in the rate-limited refusal line; `what` names it for the operator.
+  static void noteRefused(const std::string& what);
+  [[nodiscard]] static std::uint64_t refusedCount();
   // Whether a frame of one of this server's own client slots is being handled right now.
   [[nodiscard]] static bool isHandlingFrame();
   // A new tag naming one channel in its reports.

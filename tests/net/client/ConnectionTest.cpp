@@ -1,6 +1,7 @@
 #include "tests/net/client/ClientFixture.hpp"
 #include "tests/net/client/ScriptedServer.hpp"
 
+#include "net/client/ClientSendData.hpp"
 #include "net/client/ConnectionData.hpp"
 #include "net/client/Client_manager.hpp"
 
@@ -225,9 +226,10 @@ TEST_F(ClientFixture, ARefusedConnectStaysConnectingThenRetriesAboutEveryFewSeco
   EXPECT_TRUE(events.empty());
 }
 
-TEST_F(ClientFixture, UdpSendsItsHelloFirstAndLaterDatagramsCarryTheIdFromItsWelcome) {
+TEST_F(ClientFixture, UdpSaysHelloWithTheStreamsKeyAndLaterDatagramsCarryTheIdFromItsWelcome) {
   S::Options o;
   o.udp = true;
+  o.udpKey = "k3y";
   S server(o);
   initialize(server.port());
   Client::ConnectToServer("127.0.0.1", server.port(), {ConnectionProtocols::UDP}, true, "u7");
@@ -235,7 +237,8 @@ TEST_F(ClientFixture, UdpSendsItsHelloFirstAndLaterDatagramsCarryTheIdFromItsWel
   ASSERT_EQ(data->connectionCount(), 2u);  // TCP first, then UDP
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 2; }));
   EXPECT_EQ(events, (std::vector<std::string>{"master+", "master+"}));
-  EXPECT_EQ(server.datagrams().at(0), S::join({S::number(0), S::text("u7")}));  // client id 0, no kind
+  // Client id 0, no kind; the key from the stream's assign_ID after the id.
+  EXPECT_EQ(server.datagrams().at(0), S::join({S::number(0), S::text("u7_k3y")}));
 
   server.sendDatagram(S::frame(6, S::number(9)));
   ASSERT_TRUE(pumpUntil([&] { return server.datagrams().size() == 2; }));
@@ -254,7 +257,28 @@ TEST_F(ClientFixture, UdpSendsItsHelloFirstAndLaterDatagramsCarryTheIdFromItsWel
   runner.advance(5.0);
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 4; }));
   EXPECT_EQ(events.back(), "master+ again");
-  EXPECT_EQ(server.datagrams().back(), S::join({S::number(0), S::text("u7")}));
+  EXPECT_EQ(server.datagrams().back(), S::join({S::number(0), S::text("u7_k3y")}));
+}
+
+TEST_F(ClientFixture, AGameServersUdpWaitingForItsKeyKeepsTheProcessWideIdSoUdpSendsLeave) {
+  S master(S::Options{});
+  S::Options gameOptions;
+  gameOptions.udp = true;
+  gameOptions.udpKey = "g4me";
+  S game(gameOptions);
+  initialize(master.port());
+  Client::ConnectToServer("127.0.0.1", master.port(), {}, true, "u7");
+  ASSERT_TRUE(pumpUntil([&] { return Client::isMasterConnected(); }));
+  const std::int32_t processId = NetworkChecker::myId();
+  ASSERT_NE(processId, 0);
+
+  NetworkChecker::ConnectMultiple("127.0.0.1", game.port(), {ConnectionProtocols::TCP, ConnectionProtocols::UDP}, false,
+                                  "u7");
+  ASSERT_TRUE(pumpUntil([&] { return !game.datagrams().empty(); })) << "the hello, once the stream gave the key";
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));  // master+, then both game protocols
+  EXPECT_EQ(NetworkChecker::myId(), processId);
+  ClientSendData::sendJson(R"({"type":"x"})", ConnectionProtocols::UDP, "127.0.0.1:" + std::to_string(game.port()));
+  EXPECT_TRUE(pumpUntil([&] { return game.datagrams().size() == 2; })) << "a UDP send to the game server leaves";
 }
 
 TEST_F(ClientFixture, AUdpSendBeforeTheProcessHasAClientIdSendsNothing) {

@@ -127,7 +127,8 @@ struct ScriptedServer::Impl : std::enable_shared_from_this<ScriptedServer::Impl>
     const std::string user = p.ReadString();
     const std::string id = user == "needID" ? options.connectionId : user;
     queue(c, frame(4, text(R"({"type":"serverid","ConnectionId":")" + id + "\"}")));
-    queue(c, frame(3, join({number(c.slot), text(id)})));
+    queue(c, frame(3, options.udpKey.empty() ? join({number(c.slot), text(id)})
+                                             : join({number(c.slot), text(id), text(options.udpKey)})));
     c.registered = true;
   }
 

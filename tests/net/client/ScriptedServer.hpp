@@ -23,7 +23,8 @@ class ScriptedServer {
     bool handshake = true;
     bool readAfterRegistration = true;  // false: a peer that stops reading once it has registered the client
     std::string connectionId = "c1";
-    int port = 0;  // 0: any free port
+    std::string udpKey;  // handed after the id in the stream's assign_ID when not empty
+    int port = 0;        // 0: any free port
   };
   using Bytes = std::vector<std::uint8_t>;
 

@@ -9,6 +9,7 @@
 #include "net/shared/CorvaneResponseHandler.hpp"
 #include "net/shared/NetLog.hpp"
 #include "net/shared/SharedVariables.hpp"
+#include "net/shared/SyncTick.hpp"
 #include "net/shared/ThreadManager.hpp"
 #include "engine/core/VirtualClock.hpp"
 #include "engine/core/VirtualRunner.hpp"
@@ -78,6 +79,35 @@ TEST_F(CorvaneServerBindingTest, AServerModeManagerStartsTheServerSendsToAllAndC
   world.application().quit();
   runner.frames(1);
   EXPECT_FALSE(ServerSockets::isServerRunning());
+}
+
+TEST_F(CorvaneServerBindingTest, ATickingServerSendsItsTickToEachClientAsItRegisters) {
+  ServerOptions options;
+  options.loop = &world.loop();
+  options.bindAddress = "127.0.0.1";
+  CorvaneServerBinding::install(options);
+  auto& manager = world.createObject("Corvane").addComponent<CorvaneManager>();
+  manager.TYPE = BuildType::isServer;
+  manager.PORT = 0;
+  manager.isFps = true;
+  runner.frames(2);
+  ASSERT_TRUE(ServerSockets::isServerRunning());
+
+  FrameTestClient client(FrameTestClient::Kind::Tcp, ServerSockets::Port());
+  std::optional<ReceivedFrame> welcome;
+  ASSERT_TRUE(pumpUntil([&] { return (welcome = client.take(1)).has_value(); }));
+  Packet greeting = welcome->payload();
+  (void)greeting.ReadString();
+  Packet reply(1);
+  reply.Write(greeting.ReadInt());
+  reply.Write("needID");
+  const int tickBefore = manager.ServerTick();
+  client.send(reply);
+  std::optional<std::string> tick;
+  ASSERT_TRUE(pumpUntil([&] { return (tick = client.takeLayerMessage("Sync_Tick")).has_value(); }));
+  const int sent = tp::json::fromJson<SyncTick>(*tick)->serverTick;
+  EXPECT_GE(sent, tickBefore) << "the tick when it registered, long before the next multiple of 200";
+  EXPECT_LT(sent, 200);
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ std::optional<std::string> ServerFixture::waitForLayerMessage(FrameTestClient& c
   return text;
 }
 
-std::string ServerFixture::handshake(FrameTestClient& client, const std::string& userId, std::int32_t* slot) {
+std::string ServerFixture::handshake(FrameTestClient& client, const std::string& userId, std::int32_t* slot,
+                                     std::string* udpKey) {
   auto welcome = waitFor(client, 1);
   if (!welcome) return "no welcome";
   Packet greeting = welcome->payload();
@@ -86,7 +87,9 @@ std::string ServerFixture::handshake(FrameTestClient& client, const std::string&
   Packet ids = assign->payload();
   const std::int32_t assigned = ids.ReadInt();
   if (slot) *slot = assigned;
-  return ids.ReadString();
+  std::string id = ids.ReadString();
+  if (udpKey) *udpKey = ids.UnreadLength() > 0 ? ids.ReadString() : "";
+  return id;
 }
 
 }  // namespace Corvane::test

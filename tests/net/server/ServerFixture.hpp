@@ -35,8 +35,10 @@ class ServerFixture : public ::testing::Test {
 
   [[nodiscard]] std::unique_ptr<FrameTestClient> connectTcp();
   [[nodiscard]] std::unique_ptr<FrameTestClient> connectUdp();
-  // Runs the stream handshake; returns the connection id and sets the slot.
-  std::string handshake(FrameTestClient& client, const std::string& userId, std::int32_t* slot = nullptr);
+  // Runs the stream handshake; returns the connection id and sets the slot and the UDP key
+  // (empty when assign_ID carries none).
+  std::string handshake(FrameTestClient& client, const std::string& userId, std::int32_t* slot = nullptr,
+                        std::string* udpKey = nullptr);
   // Waits for one frame of the kind.
   std::optional<ReceivedFrame> waitFor(FrameTestClient& client, std::int32_t kind);
   std::optional<std::string> waitForLayerMessage(FrameTestClient& client, const std::string& needle);

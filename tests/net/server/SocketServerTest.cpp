@@ -60,13 +60,15 @@ TEST_F(SocketServerTest, ASecondTcpConnectionOfTheSameIdReplacesTheFirst) {
   EXPECT_THAT(events, ElementsAre("added u1", "removed u1", "added u1"));
 }
 
-TEST_F(SocketServerTest, AUdpHelloAttachesToTheRegisteredInstance) {
+TEST_F(SocketServerTest, AUdpHelloWithTheKeyOfTheStreamsAssignIdAttachesToThatSlot) {
   startServer(4, "P", /*udp=*/true);
   auto tcp = connectTcp();
   std::int32_t slot = 0;
-  handshake(*tcp, "u1", &slot);
+  std::string key;
+  handshake(*tcp, "u1", &slot, &key);
+  ASSERT_EQ(key.size(), 32u) << "a player's stream registration carries a random key";
   auto udp = connectUdp();
-  udp->sendUdpHello("u1_abc");
+  udp->sendUdpHello("u1_" + key);
 
   auto welcome = waitFor(*udp, 1);
   ASSERT_TRUE(welcome);
@@ -75,31 +77,43 @@ TEST_F(SocketServerTest, AUdpHelloAttachesToTheRegisteredInstance) {
   Packet ids = assign->payload();
   EXPECT_EQ(ids.ReadInt(), slot);
   EXPECT_EQ(ids.ReadString(), "u1");
+  EXPECT_EQ(ids.UnreadLength(), 0) << "the key never travels over UDP";
   auto instance = ServerSockets::GetPlayerSocket("u1");
   EXPECT_TRUE(instance->HasProtocol(ConnectionProtocols::TCP));
   EXPECT_TRUE(instance->HasProtocol(ConnectionProtocols::UDP));
   EXPECT_EQ(ServerSockets::registeredCount(), 1u);
+
+  auto other = connectTcp();
+  std::string otherKey;
+  handshake(*other, "u2", nullptr, &otherKey);
+  EXPECT_NE(otherKey, key);
 }
 
-TEST_F(SocketServerTest, AUdpHelloBeforeTheStreamHandshakeEndsInOneSlotHoldingBoth) {
+TEST_F(SocketServerTest, AUdpHelloWithoutItsSlotsKeyBindsNothingAndIsCounted) {
   startServer(4, "P", /*udp=*/true);
-  int added = 0;
-  Server::onSocketAdded.add([&](const std::string&) { ++added; });
-  auto udp = connectUdp();
-  udp->sendUdpHello("u1");
-  ASSERT_TRUE(waitFor(*udp, 3));
-  auto tcp = connectTcp();
-  std::int32_t slot = 0;
-  EXPECT_EQ(handshake(*tcp, "u1", &slot), "u1");
-
-  auto moved = waitFor(*udp, 3);
-  ASSERT_TRUE(moved) << "the UDP side learns its new slot";
-  EXPECT_EQ(moved->payload().ReadInt(), slot);
-  auto instance = ServerSockets::GetPlayerSocket("u1");
-  EXPECT_EQ(instance->id, slot);
-  EXPECT_TRUE(instance->HasProtocol(ConnectionProtocols::UDP));
-  EXPECT_TRUE(instance->HasProtocol(ConnectionProtocols::TCP));
-  EXPECT_EQ(added, 1) << "one arrival, not two";
+  auto victim = connectTcp();
+  std::string key;
+  handshake(*victim, "victim", nullptr, &key);
+  auto link = connectTcp();
+  handshake(*link, std::string("GS-link_") + kLinkSecret);
+  const std::vector<std::string> hellos = {
+      "victim",                          // a bare id, as an older client sends it
+      "victim_" + std::string(32, '0'),  // a guessed key
+      "victim_" + key.substr(1),         // almost the key
+      "GS-link",                         // the master link's id
+      "GS-link_" + std::string(kLinkSecret),
+      "nobody_" + key,  // a key on another id
+      "nobody",         // no stream registration at all: no slot of its own either
+  };
+  auto attacker = connectUdp();
+  for (const std::string& hello : hellos) attacker->sendUdpHello(hello);
+  EXPECT_TRUE(pumpUntil([&] { return ServerSockets::refusedCount() == hellos.size(); }));
+  attacker->poll();  // a welcome would have left before the refusal was counted
+  EXPECT_TRUE(attacker->frames.empty()) << "no welcome";
+  EXPECT_FALSE(ServerSockets::GetPlayerSocket("victim")->HasProtocol(ConnectionProtocols::UDP));
+  EXPECT_FALSE(ServerSockets::GetPlayerSocket("GS-link")->HasProtocol(ConnectionProtocols::UDP));
+  EXPECT_EQ(ServerSockets::GetPlayerSocket("nobody"), nullptr);
+  EXPECT_EQ(ServerSockets::registeredCount(), 2u);
 }
 
 TEST_F(SocketServerTest, DatagramsFromAnotherAddressAreIgnored) {
@@ -107,8 +121,11 @@ TEST_F(SocketServerTest, DatagramsFromAnotherAddressAreIgnored) {
   int heard = 0;
   CorvaneResponseHandler::instance().AddPermanentResponseListener(
       "probe", OnServerResponse(this, "probe", [&](const std::string&) { ++heard; }));
+  auto tcp = connectTcp();
+  std::string key;
+  handshake(*tcp, "u1", nullptr, &key);
   auto udp = connectUdp();
-  udp->sendUdpHello("u1");
+  udp->sendUdpHello("u1_" + key);
   auto assign = waitFor(*udp, 3);
   ASSERT_TRUE(assign);
   const std::int32_t slot = assign->payload().ReadInt();
