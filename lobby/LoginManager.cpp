@@ -13,6 +13,7 @@
 #include "engine/ui/Image.hpp"
 #include "session/LocalPlayer.hpp"
 
+#include <cmath>
 #include <string_view>
 
 namespace Velmora {
@@ -203,15 +204,17 @@ tp::engine::Routine LoginManager::_GenerateOTP(bool resend) {
   if (GeneralFX* fx = GeneralFX::instance()) fx->HideLoading(nullptr);
 }
 
-// The resend control counts down from the last password sent; it is tappable at zero.
+// The resend control counts down from the last password sent, each step timed from that
+// moment (not from the previous step, so late frames never add up); it is tappable at zero.
 tp::engine::Routine LoginManager::ResendCountdown() {
   for (;;) {
     const double since = lastOtpSentAt_ < 0 ? kResendSeconds : world().time().unscaledTime - lastOtpSentAt_;
-    const int left = kResendSeconds - static_cast<int>(since);
-    if (left <= 0) break;
+    const double remaining = kResendSeconds - since;
+    const int shown = static_cast<int>(std::ceil(remaining - 1e-6));
+    if (shown <= 0) break;
     resendButton->interactable = false;
-    resendText->text = "Resend OTP in " + std::to_string(left) + "s";
-    co_await tp::engine::realtime(1.0);
+    resendText->text = "Resend OTP in " + std::to_string(shown) + "s";
+    co_await tp::engine::realtime(remaining - (shown - 1));
   }
   resendButton->interactable = true;
   resendText->text = "Resend OTP";
