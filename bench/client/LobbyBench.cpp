@@ -2,7 +2,8 @@
 // real clock and headless services:
 //   1. start to the lobby's first interactive frame (home shown with its tiles, no loading
 //      indicator), whole and without the start-up screen's fixed one-second pause;
-//   2. frame time with the catalogue shown (p50, p99, largest) over --frames frames;
+//   2. frame time with the catalogue shown (p50, p99, largest) over --frames frames, headless
+//      (no drawing), then with the software renderer drawing every frame at 540 x 960;
 //   3. resident memory and object count after --trips lobby/room-list round trips (a tile
 //      tapped, the room list shown, back to home), against the same after a warm-up.
 //
@@ -11,6 +12,9 @@
 #include "tests/e2e/ChildProcess.hpp"
 
 #include "app/GeneralFX.hpp"
+#include "art/GameArt.hpp"
+#include "engine/render/FontLibrary.hpp"
+#include "engine/render/SoftwareRenderer.hpp"
 #include "app/StartupScreen.hpp"
 #include "engine/core/SteadyClock.hpp"
 #include "engine/input/PointerInput.hpp"
@@ -181,18 +185,31 @@ int main(int argc, char** argv) {
         return 1;
       }
 
-      // 2. Frame time with the catalogue shown.
-      std::vector<double> frameMs;
-      frameMs.reserve(static_cast<std::size_t>(frames));
-      for (int i = 0; i < frames; ++i) {
-        const auto begin = Clock::now();
-        world.loop().runFrame();
-        frameMs.push_back(secondsSince(begin) * 1000.0);
-      }
-      std::sort(frameMs.begin(), frameMs.end());
-      auto percentile = [&](double p) {
-        return frameMs[std::min(frameMs.size() - 1, static_cast<std::size_t>(p * static_cast<double>(frameMs.size())))];
+      // 2. Frame time with the catalogue shown, without and with drawing.
+      struct FrameTimes {
+        std::vector<double> ms;
+        [[nodiscard]] double at(double p) const {
+          return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * static_cast<double>(ms.size())))];
+        }
       };
+      auto timeFrames = [&] {
+        FrameTimes times;
+        times.ms.reserve(static_cast<std::size_t>(frames));
+        for (int i = 0; i < frames; ++i) {
+          const auto begin = Clock::now();
+          world.loop().runFrame();
+          times.ms.push_back(secondsSince(begin) * 1000.0);
+        }
+        std::sort(times.ms.begin(), times.ms.end());
+        return times;
+      };
+      const FrameTimes headlessFrames = timeFrames();
+      tp::engine::FontLibrary fonts;
+      tp::art::GameArt art{fonts};
+      tp::engine::SoftwareRenderer renderer{fonts, &art, 540, 960};
+      world.setRenderer(&renderer);
+      const FrameTimes drawnFrames = timeFrames();
+      world.setRenderer(nullptr);
 
       // 3. Round trips: tap the tile, wait for the room list, back to home.
       auto* ui = Velmora::MainSceneUiHandler::instance();
@@ -216,7 +233,9 @@ int main(int argc, char** argv) {
           startup * 1000.0, (startup - 1.0) * 1000.0);
       std::printf("    of which the lobby screen (load to interactive): %.1f ms\n", (startup - lobbyLoadedAt) * 1000.0);
       std::printf("  lobby frame with the catalogue shown, %d frames: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n", frames,
-                  percentile(0.5), percentile(0.99), frameMs.back());
+                  headlessFrames.at(0.5), headlessFrames.at(0.99), headlessFrames.ms.back());
+      std::printf("    drawn by the software renderer at 540 x 960: p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                  drawnFrames.at(0.5), drawnFrames.at(0.99), drawnFrames.ms.back());
       std::printf(
           "  %d lobby/room-list round trips after 10 warm-up: resident %ld KiB -> %ld KiB (%+ld KiB), "
           "objects %zu -> %zu\n",
