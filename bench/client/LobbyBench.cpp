@@ -219,6 +219,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 3; ++i) runFrame();
         ui->OnClickBack();
         for (int i = 0; i < 3; ++i) runFrame();
+        headless.audio.clearEvents();  // the headless audio's record of every button sound, kept for tests
       };
       for (int i = 0; i < 10; ++i) roundTrip();
       const long rssBefore = residentKiB();
