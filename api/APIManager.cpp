@@ -47,23 +47,6 @@ std::string trimmedAddress(std::string address) {
   return address;
 }
 
-// A query value with everything but the unreserved characters percent-encoded, so no
-// value can add keys or change the path.
-std::string queryValue(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
-}
-
 bool isBlank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
@@ -110,6 +93,7 @@ APIManager::APIManager(tp::engine::HttpClient& http, const tp::engine::NetworkIn
       createOrder_URL(baseURL + "Orders/CreateOrder"),
       updateOrder_URL(baseURL + "Orders/UpdateOrder"),
       getOfferDetails_URL(baseURL + "Offer/GetOfferDetails"),
+      logout_URL(baseURL + "Login/Logout"),
       http_(http),
       network_(network),
       host_(host) {}
@@ -151,7 +135,7 @@ void APIManager::Launch(tp::engine::HttpRequest request, API_Type type, const st
   }
 }
 
-std::string APIManager::UserQuery() const { return "?userId=" + queryValue(LocalPlayer::userId()); }
+std::string APIManager::UserQuery() const { return "?userId=" + QueryValue(LocalPlayer::userId()); }
 
 void APIManager::GenerateOTP(const std::string& mobile, const std::string& statusId) {
   SendJson(API_Type::GenerateOTP, "POST", generateOtp_URL, APIClasses::GenerateOTP_Input{mobile}, statusId);
@@ -204,10 +188,14 @@ void APIManager::GetOfferDetails(const std::string& statusId) {
   SendJson(API_Type::GetOfferDetails, "GET", getOfferDetails_URL, APIClasses::EmptyInput{}, statusId);
 }
 
+void APIManager::Logout(const std::string& statusId) {
+  SendJson(API_Type::Logout, "POST", logout_URL, APIClasses::EmptyInput{}, statusId);
+}
+
 void APIManager::GetTransactionDetails(int gameId, const std::string& txnType, int txnIdCap,
                                        const std::string& statusId) {
   const std::string url = getTransactionDetails_URL + UserQuery() + "&gameId=" + std::to_string(gameId) +
-                          "&txnType=" + queryValue(txnType) + "&txnIdCap=" + std::to_string(txnIdCap) +
+                          "&txnType=" + QueryValue(txnType) + "&txnIdCap=" + std::to_string(txnIdCap) +
                           "&limitCount=" + std::to_string(kPageRequestCount);
   SendJson(API_Type::GetTransactionDetails, "GET", url, APIClasses::EmptyInput{}, statusId);
 }
@@ -283,6 +271,21 @@ void APIManager::UpdateAccount(const std::string& accountHolder, const std::stri
   request.url = updateUserAccount_URL;
   request.form = std::move(form);
   Launch(std::move(request), API_Type::UpdateAccount, statusId, std::move(logBody));
+}
+
+std::string APIManager::QueryValue(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0x0F];
+    }
+  }
+  return out;
 }
 
 // ---- the frame -----------------------------------------------------------------------
@@ -397,6 +400,7 @@ void APIManager::Dispatch(API_Type type, const std::string& text, const std::str
     case API_Type::CreateWithdrawal:
     case API_Type::UpdateOrder:
     case API_Type::UpdateAccount:
+    case API_Type::Logout:
       return Handle<BaseOutput>(text, statusId, nullptr);
   }
   throw std::runtime_error("unknown request kind");

@@ -56,6 +56,10 @@ class APIManager final : public tp::engine::Behaviour {
   // Request kinds made before a session exists: their answers are not checked for a session.
   static constexpr std::array<API_Type, 4> UnauthorizedAPI = {API_Type::GenerateOTP, API_Type::VerifyOTP,
                                                               API_Type::GenerateGuestUser, API_Type::ValidateReferral};
+  // A query value with everything but the unreserved characters percent-encoded, so no
+  // value can add keys or change the path of an address it is appended to.
+  [[nodiscard]] static std::string QueryValue(std::string_view text);
+
   // Records asked for per page: one more than a page, so the last tells a further page exists.
   static constexpr int kPageRequestCount = 21;
 
@@ -87,6 +91,7 @@ class APIManager final : public tp::engine::Behaviour {
   const std::string createOrder_URL;
   const std::string updateOrder_URL;
   const std::string getOfferDetails_URL;
+  const std::string logout_URL;
   int timeout = 10;  // seconds
 
   // Account and game endpoints.
@@ -102,6 +107,8 @@ class APIManager final : public tp::engine::Behaviour {
   void GetStats(const std::string& statusId);
   void GetGameDetails(const std::string& statusId);
   void GetOfferDetails(const std::string& statusId);
+  // Ends the bearer's session on the back end; the stored profile is the caller's to wipe.
+  void Logout(const std::string& statusId);
 
   // Wallet, message and support endpoints.
   void GetTransactionDetails(int gameId, const std::string& txnType, int txnIdCap, const std::string& statusId);

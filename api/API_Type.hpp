@@ -27,6 +27,7 @@ enum class API_Type : int {
   UpdateOrder = 17,
   GetOfferDetails = 18,
   UpdateAccount = 19,
+  Logout = 20,  // ends the session on the back end, so its token is refused from then on
 };
 
 // The enumerator's own name, e.g. "GetUserDetails".

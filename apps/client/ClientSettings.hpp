@@ -29,6 +29,9 @@ struct ClientSettings {
   bool autoplay = false;
   int autoplayPlayers = 2;
   double autoplaySeconds = 300;
+  std::string paymentPageAddress;  // "" : <backendAddress>/pay?
+  std::string siteAddress;         // "" : <backendAddress>/
+  std::string supportChatLink = "https://wa.me/910000000000";
 
   static constexpr tp::settings::SettingInfo settingInfo[] = {
       {"backendAddress", "", "scheme and host of the back end, e.g. http://127.0.0.1:8080"},
@@ -53,6 +56,9 @@ struct ClientSettings {
        "sign in as a guest, play one deal of a free points table by itself, print its result line"},
       {"autoplayPlayers", "", "autoplay: seats at the table (2 to 6; computer players fill the others)"},
       {"autoplaySeconds", "", "autoplay: give up (exit 1) when the deal has not ended after this many seconds"},
+      {"paymentPageAddress", "", "the deposit payment page, ending with '?' (default: <backendAddress>/pay?)"},
+      {"siteAddress", "", "the product's web site for support and legal pages (default: <backendAddress>/)"},
+      {"supportChatLink", "", "the withdrawal panel's support chat: a messaging-app link to the support number"},
   };
 
   [[nodiscard]] std::string validate() const;
@@ -61,6 +67,6 @@ BOOST_DESCRIBE_STRUCT(ClientSettings, (),
                       (backendAddress, isPlayStoreBuild, ignoreAPI, useLocalBundle, useLocalIP, masterServerIp,
                        masterServerPort, dataFolder, version, quitAfterSeconds, logLevel, maxSendQueueBytes, window,
                        softwareRenderer, windowWidth, windowHeight, fontFolder, autoplay, autoplayPlayers,
-                       autoplaySeconds))
+                       autoplaySeconds, paymentPageAddress, siteAddress, supportChatLink))
 
 }  // namespace Velmora::apps

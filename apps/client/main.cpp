@@ -10,6 +10,7 @@
 #include "app/StartupScreen.hpp"
 #include "lobby/LobbyScreens.hpp"
 #include "rummy/table/GameScene.hpp"
+#include "services/MainScenePanels.hpp"
 #include "net/shared/SharedVariables.hpp"
 #include "art/GameArt.hpp"
 #include "art/SoundBank.hpp"
@@ -88,6 +89,8 @@ std::string ClientSettings::validate() const {
   if (autoplaySeconds <= 0) return "autoplaySeconds: must be above 0";
   if (windowWidth < 200 || windowWidth > 8192) return "windowWidth: must be 200 to 8192";
   if (windowHeight < 200 || windowHeight > 8192) return "windowHeight: must be 200 to 8192";
+  if (!paymentPageAddress.empty() && paymentPageAddress.back() != '?')
+    return "paymentPageAddress: '" + paymentPageAddress + "' must end with '?'";
   return {};
 }
 
@@ -158,7 +161,16 @@ int run(int argc, char** argv) {
       registerPlaceholder(world, "UpdateScene");
       registerPlaceholder(world, "GameScene");
     } else {
-      LobbyScreens::Register(world, services);
+      const std::string backend =
+          settings.backendAddress.back() == '/' ? settings.backendAddress : settings.backendAddress + "/";
+      MainSceneConfig lobby;
+      lobby.panels.push_back(MainScenePanels(
+          services,
+          WalletSettings{.paymentPageAddress =
+                             settings.paymentPageAddress.empty() ? backend + "pay?" : settings.paymentPageAddress,
+                         .supportChatLink = settings.supportChatLink},
+          ServicesSettings{.siteAddress = settings.siteAddress.empty() ? backend : settings.siteAddress}));
+      LobbyScreens::Register(world, services, std::move(lobby));
       Rummy::GameScene::Register(world, services);
     }
 

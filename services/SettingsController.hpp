@@ -1,0 +1,56 @@
+#pragma once
+
+#include "lobby/LobbyPanel.hpp"
+
+#include "engine/core/Routine.hpp"
+#include "engine/scene/Ref.hpp"
+
+#include <string>
+
+namespace tp::engine {
+class Services;
+}
+
+namespace Velmora {
+
+// The settings panel: the music, sound and vibration switches (stored in the profile, read by
+// the sound service at its next sound), the product's web pages, and logout. Logout ends the
+// session on the back end first, so the token cannot be used again, then clears it locally.
+// Thread safety: main thread only.
+class SettingsController final : public LobbyPanel {
+ public:
+  SettingsController(tp::engine::Services& services, std::string siteAddress)
+      : services_(services), siteAddress_(std::move(siteAddress)) {}
+
+  tp::engine::Ref<tp::engine::GameObject> MusicToggle_On;
+  tp::engine::Ref<tp::engine::GameObject> MusicToggle_Off;
+  tp::engine::Ref<tp::engine::GameObject> SoundToggle_On;
+  tp::engine::Ref<tp::engine::GameObject> SoundToggle_Off;
+  tp::engine::Ref<tp::engine::GameObject> VibrationToggle_On;
+  tp::engine::Ref<tp::engine::GameObject> VibrationToggle_Off;
+
+  void OnToggleMusic();
+  void OnToggleSound();
+  void OnToggleVibration();
+  void UpdateSettings();
+  void OnClickSupport();
+  void OnClickPrivacyPolicy();
+  void OnClickTC();
+  void OnClickAboutUs();
+  void OnClickLogout();
+
+  void Build();
+
+ protected:
+  void OnDisplayed() override { UpdateSettings(); }
+
+ private:
+  void OpenSitePage(const std::string& page);
+  tp::engine::Routine _Logout();
+
+  tp::engine::Services& services_;
+  std::string siteAddress_;
+  bool loggingOut_ = false;
+};
+
+}  // namespace Velmora
