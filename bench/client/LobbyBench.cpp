@@ -26,6 +26,7 @@
 #include "lobby/LobbyScreens.hpp"
 #include "lobby/MainSceneUiHandler.hpp"
 #include "net/client/Client.hpp"
+#include "services/MainScenePanels.hpp"
 #include "session/LocalPlayer.hpp"
 
 #include <boost/json.hpp>
@@ -156,7 +157,12 @@ int main(int argc, char** argv) {
         art.roundIcon = "icon";
         config.games.push_back(art);
       }
-      Velmora::LobbyScreens::Register(world, headless.services());
+      // The lobby as the client builds it, with every wallet and player-service panel.
+      Velmora::MainSceneConfig lobby;
+      lobby.panels.push_back(Velmora::MainScenePanels(headless.services(),
+                                                      Velmora::WalletSettings{.paymentPageAddress = address + "/pay?"},
+                                                      Velmora::ServicesSettings{.siteAddress = address + "/"}));
+      Velmora::LobbyScreens::Register(world, headless.services(), std::move(lobby));
       Velmora::StartupScreen::Register(world, headless.services(), config);
 
       double lobbyLoadedAt = 0;  // world time (from the world's start, about the bench's)
