@@ -1,7 +1,7 @@
 // The lobby through real programs: tp-backend on a temporary database, tp-master-server and
 // tp-game-server on loopback, and a headless client in this process. A person signs in with
 // the password read from the back end's outbox (or as a guest), sees the seeded catalogue,
-// opens the points room list, presses play and is seated at a table; wrong, expired and
+// opens the points room list, presses play, is seated at a table and dealt a hand; wrong, expired and
 // revoked credentials each end in their message; the update package is checked before the
 // installer sees it.
 
@@ -10,6 +10,9 @@
 #include "tests/lobby/LobbyTestFixture.hpp"
 
 #include "lobby/UpdateController.hpp"
+#include "rummy/hand/CardManager.hpp"
+#include "rummy/hand/MultiplayeScenetable.hpp"
+#include "rummy/table/GameScene.hpp"
 #include "net/client/Client.hpp"
 #include "net/shared/ThreadManager.hpp"
 
@@ -75,7 +78,8 @@ class LobbyE2eTest : public LobbyTest {
     game = std::make_unique<ChildProcess>(
         TP_GAME_SERVER,
         std::vector<std::string>{"--config", (dir / "servers.json").string(), "--port", "0", "--port-file",
-                                 (dir / "gs.port").string(), "--bind-address", "127.0.0.1"},
+                                 (dir / "gs.port").string(), "--bind-address", "127.0.0.1", "--prepare-seconds", "0.2",
+                                 "--deal-animation-seconds", "0.2"},
         (dir / "gs.log").string());
     const int gamePort = readPort(dir / "gs.port");
     ASSERT_GT(gamePort, 0) << game->log();
@@ -103,6 +107,7 @@ class LobbyE2eTest : public LobbyTest {
   // The client from its first screen on, with real time passing: the servers' clocks are real.
   void startClient() {
     LobbyScreens::Register(tester->world(), headless.services(), lobbyConfig);
+    Rummy::GameScene::Register(tester->world(), headless.services());
     start();
   }
 
@@ -181,6 +186,19 @@ class LobbyE2eTest : public LobbyTest {
     EXPECT_EQ(LocalVariable::RoomParameters.at("wait_time"), "1");
     ASSERT_TRUE(reach("GameScene", 5.0));
     EXPECT_TRUE(Corvane::Client::isGameServerConnected());
+    // Computer players fill the table after the room's wait; the deal reaches this hand.
+    EXPECT_TRUE(pumpUntil([&] { return cardsInHand() == 13; }, 20.0)) << cardsInHand() << "\n" << game->log();
+  }
+
+  // Cards of the local hand on the table screen.
+  std::size_t cardsInHand() const {
+    for (std::size_t i = 0; i < tester->world().rootCount(); ++i) {
+      auto* table = tester->world().root(i).getComponentInChildren<Rummy::MultiplayeScenetable>(true);
+      if (table != nullptr && table->LocalPlayerCards) {
+        return table->LocalPlayerCards->getComponentsInChildren<Rummy::CardManager>(true).size();
+      }
+    }
+    return 0;
   }
 
   fs::path dir;
