@@ -51,10 +51,15 @@ bool isBlank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
-void fail(const std::string& statusId, std::string_view error) {
-  APIStatus::SetError(statusId, std::string(error));
-  APIStatus::SetStatus(statusId, Status::Failed);
+// The end of a request whose caller still waits on it. A caller that has left (its screen or
+// panel went, and it removed the status) gets nothing: the status is not made again.
+void settle(const std::string& statusId, Status status, std::string_view error = {}) {
+  if (!APIStatus::isStatusAvailable(statusId)) return;
+  if (status != Status::Success) APIStatus::SetError(statusId, std::string(error));
+  APIStatus::SetStatus(statusId, status);
 }
+
+void fail(const std::string& statusId, std::string_view error) { settle(statusId, Status::Failed, error); }
 
 // Drops the look-ahead record of the previous page, then appends the fresh page.
 template <class Record>
@@ -358,7 +363,7 @@ void APIManager::Handle(const std::string& text, const std::string& statusId,
     return;
   }
   if (effect != nullptr) (this->*effect)(*output);
-  APIStatus::SetStatus(statusId, Status::Success);
+  settle(statusId, Status::Success);
 }
 
 void APIManager::Dispatch(API_Type type, const std::string& text, const std::string& statusId) {
