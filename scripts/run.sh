@@ -1,60 +1,99 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the project locally:
-#   1. a game server and a master server linked to it, on loopback, on free ports;
-#   2. one sample hand through tp-hand (rules, total and the fewest-points grouping);
-#   3. the client spine for a few seconds against the configured back end;
-# then keeps both servers up until Ctrl-C.
-#   BUILD_DIR=dir  build folder (default build)
-#   BACKEND=url    back-end address for the client (default http://127.0.0.1:8080)
-#   CLIENT_SECONDS=n  how long the client runs (default 5; 0 runs it until Ctrl-C)
+# The whole game on this machine, on loopback and free ports: the reference back end, a master
+# server, a game server with the table logic and computer players, and the client in a window
+# pointed at them. Ctrl-C stops everything cleanly.
+# Without a display the client plays one deal by itself (tp-client --autoplay), the result line
+# is printed and everything stops; the exit code is 0 only when the deal finished.
+#   BUILD_DIR=dir    build folder (default build)
+#   DATA_DIR=dir     where the back end's database, the client's profile and the logs stay
+#                    between runs (default: the user's data folder, tavrel-paplu/local)
+#   PLAYERS=n        seats at the autoplay table (default 2)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 build_dir=${BUILD_DIR:-build}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target tp-game-server tp-master-server tp-hand tp-client
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target tp-backend tp-game-server tp-master-server tp-client
 
+data_dir=${DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/tavrel-paplu/local}
+(umask 077 && mkdir -p "$data_dir/backend" "$data_dir/client" "$data_dir/logs")
+chmod 700 "$data_dir"
 run_dir=$(mktemp -d)
+logs="$data_dir/logs"
+echo "run: data in $data_dir (kept between runs), logs in $logs"
+
 pids=()
 stop() {
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$run_dir"
 }
 trap stop EXIT
-trap 'exit 0' INT TERM
+trap 'echo; echo "run: stopping"; exit 0' INT TERM
 
 wait_for_file() {
-  for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.1; done
-  echo "run: $2 did not start (see its log above)" >&2
+  for _ in $(seq 150); do [ -s "$1" ] && return 0; sleep 0.1; done
+  echo "run: $2 did not start; its log: $3" >&2
+  tail -n 20 "$3" >&2 || true
   exit 1
 }
 
-# The two servers share a fresh link secret through an owner-only settings file.
+has_display=false
+if [ -n "${DISPLAY:-}" ] && [ -S "/tmp/.X11-unix/X$(echo "${DISPLAY#*:}" | cut -d. -f1)" ]; then has_display=true; fi
+if [ -n "${WAYLAND_DISPLAY:-}" ]; then has_display=true; fi
+
+# Table timings: a person's pace in the window; quick computer players when the client plays alone.
+table_flags=()
+if ! $has_display; then
+  table_flags=(--turn-seconds 15 --deal-animation-seconds 0.5 --prepare-seconds 0.5 --result-pause-seconds 0.5
+               --bot-think-min-seconds 0.05 --bot-think-max-seconds 0.2 --bot-first-drop-points 0)
+fi
+
+# The servers share a fresh link secret through an owner-only settings file.
 (umask 077 && printf '{"linkSecret": "%s"}\n' "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" > "$run_dir/servers.json")
 
 "$build_dir/apps/game_server/tp-game-server" --config "$run_dir/servers.json" --port 0 --bind-address 127.0.0.1 \
-  --port-file "$run_dir/game.port" &
+  --port-file "$run_dir/game.port" --audit-log-path "$data_dir/table-audit.log" "${table_flags[@]}" \
+  >"$logs/game-server.log" 2>&1 &
 pids+=($!)
-wait_for_file "$run_dir/game.port" "the game server"
+wait_for_file "$run_dir/game.port" "the game server" "$logs/game-server.log"
 game_port=$(cat "$run_dir/game.port")
 
 "$build_dir/apps/master_server/tp-master-server" --config "$run_dir/servers.json" --port 0 --bind-address 127.0.0.1 \
-  --game-server "127.0.0.1:$game_port" --port-file "$run_dir/master.port" &
+  --game-server "127.0.0.1:$game_port" --port-file "$run_dir/master.port" >"$logs/master-server.log" 2>&1 &
 pids+=($!)
-wait_for_file "$run_dir/master.port" "the master server"
+wait_for_file "$run_dir/master.port" "the master server" "$logs/master-server.log"
 master_port=$(cat "$run_dir/master.port")
-echo "run: game server on 127.0.0.1:$game_port, master server on 127.0.0.1:$master_port"
 
-echo "run: a sample hand through tp-hand:"
-echo '{"hand":["AH","2H","3H","5D","6D","JJ","9S","9C","9H","KS","QS","4C","7D"],"jokerCards":["JJ","9C"],"optimize":true}' \
-  | "$build_dir/apps/hand_tool/tp-hand"
+client_version=1.0.0
+"$build_dir/apps/backend/tp-backend" --port 0 --bind-address 127.0.0.1 --port-file "$run_dir/backend.port" \
+  --database "$data_dir/backend/backend.sqlite" --data-folder "$data_dir/backend" \
+  --latest-version "$client_version" --master-server-ip 127.0.0.1 --master-server-port "$master_port" \
+  >"$logs/backend.log" 2>&1 &
+pids+=($!)
+wait_for_file "$run_dir/backend.port" "the back end" "$logs/backend.log"
+backend_port=$(cat "$run_dir/backend.port")
+echo "run: back end http://127.0.0.1:$backend_port, master server 127.0.0.1:$master_port, game server 127.0.0.1:$game_port"
 
-echo "run: the client spine against ${BACKEND:-http://127.0.0.1:8080} for ${CLIENT_SECONDS:-5} s:"
-"$build_dir/apps/client/tp-client" --backend-address "${BACKEND:-http://127.0.0.1:8080}" \
-  --data-folder "$run_dir/client" --use-local-ip true \
-  --master-server-ip 127.0.0.1 --master-server-port "$master_port" \
-  --quit-after-seconds "${CLIENT_SECONDS:-5}" || true
+client=("$build_dir/apps/client/tp-client" --backend-address "http://127.0.0.1:$backend_port"
+        --data-folder "$data_dir/client" --version "$client_version" --use-local-ip true
+        --master-server-ip 127.0.0.1 --master-server-port "$master_port")
 
-echo "run: servers stay up until Ctrl-C"
-wait
+if $has_display; then
+  echo "run: the game is in its window; close it or press Ctrl-C to stop everything"
+  "${client[@]}" --window true >"$logs/client.log" 2>&1 &
+  pids+=($!)
+  client_pid=$!
+  wait "$client_pid" || true
+  echo "run: the window closed; stopping"
+  exit 0
+fi
+
+echo "run: no display: the client plays one deal by itself (log: $logs/client.log)"
+set +e
+"${client[@]}" --autoplay true --autoplay-players "${PLAYERS:-2}" >"$run_dir/autoplay.out" 2>"$logs/client.log"
+code=$?
+set -e
+cat "$run_dir/autoplay.out" >>"$logs/client.log"
+grep '^result:' "$run_dir/autoplay.out" || echo "result: unfinished (no result line; see $logs/client.log)"
+exit "$code"

@@ -26,6 +26,9 @@ struct ClientSettings {
   int windowWidth = 540;
   int windowHeight = 960;
   std::string fontFolder = "/usr/share/fonts/truetype/dejavu";
+  bool autoplay = false;
+  int autoplayPlayers = 2;
+  double autoplaySeconds = 300;
   std::string paymentPageAddress;  // "" : <backendAddress>/pay?
   std::string siteAddress;         // "" : <backendAddress>/
   std::string supportChatLink = "https://wa.me/910000000000";
@@ -49,6 +52,10 @@ struct ClientSettings {
       {"windowWidth", "", "window: width in screen points"},
       {"windowHeight", "", "window: height in screen points"},
       {"fontFolder", "", "window: folder holding DejaVuSans.ttf and DejaVuSans-Bold.ttf"},
+      {"autoplay", "--autoplay",
+       "sign in as a guest, play one deal of a free points table by itself, print its result line"},
+      {"autoplayPlayers", "", "autoplay: seats at the table (2 to 6; computer players fill the others)"},
+      {"autoplaySeconds", "", "autoplay: give up (exit 1) when the deal has not ended after this many seconds"},
       {"paymentPageAddress", "", "the deposit payment page, ending with '?' (default: <backendAddress>/pay?)"},
       {"siteAddress", "", "the product's web site for support and legal pages (default: <backendAddress>/)"},
       {"supportChatLink", "", "the withdrawal panel's support chat: a messaging-app link to the support number"},
@@ -59,7 +66,7 @@ struct ClientSettings {
 BOOST_DESCRIBE_STRUCT(ClientSettings, (),
                       (backendAddress, isPlayStoreBuild, ignoreAPI, useLocalBundle, useLocalIP, masterServerIp,
                        masterServerPort, dataFolder, version, quitAfterSeconds, logLevel, maxSendQueueBytes, window,
-                       softwareRenderer, windowWidth, windowHeight, fontFolder, paymentPageAddress, siteAddress,
-                       supportChatLink))
+                       softwareRenderer, windowWidth, windowHeight, fontFolder, autoplay, autoplayPlayers,
+                       autoplaySeconds, paymentPageAddress, siteAddress, supportChatLink))
 
 }  // namespace Velmora::apps

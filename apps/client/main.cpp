@@ -1,13 +1,15 @@
 // tp-client: the client against a back end and a master server: start-up, sign-in, the
-// lobby, room lists and the update screen. Until the table screens exist, "GameScene" is a
-// placeholder that only names itself in the log. Headless by default (the player sees the
+// lobby, room lists, the update screen and the table. Headless by default (the player sees the
 // flow in the log); with --window true the game is drawn in a desktop window with our
-// generated art and sounds. SIGINT or SIGTERM quits cleanly (the profile is saved).
+// generated art and sounds; with --autoplay true it plays one deal by itself and prints its
+// result. SIGINT or SIGTERM quits cleanly (the profile is saved).
 
+#include "apps/client/AutoPlayer.hpp"
 #include "apps/client/ClientSettings.hpp"
 
 #include "app/StartupScreen.hpp"
 #include "lobby/LobbyScreens.hpp"
+#include "rummy/table/GameScene.hpp"
 #include "services/MainScenePanels.hpp"
 #include "net/shared/SharedVariables.hpp"
 #include "art/GameArt.hpp"
@@ -83,6 +85,8 @@ std::string ClientSettings::validate() const {
   if (static_cast<std::size_t>(std::max(0, maxSendQueueBytes)) < Corvane::SharedVariables::maxFrameLength() + 4)
     return "maxSendQueueBytes: must be at least " + std::to_string(Corvane::SharedVariables::maxFrameLength() + 4) +
            " (the largest frame)";
+  if (autoplayPlayers < 2 || autoplayPlayers > 6) return "autoplayPlayers: must be 2 to 6";
+  if (autoplaySeconds <= 0) return "autoplaySeconds: must be above 0";
   if (windowWidth < 200 || windowWidth > 8192) return "windowWidth: must be 200 to 8192";
   if (windowHeight < 200 || windowHeight > 8192) return "windowHeight: must be 200 to 8192";
   if (!paymentPageAddress.empty() && paymentPageAddress.back() != '?')
@@ -130,6 +134,8 @@ int run(int argc, char** argv) {
     return 1;
   }
   tp::engine::Services& services = window ? desktopServices->services() : systemServices->services();
+  AutoPlayer::Outcome autoplayOutcome;
+  double ranSeconds = 0;
   {
     const float uiScale = window ? window->window.uiScale() : 1.0f;
     const tp::engine::Vec2 screen = window
@@ -150,17 +156,23 @@ int run(int argc, char** argv) {
     world.application().setPersistentDataPath(dataFolder);
     tp::engine::ServicesFrameHook frameHook(world.loop(), services);
     world.screens().onScreenLoaded.add([](const std::string& name) { spdlog::info("Screen :: {}", name); });
-    const std::string backend =
-        settings.backendAddress.back() == '/' ? settings.backendAddress : settings.backendAddress + "/";
-    MainSceneConfig lobby;
-    lobby.panels.push_back(MainScenePanels(
-        services,
-        WalletSettings{
-            .paymentPageAddress = settings.paymentPageAddress.empty() ? backend + "pay?" : settings.paymentPageAddress,
-            .supportChatLink = settings.supportChatLink},
-        ServicesSettings{.siteAddress = settings.siteAddress.empty() ? backend : settings.siteAddress}));
-    LobbyScreens::Register(world, services, std::move(lobby));
-    registerPlaceholder(world, "GameScene");
+    if (settings.autoplay) {
+      AutoPlayer::Register(world, {settings.autoplayPlayers}, autoplayOutcome);
+      registerPlaceholder(world, "UpdateScene");
+      registerPlaceholder(world, "GameScene");
+    } else {
+      const std::string backend =
+          settings.backendAddress.back() == '/' ? settings.backendAddress : settings.backendAddress + "/";
+      MainSceneConfig lobby;
+      lobby.panels.push_back(MainScenePanels(
+          services,
+          WalletSettings{.paymentPageAddress =
+                             settings.paymentPageAddress.empty() ? backend + "pay?" : settings.paymentPageAddress,
+                         .supportChatLink = settings.supportChatLink},
+          ServicesSettings{.siteAddress = settings.siteAddress.empty() ? backend : settings.siteAddress}));
+      LobbyScreens::Register(world, services, std::move(lobby));
+      Rummy::GameScene::Register(world, services);
+    }
 
     StartupConfig config;
     config.backendAddress = settings.backendAddress;
@@ -178,12 +190,22 @@ int run(int argc, char** argv) {
     tp::engine::RunLoop loop(world.loop());
     auto& app = world.application();
     loop.run([&] {
-      const bool timeUp = settings.quitAfterSeconds > 0 && world.time().unscaledTime >= settings.quitAfterSeconds;
+      const double ran = world.time().unscaledTime;
+      const bool timeUp = (settings.quitAfterSeconds > 0 && ran >= settings.quitAfterSeconds) ||
+                          (settings.autoplay && ran >= settings.autoplaySeconds);
       if ((stopSignal.load() || timeUp) && !app.quitRequested()) app.quit();
       return !app.quitRequested();
     });
     spdlog::info("tp-client :: quitting");
+    ranSeconds = world.time().unscaledTime;
     world.setRenderer(nullptr);
+  }
+  if (settings.autoplay) {
+    // Out of time, or stopped on the way (no back end, an update to install, Ctrl-C).
+    if (autoplayOutcome.line.empty()) {
+      std::cout << "result: unfinished (no result after " << static_cast<int>(ranSeconds) << " s; see the log)\n";
+    }
+    return autoplayOutcome.exitCode;
   }
   return 0;
 }

@@ -190,7 +190,9 @@ SqliteStore::Lease SqliteStore::lease() {
     }
   }
   auto connection = std::make_unique<Connection>(path_);
-  connection->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;");
+  // Commits append to the log without a flush (a crash of the process loses nothing); the
+  // checkpoint thread moves the log into the file.
+  connection->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0;");
   return Lease(*this, std::move(connection));
 }
 
@@ -198,14 +200,14 @@ template <class Work>
 auto SqliteStore::write(Work&& work) {
   std::lock_guard guard(writeLock_);
   auto c = lease();
-  c->exec("BEGIN IMMEDIATE");
+  c->prepare("BEGIN IMMEDIATE").run();
   try {
     if constexpr (std::is_void_v<decltype(work(*c))>) {
       work(*c);
-      c->exec("COMMIT");
+      c->prepare("COMMIT").run();
     } else {
       auto result = work(*c);
-      c->exec("COMMIT");
+      c->prepare("COMMIT").run();
       return result;
     }
   } catch (...) {
@@ -217,7 +219,8 @@ auto SqliteStore::write(Work&& work) {
 SqliteStore::SqliteStore(const std::string& path, bool seed) : path_(path) {
   createOwnerOnly(path);
   auto c = lease();
-  c->exec("PRAGMA journal_mode = WAL");
+  // Small pages: a money operation touches about eight pages, and each is written to the log whole.
+  c->exec("PRAGMA page_size = 1024; PRAGMA journal_mode = WAL");
   int version = 0;
   {
     auto s = c->prepare("PRAGMA user_version");
@@ -241,9 +244,31 @@ SqliteStore::SqliteStore(const std::string& path, bool seed) : path_(path) {
   }
   // The WAL and shared-memory files take the database's mode from SQLite; keep them owner-only too.
   for (const char* suffix : {"-wal", "-shm"}) ::chmod((path + suffix).c_str(), 0600);
+  checkpointer_ = std::thread([this] { checkpointLoop(); });
 }
 
-SqliteStore::~SqliteStore() = default;
+SqliteStore::~SqliteStore() {
+  {
+    std::lock_guard guard(stopLock_);
+    stopping_ = true;
+  }
+  stopSignal_.notify_all();
+  checkpointer_.join();
+}
+
+void SqliteStore::checkpointLoop() {
+  Connection connection(path_);
+  std::unique_lock guard(stopLock_);
+  while (!stopSignal_.wait_for(guard, std::chrono::milliseconds(200), [this] { return stopping_; })) {
+    guard.unlock();
+    try {
+      connection.exec("PRAGMA wal_checkpoint(PASSIVE)");
+    } catch (const sqlite::Error&) {
+      // Busy now: the next round catches up.
+    }
+    guard.lock();
+  }
+}
 
 int SqliteStore::schemaVersion() { return static_cast<int>(schema::migrations().size()); }
 

@@ -2,16 +2,19 @@
 // The back end's storage in one SQLite file: WAL journal, foreign keys on, owner-only file
 // modes, versioned migrations applied at start-up, and the default seed on a fresh file.
 // Reads run on pooled connections side by side; writes queue on one lock and run as
-// BEGIN IMMEDIATE transactions. The ledger is append-only (triggers refuse changes) and the
+// BEGIN IMMEDIATE transactions. A background thread checkpoints the write-ahead log, so no
+// request waits for the disk flush a checkpoint makes. The ledger is append-only (triggers refuse changes) and the
 // balance cache never goes below zero (a CHECK and a test before each posting).
 // Thread safety: every method may be called from any thread; poolLock_ guards idle_,
-// writeLock_ serialises write transactions.
+// writeLock_ serialises write transactions, stopLock_ guards stopping_.
 
 #include "backend/storage/Store.hpp"
 #include "backend/storage/detail/Sqlite.hpp"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -91,10 +94,16 @@ class SqliteStore final : public Store {
   template <class Work>
   auto write(Work&& work);
 
+  void checkpointLoop();
+
   std::string path_;
   std::mutex poolLock_;
   std::vector<std::unique_ptr<sqlite::Connection>> idle_;
   std::mutex writeLock_;
+  std::mutex stopLock_;
+  std::condition_variable stopSignal_;
+  bool stopping_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace tp::backend

@@ -80,7 +80,7 @@ struct SoftwareRenderer::Quad {
   PixelPoint v{};
   float inverse[4] = {0, 0, 0, 0};
   bool valid = false;
-  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixel box around the corners
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixel box around the corners, end exclusive
 
   [[nodiscard]] float widthPixels() const { return std::hypot(u.x, u.y); }
   [[nodiscard]] float heightPixels() const { return std::hypot(v.x, v.y); }
@@ -136,10 +136,11 @@ SoftwareRenderer::Quad SoftwareRenderer::quadOf(const GameObject& object) const 
     minY = std::min(minY, p.y);
     maxY = std::max(maxY, p.y);
   }
-  quad.x0 = static_cast<int>(std::floor(minX + 0.5f));
-  quad.y0 = static_cast<int>(std::floor(minY + 0.5f));
-  quad.x1 = static_cast<int>(std::floor(maxX + 0.5f));
-  quad.y1 = static_cast<int>(std::floor(maxY + 0.5f));
+  // The pixels whose centres lie in the box.
+  quad.x0 = static_cast<int>(std::ceil(minX - 0.5f));
+  quad.y0 = static_cast<int>(std::ceil(minY - 0.5f));
+  quad.x1 = static_cast<int>(std::ceil(maxX - 0.5f));
+  quad.y1 = static_cast<int>(std::ceil(maxY - 0.5f));
   quad.valid = true;
   return quad;
 }
@@ -207,7 +208,12 @@ void SoftwareRenderer::drawImage(const Image& image, const Quad& quad, float alp
   ++drawCount_;
   const unsigned tr = redOf(tint), tg = greenOf(tint), tb = blueOf(tint), ta = alphaOf(tint);
   const bool plainTint = (tint | 0xFF000000u) == 0xFFFFFFFFu;
+  const bool opaqueTint = plainTint && ta == 255;
   auto put = [&](Pixel& target, Pixel source) {
+    if (opaqueTint && alphaOf(source) == 255) {
+      target = source;
+      return;
+    }
     const unsigned sa = alphaOf(source) * ta / 255;
     if (sa == 0) return;
     if (plainTint) {
@@ -225,6 +231,10 @@ void SoftwareRenderer::drawImage(const Image& image, const Quad& quad, float alp
   const bool turned = std::fabs(quad.u.y) > 0.01f || std::fabs(quad.v.x) > 0.01f;
   const float marginU = turned && picture != nullptr ? 0.5f / static_cast<float>(picture->width()) : 0.0f;
   const float marginV = turned && picture != nullptr ? 0.5f / static_cast<float>(picture->height()) : 0.0f;
+  if (picture != nullptr && !turned) {
+    drawUpright(*picture, quad, fill, {x0, y0, x1, y1}, put);
+    return;
+  }
   for (int y = y0; y < y1; ++y) {
     Pixel* row = surface_.row(y);
     float u = 0;
@@ -234,14 +244,36 @@ void SoftwareRenderer::drawImage(const Image& image, const Quad& quad, float alp
       if (u < -marginU || u >= fill + marginU || v < -marginV || v >= 1.0f + marginV) continue;
       if (picture == nullptr) {
         row[x] = blendOver(row[x], tint);
-      } else if (turned) {
-        if (u < fill)
-          put(row[x], sampleBilinear(*picture, u * picture->width() - 0.5f, (1.0f - v) * picture->height() - 0.5f));
-      } else {
-        const int sx = std::min(picture->width() - 1, static_cast<int>(u * picture->width()));
-        const int sy = std::min(picture->height() - 1, static_cast<int>((1.0f - v) * picture->height()));
-        put(row[x], picture->row(sy)[sx]);
+      } else if (u < fill) {
+        put(row[x], sampleBilinear(*picture, u * picture->width() - 0.5f, (1.0f - v) * picture->height() - 0.5f));
       }
+    }
+  }
+}
+
+template <class Put>
+void SoftwareRenderer::drawUpright(const PixelSurface& picture, const Quad& quad, float fill, Clip box,
+                                   const Put& put) {
+  // Upright (possibly mirrored or scaled): which texel column each pixel column shows is worked
+  // out once, so the inner loop only looks up and blends.
+  columns_.resize(static_cast<std::size_t>(box.x1 - box.x0));
+  for (int x = box.x0; x < box.x1; ++x) {
+    float u = 0;
+    float v = 0;
+    quad.unitAt(static_cast<float>(x) + 0.5f, static_cast<float>(box.y0) + 0.5f, u, v);
+    columns_[static_cast<std::size_t>(x - box.x0)] =
+        u < 0.0f || u >= fill ? -1 : std::min(picture.width() - 1, static_cast<int>(u * picture.width()));
+  }
+  for (int y = box.y0; y < box.y1; ++y) {
+    float u = 0;
+    float v = 0;
+    quad.unitAt(static_cast<float>(box.x0) + 0.5f, static_cast<float>(y) + 0.5f, u, v);
+    if (v < 0.0f || v >= 1.0f) continue;
+    const Pixel* source = picture.row(std::min(picture.height() - 1, static_cast<int>((1.0f - v) * picture.height())));
+    Pixel* row = surface_.row(y);
+    for (int x = box.x0; x < box.x1; ++x) {
+      const int column = columns_[static_cast<std::size_t>(x - box.x0)];
+      if (column >= 0) put(row[x], source[column]);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tp::engine {
 
@@ -52,6 +53,8 @@ class SoftwareRenderer final : public Renderer {
 
   void drawObject(const GameObject& object, float alpha, Clip clip);
   void drawImage(const Image& image, const Quad& quad, float alpha, Clip clip);
+  template <class Put>
+  void drawUpright(const PixelSurface& picture, const Quad& quad, float fill, Clip box, const Put& put);
   void drawText(const Text& text, const Quad& quad, float alpha, Clip clip);
   [[nodiscard]] Quad quadOf(const GameObject& object) const;
   const PixelSurface* sprite(const std::string& name, int width, int height);
@@ -62,6 +65,7 @@ class SoftwareRenderer final : public Renderer {
   float scaleX_ = 1.0f;
   float scaleY_ = 1.0f;
   int drawCount_ = 0;
+  std::vector<int> columns_;  // texel column of each pixel column of the image being drawn
   // Sprite pictures by "name|width|height", most recently used first; a missing picture is
   // kept as an empty one so the source is not asked again.
   using CachedSprite = std::pair<std::string, PixelSurface>;

@@ -96,10 +96,12 @@ void Client_manager::ConnectToServer() {
   settings.maxSendQueueBytes = SharedVariables::maxSendQueueBytes();
   if (UseProtocol == ConnectionProtocols::UDP) {
     myId_ = 0;
-    udp = std::make_unique<UDP>(weak_from_this(), nodeTag_, settings);
     // Without the key of the stream connection's registration the server would not bind
-    // this address: the hello waits for it (UdpKeyChanged sends it).
+    // this address: the hello waits for it (UdpKeyChanged sends it). No node is made until
+    // then, so that the attempt with the key closes none: closing one counts as a UDP
+    // disconnect, which clears the process-wide id and with it every later UDP send.
     if (connectionData.UdpKey.empty()) return;
+    udp = std::make_unique<UDP>(weak_from_this(), nodeTag_, settings);
     udp->Connect(IP_, port_, bytesOf(FrameLayout::udpHello(announcedUserId() + "_" + connectionData.UdpKey)));
   } else if (SharedVariables::isWebSocket()) {
     webTCP = std::make_unique<WebTcpClientNode>(weak_from_this(), nodeTag_, settings);

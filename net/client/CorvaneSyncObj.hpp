@@ -55,7 +55,7 @@ class CorvaneSyncObj final : public tp::engine::Behaviour {
   UpdateMethods UseUpdateMethod = UpdateMethods::PerFrame;  // AfterFrame applies nothing
   bool IsTemplate = false;                                  // created at run time from a template
   double movementThreshold = 0.04;                          // a smaller move of the position is not sent
-  double speed = 2;                                         // how fast interpolation runs, in ticks per tick
+  double speed = 2;  // interpolation runs this many times faster than the frame time
   double AllowePosError = 1.0;
   std::string ObjectID;
   bool SyncWithInRoom = false;  // room listener table and room messages, not the layer-wide ones

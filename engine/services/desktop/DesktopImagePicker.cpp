@@ -1,6 +1,9 @@
 #include "engine/services/desktop/DesktopImagePicker.hpp"
 
+#include "engine/services/desktop/ImageFile.hpp"
 #include "engine/services/desktop/detail/DesktopProcess.hpp"
+
+#include <spdlog/spdlog.h>
 
 #include <filesystem>
 
@@ -12,7 +15,12 @@ void DesktopImagePicker::pickImage(const std::string&, Result done) {
   if (chosen) {
     while (!chosen->empty() && (chosen->back() == '\n' || chosen->back() == '\r')) chosen->pop_back();
     std::error_code error;
-    if (chosen->empty() || !std::filesystem::is_regular_file(*chosen, error)) chosen.reset();
+    if (chosen->empty() || !std::filesystem::is_regular_file(*chosen, error)) {
+      chosen.reset();
+    } else if (!loadImageFile(*chosen)) {
+      spdlog::warn("image picker: the chosen file is not a picture");
+      chosen.reset();
+    }
   }
   answers_.emplace_back(std::move(done), std::move(chosen));
 }

@@ -10,8 +10,9 @@
 namespace tp::engine {
 
 // The desktop's file chooser (zenity) for pictures. The chooser is modal, like a desktop
-// program's open dialog; the answer is handed to the caller on the next poll(). Without a
-// chooser on the desktop every pick is a cancel.
+// program's open dialog; the answer is handed to the caller on the next poll(). A file that
+// does not read as a picture counts as a cancel, and so does every pick on a desktop without
+// the chooser.
 // Thread safety: main thread only.
 class DesktopImagePicker final : public ImagePicker {
  public:

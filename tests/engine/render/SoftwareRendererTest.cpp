@@ -164,6 +164,18 @@ TEST_F(SoftwareRendererTest, SpritesAreDrawnForTheShownSizeAndKeptBetweenFrames)
   EXPECT_EQ(sprites.asked["80x40"], 1);
 }
 
+TEST_F(SoftwareRendererTest, ASpriteOnAHalfPixelShowsEveryTexelOnce) {
+  box("Card", {10.5f, 0, 20, 10}, {1, 1, 1, 1}).getComponent<Image>()->sprite = "half";
+  const PixelSurface& out = draw();
+  // Pixels whose centres fall inside: 10 to 29, the first ten blue, the next ten white.
+  EXPECT_EQ(out.at(9, 95), kBlack);
+  EXPECT_EQ(out.at(10, 95), packPixel(0, 0, 255));
+  EXPECT_EQ(out.at(19, 95), packPixel(0, 0, 255));
+  EXPECT_EQ(out.at(20, 95), packPixel(255, 255, 255));
+  EXPECT_EQ(out.at(29, 95), packPixel(255, 255, 255));
+  EXPECT_EQ(out.at(30, 95), kBlack);
+}
+
 TEST_F(SoftwareRendererTest, SpriteIsTintedByTheImageColour) {
   GameObject& card = box("Card", {0, 0, 40, 20}, {1, 0, 0, 1});
   card.getComponent<Image>()->sprite = "half";

@@ -1,6 +1,7 @@
 #include "tests/net/client/ClientFixture.hpp"
 #include "tests/net/client/ScriptedServer.hpp"
 
+#include "net/client/ClientSendData.hpp"
 #include "net/client/ConnectionData.hpp"
 #include "net/client/Client_manager.hpp"
 
@@ -257,6 +258,27 @@ TEST_F(ClientFixture, UdpSaysHelloWithTheStreamsKeyAndLaterDatagramsCarryTheIdFr
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 4; }));
   EXPECT_EQ(events.back(), "master+ again");
   EXPECT_EQ(server.datagrams().back(), S::join({S::number(0), S::text("u7_k3y")}));
+}
+
+TEST_F(ClientFixture, AGameServersUdpWaitingForItsKeyKeepsTheProcessWideIdSoUdpSendsLeave) {
+  S master(S::Options{});
+  S::Options gameOptions;
+  gameOptions.udp = true;
+  gameOptions.udpKey = "g4me";
+  S game(gameOptions);
+  initialize(master.port());
+  Client::ConnectToServer("127.0.0.1", master.port(), {}, true, "u7");
+  ASSERT_TRUE(pumpUntil([&] { return Client::isMasterConnected(); }));
+  const std::int32_t processId = NetworkChecker::myId();
+  ASSERT_NE(processId, 0);
+
+  NetworkChecker::ConnectMultiple("127.0.0.1", game.port(), {ConnectionProtocols::TCP, ConnectionProtocols::UDP}, false,
+                                  "u7");
+  ASSERT_TRUE(pumpUntil([&] { return !game.datagrams().empty(); })) << "the hello, once the stream gave the key";
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));  // master+, then both game protocols
+  EXPECT_EQ(NetworkChecker::myId(), processId);
+  ClientSendData::sendJson(R"({"type":"x"})", ConnectionProtocols::UDP, "127.0.0.1:" + std::to_string(game.port()));
+  EXPECT_TRUE(pumpUntil([&] { return game.datagrams().size() == 2; })) << "a UDP send to the game server leaves";
 }
 
 TEST_F(ClientFixture, AUdpSendBeforeTheProcessHasAClientIdSendsNothing) {

@@ -114,9 +114,10 @@ TEST_F(RoomSyncTest, ThePlayersUpdateMovesTheRoomsObjectAndItsViewGoesToThePlaye
   join("alice");
   auto alice = connectTcp();
   std::int32_t slot = 0;
-  handshake(*alice, "alice", &slot);
+  std::string udpKey;
+  handshake(*alice, "alice", &slot, &udpKey);
   auto aliceUdp = connectUdp();
-  aliceUdp->sendUdpHello("alice");
+  aliceUdp->sendUdpHello("alice_" + udpKey);
   ASSERT_TRUE(waitFor(*aliceUdp, 3));
 
   tick->setServerTick(40);
