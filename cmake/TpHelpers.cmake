@@ -35,6 +35,11 @@ function(tp_add_test name)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
+  # A slow test loads the machine (many clients, a killed and restarted server): it runs alone,
+  # so the bounded real-time waits of the end-to-end tests beside it keep their margin.
+  if("slow" IN_LIST ARG_LABELS)
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 

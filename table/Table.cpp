@@ -15,6 +15,8 @@
 #include "rummy/net/ApplyJodi.hpp"
 #include "rummy/net/MadePlay.hpp"
 #include "rummy/net/PlayerInfo.hpp"
+
+#include <boost/json.hpp>
 #include "rummy/net/PlayerLeft.hpp"
 #include "rummy/net/PrivateCloseRoom.hpp"
 #include "rummy/net/SplitReward.hpp"
@@ -170,6 +172,7 @@ struct Table::Member {
   bool away = false;
   double lastSeen = 0;
   bool identified = false;
+  bool checking = false;  // the identity check is on its way
   std::string userId;
   std::string name;
   int avatar = 0;
@@ -182,6 +185,7 @@ struct Table::Member {
 
 struct Table::Seat {
   std::string id;
+  std::string userId;  // the back end's user id (paid tables)
   std::string name;
   int avatar = 0;
   bool bot = false;
@@ -243,7 +247,7 @@ struct Table::Deal {
 // Construction and membership
 
 Table::Table(TableConfig config, std::string roomId, TableOutput& output, tp::engine::FrameLoop& loop,
-             RandomSource& random, AuditLog* audit)
+             RandomSource& random, AuditLog* audit, TableMoney money)
     : tp::engine::RoutineOwner(loop.routines()),
       config_(std::move(config)),
       roomId_(std::move(roomId)),
@@ -251,8 +255,17 @@ Table::Table(TableConfig config, std::string roomId, TableOutput& output, tp::en
       loop_(loop),
       random_(random),
       audit_(audit),
-      bots_(config_.settings.botFirstDropPoints) {
+      money_(money) {
+  unsigned char nonce[4];
+  random_.fill(nonce, sizeof(nonce));
+  roomNonce_ = toHex(nonce, sizeof(nonce));
   StartCoroutine(presenceWatch());
+}
+
+std::string Table::gameIdFor(int n) const { return roomId_ + "-" + roomNonce_ + "-" + std::to_string(n); }
+
+std::string Table::currentGameId() const {
+  return gameIdFor(config_.gameType == GameType::Points ? gameHistoryId_ : 1);
 }
 
 Table::~Table() = default;
@@ -355,6 +368,11 @@ void Table::roomDestroyed() {
     deal_->voided = true;
     writeAudit();
   }
+  // An unfinished paid deal or game is void: its confirmed fees go back.
+  if (!confirmedEntries_.empty()) {
+    const bool points = config_.gameType == GameType::Points;
+    refundConfirmed(gameIdFor(points ? (deal_ && !deal_->over ? gameHistoryId_ : gameHistoryId_ + 1) : 1));
+  }
   for (const auto& [id, member] : members_) {
     (void)member;
     auto close = outgoing<PrivateCloseRoom>("private_close_room");
@@ -379,7 +397,7 @@ void Table::closePrivately(const std::string& member, const std::string& message
   out_.sendTo(member, json::toJson(close));
 }
 
-void Table::leaveFlow(const std::string& id, bool fromRoom, bool removedByServer) {
+void Table::leaveFlow(std::string id, bool fromRoom, bool removedByServer) {
   if (members_.count(id) == 0) return;
   std::erase(arrivals_, id);
   const int seat = seatOf(id);
@@ -475,10 +493,8 @@ Table::Outcome Table::receive(const std::string& sender, const std::string& type
   }
   member->lastSeen = t;
   member->away = false;
-  if (!member->present) {
-    member->present = true;
-    if (firstPresentAt_ < 0) firstPresentAt_ = t;
-  }
+  member->present = true;
+  if (firstPresentAt_ < 0 && phase_ == Phase::Waiting) firstPresentAt_ = t;
   // A member who can neither sit nor watch: six players are seated.
   if (seatOf(sender) < 0 && config_.maxPlayers == 6 &&
       std::count_if(seats_.begin(), seats_.end(), [](const Seat& s) { return !s.left; }) >= 6) {
@@ -528,6 +544,10 @@ Table::Outcome Table::onPlayerInfo(Member& member, const std::string& json) {
     if (record->playerId == member.userId) return Outcome::Accepted;
     reject(member, "a second identity on one connection");
     return Outcome::Rejected;
+  }
+  if (config_.paid()) {
+    if (!member.checking) checkIdentity(member.id, record->playerId, record->playerToken);
+    return Outcome::Accepted;
   }
   // Free tables seat without a back-end check; the claimed id is kept only to refuse a
   // second, different claim on the same connection.
@@ -808,18 +828,24 @@ void Table::maybeStart() {
   std::vector<std::string> present;
   for (const std::string& id : arrivals_) {
     const Member* m = memberOf(id);
-    if (m != nullptr && m->present && !m->away) present.push_back(id);
+    if (m != nullptr && m->present && !m->away && (!config_.paid() || m->identified)) present.push_back(id);
   }
   int seatedHumans = 0;
   for (const Seat& s : seats_) seatedHumans += (!s.bot && !s.left) ? 1 : 0;
   const int humans = seatedHumans + static_cast<int>(present.size());
   if (humans == 0) return;
+  if (now() < startBlockedUntil_) {
+    // The last start failed at the back end: try again after a wait, not at once.
+    if (waitTimer_.empty()) waitTimer_ = StartCoroutine(waitThen(startBlockedUntil_ - now(), kStepStart));
+    return;
+  }
   const bool full = humans >= config_.maxPlayers;
-  const bool waited = firstPresentAt_ >= 0 && now() - firstPresentAt_ >= config_.waitSeconds;
+  const bool waited = waitOver_;
   const bool enough = config_.paid() ? humans >= 2 : true;
   if (full || (waited && enough)) {
     StopCoroutine(waitTimer_);
     waitTimer_ = {};
+    waitOver_ = false;
     startPreparing();
   } else if (waitTimer_.empty() && firstPresentAt_ >= 0) {
     waitTimer_ = StartCoroutine(waitThen(std::max(0.0, firstPresentAt_ + config_.waitSeconds - now()), kStepStart));
@@ -835,11 +861,17 @@ void Table::runStep(int step) {
   switch (step) {
     case kStepStart:
       waitTimer_ = {};
+      waitOver_ = true;
       maybeStart();
-      if (phase_ == Phase::Waiting) firstPresentAt_ = now();  // nobody present is ready: wait again
+      if (phase_ == Phase::Waiting) {
+        // Nobody ready to play: the next member who shows up starts a new wait.
+        waitOver_ = false;
+        firstPresentAt_ = -1;
+      }
       break;
     case kStepPrepared:
-      startDeal();
+      prepareTimeOver_ = true;
+      if (debitsOutstanding_ == 0) startDeal();
       break;
     case kStepFirstTurn:
       startTurn(deal_->first);
@@ -886,12 +918,13 @@ void Table::startPreparing() {
   // Seats in order of arrival; computer players take the free seats of a free table.
   for (auto it = arrivals_.begin(); it != arrivals_.end() && static_cast<int>(seats_.size()) < config_.maxPlayers;) {
     Member* m = memberOf(*it);
-    if (m == nullptr || !m->present || m->away) {
+    if (m == nullptr || !m->present || m->away || (config_.paid() && !m->identified)) {
       ++it;
       continue;
     }
     Seat s;
     s.id = m->id;
+    s.userId = m->userId;
     s.name = m->name;
     s.avatar = m->avatar;
     seats_.push_back(std::move(s));
@@ -912,6 +945,8 @@ void Table::startPreparing() {
   if (config_.gameType != GameType::Points) gameStarted_ = true;
   refreshOpen();
   sendTableInfoToAll();
+  prepareTimeOver_ = false;
+  if (config_.paid()) startDebits();
   flow_ = StartCoroutine(waitThen(config_.settings.prepareSeconds, kStepPrepared));
 }
 
@@ -926,7 +961,8 @@ void Table::returnToWaiting() {
     arrivals_.insert(arrivals_.begin(), it->id);
     it = seats_.erase(it);
   }
-  firstPresentAt_ = now();
+  firstPresentAt_ = arrivals_.empty() ? -1 : now();
+  waitOver_ = false;
   sendTableInfoToAll();
   refreshOpen();
   maybeStart();
@@ -1417,6 +1453,7 @@ tp::engine::Routine Table::resultSequence(std::optional<int> winner) {
         points || (gameEnds && std::find(gameWinners.begin(), gameWinners.end(), *winner) != gameWinners.end());
     sendAll(json::toJson(animate));
   }
+  settle(winner, gameEnds, gameWinners);
   UpdateResult final = resultRecord(true);
   if (gameEnds) {
     final.isPoolRummyCompleted = config_.gameType == GameType::Pool;
@@ -1469,7 +1506,7 @@ void Table::afterPause() {
   std::vector<std::string> ready;
   for (const std::string& id : arrivals_) {
     const Member* m = memberOf(id);
-    if (m != nullptr && m->present && !m->away) ready.push_back(id);
+    if (m != nullptr && m->present && !m->away && (!config_.paid() || m->identified)) ready.push_back(id);
   }
   for (const std::string& id : ready) {
     if (static_cast<int>(seats_.size()) >= config_.maxPlayers) {
@@ -1480,6 +1517,7 @@ void Table::afterPause() {
     const Member* m = memberOf(id);
     Seat s;
     s.id = id;
+    s.userId = m->userId;
     s.name = m->name;
     s.avatar = m->avatar;
     seats_.push_back(std::move(s));
@@ -1489,10 +1527,257 @@ void Table::afterPause() {
   previousFirst_ = -1;
   refreshOpen();
   if (anyHuman && seats_.size() >= 2) {
-    startDeal();
+    if (config_.paid()) {
+      phase_ = Phase::Preparing;
+      sendTableInfoToAll();
+      prepareTimeOver_ = true;
+      startDebits();
+      if (debitsOutstanding_ == 0 && phase_ == Phase::Preparing) startDeal();
+    } else {
+      startDeal();
+    }
   } else {
     returnToWaiting();
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// Money (paid tables)
+
+namespace {
+
+// A user id goes into a request path: only the characters the back end's ids use.
+bool isPlainId(const std::string& id) {
+  return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-';
+  });
+}
+
+std::string jsonText(const boost::json::object& object) { return boost::json::serialize(object); }
+
+std::string textOf(const boost::json::value& value) {
+  if (value.is_string()) return std::string(value.as_string());
+  if (value.is_number()) return boost::json::serialize(value);
+  return {};
+}
+
+}  // namespace
+
+void Table::checkIdentity(std::string memberId, const std::string& userId, const std::string& token) {
+  Member* member = memberOf(memberId);
+  if (member == nullptr) return;
+  if (money_.api == nullptr || !isPlainId(userId) || token.empty()) {
+    closePrivately(memberId, "Your session is not valid. Please sign in again.");
+    leaveFlow(memberId, false, false);
+    return;
+  }
+  member->checking = true;
+  money_.api->send("GET", "players/" + userId, "", token, alive_, [this, memberId, userId](const ApiAnswer& answer) {
+    Member* m = memberOf(memberId);
+    if (m == nullptr) return;
+    m->checking = false;
+    if (answer.status == ApiStatus::Unreachable || answer.status == ApiStatus::Unauthorized) {
+      spdlog::warn("table {}: identity of {} not checked: back end unreachable", roomId_, memberId);
+      return;  // waits unseated; its next "update_player_info" tries again
+    }
+    if (answer.status == ApiStatus::Refused) {
+      closePrivately(memberId, "Your session is not valid. Please sign in again.");
+      leaveFlow(memberId, false, false);
+      return;
+    }
+    for (const auto& [id, other] : members_) {
+      if (id != memberId && other.identified && other.userId == userId) {
+        closePrivately(memberId, "You are already at this table.");
+        leaveFlow(memberId, false, false);
+        return;
+      }
+    }
+    boost::system::error_code ec;
+    const auto body = boost::json::parse(answer.body, ec);
+    m->identified = true;
+    m->userId = userId;
+    if (!ec && body.is_object()) {
+      const auto& o = body.as_object();
+      if (auto* name = o.if_contains("displayName"); name != nullptr && name->is_string())
+        m->name = std::string(name->as_string());
+      if (auto* avatar = o.if_contains("avatar"); avatar != nullptr && avatar->is_int64())
+        m->avatar = static_cast<int>(avatar->as_int64());
+    }
+    sendBalance(userId, answer.body);
+    if (phase_ == Phase::Waiting) maybeStart();
+  });
+}
+
+void Table::sendBalance(const std::string& userId, const std::string& answerBody) {
+  boost::system::error_code ec;
+  const auto body = boost::json::parse(answerBody, ec);
+  if (ec || !body.is_object() || !body.as_object().contains("balance")) return;
+  for (const auto& [id, member] : members_) {
+    if (member.userId != userId || !member.identified) continue;
+    auto balance = outgoing<PlayerInfo>("update_player_balance");
+    balance.playerId = id;
+    balance.playerBalance = textOf(body.as_object().at("balance"));
+    out_.sendTo(id, json::toJson(balance));
+  }
+}
+
+void Table::startDebits() {
+  if (money_.api == nullptr || money_.settler == nullptr) return;
+  const bool points = config_.gameType == GameType::Points;
+  // Points: the deal about to start; pool and deals: the room's one game.
+  const std::string gameId = gameIdFor(points ? gameHistoryId_ + 1 : 1);
+  const std::int64_t amount = points ? 80 * config_.pointValuePaise : config_.entryFeePaise;
+  confirmedEntries_.clear();
+  currentGameSettled_ = false;
+  debitUnreachable_ = false;
+  std::vector<std::string> refused;
+  for (const Seat& s : seats_) {
+    if (s.bot || s.left || s.eliminated) continue;
+    ++debitsOutstanding_;
+    const std::string body = jsonText({{"userId", s.userId}, {"amount", formatPaise(amount)}, {"currency", "INR"}});
+    money_.api->send("POST", "games/" + gameId + "/entries", body, std::nullopt, alive_,
+                     [this, gameId, userId = s.userId, seatId = s.id, amount](const ApiAnswer& answer) {
+                       --debitsOutstanding_;
+                       if (answer.status == ApiStatus::Done) {
+                         money_.settler->recordEntry({gameId, userId, amount});
+                         confirmedEntries_.emplace_back(userId, amount);
+                         sendBalance(userId, answer.body);
+                       } else if (answer.status == ApiStatus::Refused) {
+                         spdlog::info("table {}: entry of {} refused ({})", roomId_, userId, answer.code);
+                         const int seat = seatOf(seatId);
+                         if (seat >= 0) {
+                           closePrivately(seatId, "Insufficient Balance.");
+                           seats_.erase(seats_.begin() + seat);
+                           members_.erase(seatId);
+                           out_.removeMember(seatId);
+                         }
+                       } else {
+                         debitUnreachable_ = true;
+                       }
+                       onDebitAnswered();
+                     });
+  }
+}
+
+void Table::onDebitAnswered() {
+  if (debitsOutstanding_ > 0 || closed_) return;
+  const std::string gameId = gameIdFor(config_.gameType == GameType::Points ? gameHistoryId_ + 1 : 1);
+  int seated = 0;
+  for (const Seat& s : seats_) seated += (!s.bot && !s.left && !s.eliminated) ? 1 : 0;
+  if (debitUnreachable_ || seated < 2) {
+    refundConfirmed(gameId);
+    if (debitUnreachable_) {
+      auto close = outgoing<CloseMsg>("close_msg");
+      close.MSg = "The game could not start. No amount has been charged.";
+      sendAll(json::toJson(close));
+    }
+    StopCoroutine(flow_);
+    gameStarted_ = false;
+    startBlockedUntil_ = now() + std::max(config_.waitSeconds, 1.0);
+    returnToWaiting();
+    return;
+  }
+  if (prepareTimeOver_ && phase_ == Phase::Preparing) startDeal();
+}
+
+void Table::refundConfirmed(const std::string& gameId) {
+  if (money_.settler == nullptr || confirmedEntries_.empty() || currentGameSettled_) return;
+  std::vector<JournalCall> calls;
+  for (const auto& [userId, paise] : confirmedEntries_) calls.push_back(Settler::refund(gameId, userId));
+  confirmedEntries_.clear();
+  currentGameSettled_ = true;
+  std::weak_ptr<int> alive = alive_;
+  money_.settler->settle(gameId, std::move(calls), [this, alive](const JournalCall& call, const ApiAnswer& answer) {
+    if (!alive.expired()) sendBalance(call.userId, answer.body);
+  });
+}
+
+void Table::settle(std::optional<int> winner, bool gameEnds, const std::vector<int>& gameWinners) {
+  if (money_.settler == nullptr || !config_.paid() || currentGameSettled_) return;
+  const bool points = config_.gameType == GameType::Points;
+  if (!points && !gameEnds) return;
+  const std::string gameId = currentGameId();
+  if (!winner && points) {
+    refundConfirmed(gameId);
+    return;
+  }
+  std::map<std::string, std::int64_t> entered(confirmedEntries_.begin(), confirmedEntries_.end());
+  std::map<std::string, std::int64_t> payouts;
+  std::map<std::string, std::int64_t> net;
+  std::vector<std::string> winnersIds;
+  if (points) {
+    const std::int64_t hold = 80 * config_.pointValuePaise;
+    const Seat& w = seats_[*winner];
+    for (int p : deal_->players) {
+      const Seat& s = seats_[p];
+      if (s.bot || entered.count(s.userId) == 0) continue;
+      if (p == *winner) continue;
+      const std::int64_t loss = std::min(hold, -s.dealAmountPaise);
+      payouts[s.userId] = hold - loss;
+      net[s.userId] = -loss;
+    }
+    payouts[w.userId] = hold + w.dealAmountPaise;
+    net[w.userId] = w.dealAmountPaise;
+    winnersIds.push_back(w.userId);
+  } else {
+    std::int64_t pool = 0;
+    for (const auto& [userId, paise] : entered) pool += paise;
+    const std::int64_t house = pool * config_.houseShareBasisPoints / 10000;
+    const std::int64_t prize = pool - house;
+    // The remainder goes one paisa each to the first winners by standing, then seat order.
+    std::vector<int> ordered = gameWinners;
+    std::stable_sort(ordered.begin(), ordered.end(), [&](int a, int b) {
+      return config_.gameType == GameType::Pool ? seats_[a].totalPoints < seats_[b].totalPoints
+                                                : seats_[a].totalPoints > seats_[b].totalPoints;
+    });
+    const std::int64_t k = static_cast<std::int64_t>(ordered.size());
+    const std::int64_t share = k > 0 ? prize / k : 0;
+    std::int64_t remainder = prize - share * k;
+    for (int p : ordered) {
+      std::int64_t amount = share + (remainder > 0 ? 1 : 0);
+      if (remainder > 0) --remainder;
+      payouts[seats_[p].userId] = amount;
+      winnersIds.push_back(seats_[p].userId);
+    }
+    for (const auto& [userId, paise] : entered) net[userId] = payouts[userId] - paise;
+  }
+  std::vector<JournalCall> calls;
+  for (const auto& [userId, amount] : payouts) {
+    if (amount <= 0 || entered.count(userId) == 0) continue;
+    JournalCall call;
+    call.gameId = gameId;
+    call.kind = "payout";
+    call.userId = userId;
+    call.path = "games/" + gameId + "/payouts";
+    call.body = jsonText({{"userId", userId}, {"amount", formatPaise(amount)}});
+    calls.push_back(std::move(call));
+  }
+  boost::json::array players;
+  for (const Seat& s : seats_) {
+    if (s.bot || entered.count(s.userId) == 0) continue;
+    const bool won = std::find(winnersIds.begin(), winnersIds.end(), s.userId) != winnersIds.end();
+    const int shown = points ? s.dealPoints : s.totalPoints;
+    players.push_back(boost::json::object{{"userId", s.userId},
+                                          {"points", shown},
+                                          {"position", won ? 1 : 2},
+                                          {"won", won},
+                                          {"amount", formatPaise(won ? payouts[s.userId] : 0)}});
+  }
+  const std::string gameType = points                               ? "points"
+                               : config_.gameType == GameType::Pool ? "pool_" + std::to_string(config_.poolLimit)
+                                                                    : "deals_" + std::to_string(config_.dealCount);
+  JournalCall result;
+  result.gameId = gameId;
+  result.kind = "result";
+  result.path = "games/" + gameId + "/result";
+  result.body = jsonText({{"tableId", roomId_}, {"gameType", gameType}, {"players", std::move(players)}});
+  calls.push_back(std::move(result));
+  currentGameSettled_ = true;
+  confirmedEntries_.clear();
+  std::weak_ptr<int> alive = alive_;
+  money_.settler->settle(gameId, std::move(calls), [this, alive](const JournalCall& call, const ApiAnswer& answer) {
+    if (!alive.expired() && call.kind == "payout") sendBalance(call.userId, answer.body);
+  });
 }
 
 void Table::writeAudit() {
@@ -1518,6 +1803,11 @@ void Table::writeAudit() {
 
 // ---------------------------------------------------------------------------------------
 // Computer players
+
+BotPolicy& Table::bots() {
+  if (!bots_) bots_ = std::make_unique<BotPolicy>(config_.settings.botFirstDropPoints);
+  return *bots_;
+}
 
 BotView Table::botView(int seat) const {
   BotView view;
@@ -1546,11 +1836,11 @@ tp::engine::Routine Table::botTurn(int seat, int turnNumber) {
   co_await tp::engine::seconds(think());
   if (!stillMine()) co_return;
   if (seats_[seat].jodiAvailable && config_.jodi) (void)tryJodi(seat);
-  if (seats_[seat].firstTurn && bots_.dropsAtFirstTurn(botView(seat))) {
+  if (seats_[seat].firstTurn && bots().dropsAtFirstTurn(botView(seat))) {
     (void)tryFold(seat);
     co_return;
   }
-  const bool open = bots_.drawsOpenTop(botView(seat));
+  const bool open = bots().drawsOpenTop(botView(seat));
   if (const std::string why = tryDraw(seat, !open, groupsText(seat, false)); !why.empty()) {
     spdlog::error("table {}: computer player {} refused a draw: {}", roomId_, seats_[seat].id, why);
     co_return;
@@ -1558,7 +1848,7 @@ tp::engine::Routine Table::botTurn(int seat, int turnNumber) {
   if (!stillMine()) co_return;
   co_await tp::engine::seconds(think());
   if (!stillMine()) co_return;
-  const BotDiscard choice = bots_.discard(botView(seat));
+  const BotDiscard choice = bots().discard(botView(seat));
   const bool finish = choice.finish && isValidShow(choice.groupsAfter, deal_->jokers);
   const std::string why = tryDiscard(seat, choice.card, positionOf(seats_[seat].groups14, choice.card), false,
                                      convertLLtoString(choice.groupsAfter), finish);
@@ -1574,7 +1864,7 @@ tp::engine::Routine Table::botDeclare(int seat) {
   if (!deal_ || deal_->over) co_return;
   const bool due = (phase_ == Phase::Finish && deal_->finisher == seat) || (phase_ == Phase::Declare && isActive(seat));
   if (!due) co_return;
-  const std::string why = tryDeclare(seat, convertLLtoString(bots_.declaration(botView(seat))));
+  const std::string why = tryDeclare(seat, convertLLtoString(bots().declaration(botView(seat))));
   if (!why.empty()) spdlog::error("table {}: computer player {} refused a show: {}", roomId_, seats_[seat].id, why);
 }
 

@@ -9,6 +9,8 @@
 #include "table/BotPolicy.hpp"
 #include "table/DealAudit.hpp"
 #include "table/RandomSource.hpp"
+#include "table/ServerApi.hpp"
+#include "table/Settler.hpp"
 #include "table/TableConfig.hpp"
 #include "table/TableOutput.hpp"
 
@@ -28,6 +30,12 @@
 
 namespace tp::table {
 
+// The back end a paid table checks players, charges and pays through; null at free tables.
+struct TableMoney {
+  ServerApi* api = nullptr;
+  Settler* settler = nullptr;
+};
+
 class Table : public tp::engine::RoutineOwner {
  public:
   enum class Phase { Waiting, Preparing, Dealing, Turn, Finish, Declare, Result, Pause, Over };
@@ -35,7 +43,7 @@ class Table : public tp::engine::RoutineOwner {
   enum class Outcome { Accepted, Rejected, Dropped };
 
   Table(TableConfig config, std::string roomId, TableOutput& output, tp::engine::FrameLoop& loop, RandomSource& random,
-        AuditLog* audit);
+        AuditLog* audit, TableMoney money = {});
   ~Table() override;
   Table(const Table&) = delete;  // routines hold `this`
   Table& operator=(const Table&) = delete;
@@ -61,6 +69,8 @@ class Table : public tp::engine::RoutineOwner {
   [[nodiscard]] std::vector<std::string> handOf(const std::string& seatId) const;
   [[nodiscard]] int totalPointsOf(const std::string& seatId) const;
   [[nodiscard]] std::string turnHolder() const;
+  // The back end's id of game n of this room (points: n = the deal number; pool, deals: 1).
+  [[nodiscard]] std::string gameIdFor(int n) const;
 
   // Whether these groups of exactly the given hand are a valid show under the deal's jokers:
   // life and no points, the rule behind the labels the player sees.
@@ -106,9 +116,17 @@ class Table : public tp::engine::RoutineOwner {
   void finishDeal(std::optional<int> winner);
   void afterPause();
   void gameOver();
-  void leaveFlow(const std::string& id, bool fromRoom, bool removedByServer);
+  void leaveFlow(std::string id, bool fromRoom, bool removedByServer);  // by value: it ends the member record
   void returnToWaiting();
   void writeAudit();
+  // Money of paid tables.
+  void checkIdentity(std::string member, const std::string& userId, const std::string& token);
+  void startDebits();
+  void onDebitAnswered();
+  void refundConfirmed(const std::string& gameId);
+  void settle(std::optional<int> winner, bool gameEnds, const std::vector<int>& gameWinners);
+  void sendBalance(const std::string& userId, const std::string& answerBody);
+  [[nodiscard]] std::string currentGameId() const;
 
   tp::engine::Routine waitThen(double seconds, int step);
   tp::engine::Routine turnClock(int seat, int turnNumber);
@@ -144,6 +162,7 @@ class Table : public tp::engine::RoutineOwner {
   [[nodiscard]] int nextActiveAfter(int seat) const;
   [[nodiscard]] double now() const;
   [[nodiscard]] BotView botView(int seat) const;
+  [[nodiscard]] BotPolicy& bots();
   [[nodiscard]] std::string groupsText(int seat, bool fourteen) const;
 
   TableConfig config_;
@@ -152,7 +171,15 @@ class Table : public tp::engine::RoutineOwner {
   tp::engine::FrameLoop& loop_;
   RandomSource& random_;
   AuditLog* audit_;
-  BotPolicy bots_;
+  TableMoney money_;
+  std::unique_ptr<BotPolicy> bots_;  // made when a computer player first acts (its optimizer's scratch memory)
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // back-end answers reach the table only while it lives
+  std::string roomNonce_;
+  int debitsOutstanding_ = 0;
+  bool debitUnreachable_ = false;
+  bool prepareTimeOver_ = false;
+  std::vector<std::pair<std::string, std::int64_t>> confirmedEntries_;  // (user id, paise) of the current game
+  bool currentGameSettled_ = false;
 
   Phase phase_ = Phase::Waiting;
   std::map<std::string, Member> members_;
@@ -165,8 +192,10 @@ class Table : public tp::engine::RoutineOwner {
   int previousFirst_ = -1;
   int nextBotNumber_ = 1;
   int turnNumber_ = 0;
-  double firstPresentAt_ = -1;
-  bool gameStarted_ = false;  // pool and deals: the room's one game has begun
+  double firstPresentAt_ = -1;  // start of the current wait for players; < 0: none runs
+  bool waitOver_ = false;
+  double startBlockedUntil_ = -1;  // after a start the back end could not carry
+  bool gameStarted_ = false;       // pool and deals: the room's one game has begun
   bool closed_ = false;
   std::string lastResultJson_;
   tp::engine::RoutineHandle flow_;

@@ -109,6 +109,18 @@ std::optional<TableConfig> tableConfigFor(const TableSettings& settings,
     auto it = parameters.find(key);
     return it == parameters.end() ? nullptr : &it->second;
   };
+  // Catalogue rooms that name only their variation: the back end's seeded variations.
+  if (text("game_type") == nullptr) {
+    if (const std::string* variation = text("variation_id")) {
+      if (*variation == "21" || *variation == "22") {
+        config.gameType = GameType::Pool;
+        config.poolLimit = *variation == "21" ? 101 : 201;
+      } else if (*variation == "31") {
+        config.gameType = GameType::Deals;
+        config.dealCount = 2;
+      }
+    }
+  }
   if (const std::string* type = text("game_type")) {
     if (*type == "points") config.gameType = GameType::Points;
     else if (*type == "pool") config.gameType = GameType::Pool;

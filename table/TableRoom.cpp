@@ -1,5 +1,6 @@
 #include "table/TableRoom.hpp"
 
+#include "engine/services/system/CurlHttpClient.hpp"
 #include "net/server/Room.hpp"
 #include "rummy/net/PrivateCloseRoom.hpp"
 
@@ -18,8 +19,8 @@ constexpr const char* kTableMessages[] = {
 }  // namespace
 
 TableRoom::TableRoom(std::optional<TableConfig> config, tp::engine::FrameLoop& loop, RandomSource& random,
-                     AuditLog* audit)
-    : config_(std::move(config)), loop_(loop), random_(random), audit_(audit) {}
+                     AuditLog* audit, TableMoney money)
+    : config_(std::move(config)), loop_(loop), random_(random), audit_(audit), money_(money) {}
 
 TableRoom::~TableRoom() = default;
 
@@ -37,7 +38,7 @@ void TableRoom::OnRoomCreated(Corvane::Room& room) {
           "table {}: remove_player_time {} s is below the reconnect grace; a dropped player keeps the seat "
           "only that long",
           room.roomId(), config_->removePlayerSeconds);
-    table_ = std::make_unique<Table>(*config_, room.roomId(), *this, loop_, random_, audit_);
+    table_ = std::make_unique<Table>(*config_, room.roomId(), *this, loop_, random_, audit_, money_);
   }
 }
 
@@ -105,19 +106,32 @@ void TableRoom::destroyRoom() {
 }
 
 TableRoomController::TableRoomController(TableSettings settings, tp::engine::FrameLoop& loop)
-    : settings_(std::move(settings)), loop_(loop), audit_(settings_.auditLogPath) {}
+    : settings_(std::move(settings)), loop_(loop), audit_(settings_.auditLogPath) {
+  if (settings_.backendUrl.empty() || settings_.backendServerSecret.empty()) return;
+  http_ = std::make_unique<tp::engine::CurlHttpClient>([&loop] { return loop.time().unscaledTime; });
+  api_ = std::make_unique<ServerApi>(settings_.backendUrl, settings_.backendServerSecret, *http_,
+                                     settings_.backendTimeoutSeconds, settings_.backendTries);
+  journal_ = std::make_unique<SettlementJournal>(settings_.settlementJournalPath);
+  settler_ = std::make_unique<Settler>(*journal_, *api_, loop_);
+  pollHook_ = loop_.addFrameHook([this] { http_->poll(); });
+  settler_->resume();
+}
+
+TableRoomController::~TableRoomController() {
+  if (pollHook_ != 0) loop_.removeHook(pollHook_);
+}
 
 std::shared_ptr<Corvane::IRoom> TableRoomController::GetRoom(const std::map<std::string, std::string>& parameters) {
   std::string why;
   auto config = tableConfigFor(settings_, parameters, &why);
   if (!config) spdlog::warn("a room asks for a table this server cannot run: {}", why);
-  if (config && config->paid()) {
-    // Entry fees and payouts go through the back end's server API, which this server does
-    // not speak yet: a paid room is a closed table, so nobody plays for money unsettled.
-    spdlog::warn("a paid room asks for a table; this server runs free tables only: closed table");
+  if (config && config->paid() && !settler_) {
+    spdlog::warn("a paid room needs backendUrl and backendServerSecret: closed table");
     config.reset();
   }
-  return std::make_shared<TableRoom>(std::move(config), loop_, random_, &audit_);
+  TableMoney money;
+  if (config && config->paid()) money = TableMoney{api_.get(), settler_.get()};
+  return std::make_shared<TableRoom>(std::move(config), loop_, random_, &audit_, money);
 }
 
 }  // namespace tp::table

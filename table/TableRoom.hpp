@@ -8,6 +8,9 @@
 
 #include "table/DealAudit.hpp"
 #include "table/RandomSource.hpp"
+#include "table/ServerApi.hpp"
+#include "table/SettlementJournal.hpp"
+#include "table/Settler.hpp"
 #include "table/Table.hpp"
 #include "table/TableSettings.hpp"
 #include "table/TableOutput.hpp"
@@ -22,7 +25,8 @@ namespace tp::table {
 class TableRoom final : public Corvane::IRoom, public TableOutput, public std::enable_shared_from_this<TableRoom> {
  public:
   // `config` empty: the closed table. `loop` is the game server's frame loop.
-  TableRoom(std::optional<TableConfig> config, tp::engine::FrameLoop& loop, RandomSource& random, AuditLog* audit);
+  TableRoom(std::optional<TableConfig> config, tp::engine::FrameLoop& loop, RandomSource& random, AuditLog* audit,
+            TableMoney money);
   ~TableRoom() override;
 
   void OnRoomCreated(Corvane::Room& room) override;
@@ -46,15 +50,21 @@ class TableRoom final : public Corvane::IRoom, public TableOutput, public std::e
   tp::engine::FrameLoop& loop_;
   RandomSource& random_;
   AuditLog* audit_;
+  TableMoney money_;
   Corvane::Room* room_ = nullptr;
   std::unique_ptr<Table> table_;
   bool destroyRequested_ = false;
 };
 
 // Gives every new room its TableRoom, with the server's table settings over the room's data.
+// With backendUrl and backendServerSecret it also runs the back-end client (polled once a
+// frame), the settlement journal and its Settler, which resumes pending settlements at once;
+// without them paid rooms are closed tables.
 class TableRoomController final : public Corvane::IRoomController {
  public:
+  // Throws std::runtime_error when the settlement journal cannot be opened.
   TableRoomController(TableSettings settings, tp::engine::FrameLoop& loop);
+  ~TableRoomController() override;
   std::shared_ptr<Corvane::IRoom> GetRoom(const std::map<std::string, std::string>& parameters) override;
 
  private:
@@ -62,6 +72,11 @@ class TableRoomController final : public Corvane::IRoomController {
   tp::engine::FrameLoop& loop_;
   SystemRandomSource random_;
   AuditLog audit_;
+  std::unique_ptr<tp::engine::HttpClient> http_;
+  std::unique_ptr<ServerApi> api_;
+  std::unique_ptr<SettlementJournal> journal_;
+  std::unique_ptr<Settler> settler_;
+  tp::engine::FrameLoop::HookId pollHook_ = 0;
 };
 
 }  // namespace tp::table

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Builds the game server and the load drivers in Release, then, with the game server pinned
+# to one core and the load generators on the others:
+#   1. TABLES tables (default 1000) of six players each, who play as the computer players do
+#      with a think time of THINK seconds (1.0) per action, for SECONDS (30) after a warm-up;
+#   2. the relay room logic with as many clients (six a room), each sending RELAY_RATE (1)
+#      messages a second, for the same time.
+# Prints both RESULT lines and the figures against the goals: p99 from a move's send to the
+# last player's receipt of its echo at most 5 ms; table moves per server CPU-second at least
+# half the relay's deliveries per CPU-second; at most 64 KiB of server memory per table.
+#   bench/table/run.sh [build-folder]      (default: build-bench next to the sources)
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="${1:-$root/build-bench}"
+tables="${TABLES:-1000}"
+seconds="${SECONDS_PER_RUN:-30}"
+think="${THINK:-1.0}"
+relay_rate="${RELAY_RATE:-1}"
+cores="$(nproc)"
+if (( cores < 2 )); then echo "needs at least 2 cores (one for the server, the rest for the players)" >&2; exit 1; fi
+server_core=0
+client_cores="1-$((cores - 1))"
+threads=$((cores > 9 ? 8 : cores - 1))
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== building (Release) in $build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > "$work/cmake.log"
+cmake --build "$build" --target tp-game-server tp-table-load tp-net-load -j "$(( cores > 4 ? 4 : cores ))" > "$work/build.log"
+gs="$build/apps/game_server/tp-game-server"
+
+wait_port() {  # file -> port
+  for _ in $(seq 1 500); do
+    if [[ -s "$1" ]]; then
+      local p; p="$(grep -oE '[0-9]+' "$1" | tail -1)"
+      [[ -n "$p" && "$p" != 0 ]] && { echo "$p"; return; }
+    fi
+    sleep 0.02
+  done
+  echo "no port in $1" >&2; exit 1
+}
+
+TP_LINK_SECRET="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+export TP_LINK_SECRET
+(umask 077 && printf '{"linkSecret": "%s"}\n' "$TP_LINK_SECRET" > "$work/servers.json")
+clients=$((tables * 6))
+
+start_gs() {  # logic extra... ; sets gs_pid gs_port
+  local logic="$1"; shift
+  rm -f "$work/gs.port"
+  taskset -c "$server_core" "$gs" --config "$work/servers.json" --port 0 --port-file "$work/gs.port" \
+    --room-logic "$logic" --worker-threads 1 --max-players "$((clients + 100))" --bind-address 127.0.0.1 \
+    --log-level warn "$@" > "$work/gs.log" 2>&1 &
+  gs_pid=$!; pids+=("$gs_pid")
+  gs_port="$(wait_port "$work/gs.port")"
+}
+stop() { kill -TERM "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+val() { sed -nE "s/.* $2=([^ ]+).*/\1/p" <<< "$1"; }
+
+echo "== tables: $tables tables of 6 players, think $think s, server on core $server_core, $seconds s"
+start_gs table --turn-seconds 30 --deal-animation-seconds 0 --prepare-seconds 0.5 --result-pause-seconds 0.5 \
+  --next-game-seconds 2 --audit-log-path "$work/audit.log" --settlement-journal-path "$work/journal.db"
+table_line="$(taskset -c "$client_cores" "$build/bench/table/tp-table-load" --port "$gs_port" --pid "$gs_pid" \
+  --tables "$tables" --seconds "$seconds" --threads "$threads" --think "$think" | grep RESULT)"
+echo "$table_line"
+stop "$gs_pid"
+
+echo "== relay: $clients clients in rooms of 6, $relay_rate message(s)/s each, $seconds s"
+start_gs relay
+relay_line="$(taskset -c "$client_cores" "$build/bench/net_load/tp-net-load" relay --target corvane --port "$gs_port" \
+  --pid "$gs_pid" --clients "$clients" --rate "$relay_rate" --seconds "$seconds" --threads "$threads" | grep RESULT)"
+echo "$relay_line"
+stop "$gs_pid"
+
+moves_per_cpu="$(val "$table_line" moves_per_cpu_s)"
+relay_per_cpu="$(val "$relay_line" per_cpu_s)"
+p99="$(val "$table_line" p99_ms)"
+rss="$(val "$table_line" rss_per_table_kb)"
+echo "== figures"
+echo "server CPU per move: $(val "$table_line" cpu_us_per_move) us (clocks, echoes and results included)"
+echo "move to last receipt: p50 $(val "$table_line" p50_ms) ms, p99 $p99 ms (goal: p99 <= 5 ms)"
+awk -v t="$moves_per_cpu" -v r="$relay_per_cpu" 'BEGIN {
+  printf "table moves per CPU-second: %s; relay deliveries per CPU-second: %s; ratio %.2f (goal >= 0.5)\n", t, r, (r > 0 ? t / r : 0) }'
+echo "server memory per table: $rss KiB (goal <= 64 KiB)"

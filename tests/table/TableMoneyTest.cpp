@@ -1,0 +1,218 @@
+// Paid tables against a scripted back end on loopback: the identity check binds the claimed
+// user to the connection, every seated player's entry is confirmed before the deal, a refused
+// or unreachable debit starts nothing and leaves nothing charged, and the settlement (payouts,
+// then the result) adds up to the entries and survives a restart through the journal.
+
+#include "tests/support/HttpFixtureServer.hpp"
+#include "tests/support/TempFolder.hpp"
+#include "tests/table/TableFixture.hpp"
+
+#include "engine/services/system/CurlHttpClient.hpp"
+#include "rummy/net/CloseMsg.hpp"
+#include "rummy/net/PlayerInfo.hpp"
+#include "rummy/net/PrivateCloseRoom.hpp"
+#include "table/ServerApi.hpp"
+#include "table/SettlementJournal.hpp"
+#include "table/Settler.hpp"
+
+#include <gmock/gmock.h>
+
+namespace tp::table::test {
+namespace {
+
+using namespace Velmora::Rummy;
+using ::testing::HasSubstr;
+
+constexpr const char* kSecret = "server-secret-0123456789";
+
+class TableMoneyTest : public TableFixture {
+ protected:
+  void SetUp() override {
+    for (const char* user : {"u-alice", "u-bob"}) {
+      backend.on("GET", std::string("/server/v1/players/") + user)
+          .reply(200, std::string(R"({"userId":")") + user + R"(","displayName":"N )" + user +
+                          R"(","avatar":3,"balance":"100.00"})");
+    }
+    journal = std::make_unique<SettlementJournal>((folder.path() / "journal.db").string());
+    startMoney();
+  }
+
+  void startMoney() {
+    http = std::make_unique<tp::engine::CurlHttpClient>([this] { return clock.now(); });
+    api = std::make_unique<ServerApi>(backend.url(), kSecret, *http, 5, 2);
+    settler = std::make_unique<Settler>(*journal, *api, loop);
+  }
+
+  void paidTable(const std::map<std::string, std::string>& parameters) {
+    TableSettings settings = fastSettings();
+    settings.turnSeconds = 30;
+    random = std::make_unique<SeededRandom>(11);
+    auto config = tableConfigFor(settings, parameters);
+    ASSERT_TRUE(config && config->paid());
+    loop.setTargetFrameRate(20);
+    table = std::make_unique<Table>(*config, "R7", room, loop, *random, nullptr, TableMoney{api.get(), settler.get()});
+    room.table = table.get();
+  }
+
+  // Virtual time for the table, real time for the sockets.
+  template <class F>
+  bool runUntil(F&& done, double virtualSeconds = 60) {
+    for (double t = 0; t < virtualSeconds; t += 0.05) {
+      http->poll();
+      if (done()) return true;
+      http->waitForActivity(0.002);
+      advance(0.05);
+    }
+    return done();
+  }
+
+  void sitDown(const std::string& id, const std::string& user) {
+    join(id);
+    sendText(id, "update_player_info",
+             R"({"type":"update_player_info","playerId":")" + user + R"(","playerToken":"tok-)" + id + R"("})");
+  }
+
+  std::string entries(const std::string& gameId) const { return "/server/v1/games/" + gameId + "/entries"; }
+
+  tp::test::HttpFixtureServer backend;
+  tp::test::TempFolder folder;
+  std::unique_ptr<SettlementJournal> journal;
+  std::unique_ptr<tp::engine::CurlHttpClient> http;
+  std::unique_ptr<ServerApi> api;
+  std::unique_ptr<Settler> settler;
+};
+
+TEST_F(TableMoneyTest, ADealIsPaidOutOnceAndTheMoneyAddsUp) {
+  paidTable({{"game_type", "points"}, {"point_value", "0.10"}, {"max_players", "2"}});
+  const std::string gameId = table->gameIdFor(1);
+  backend.on("POST", entries(gameId)).reply(200, R"({"entryId":"5","balance":"92.00"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/payouts").reply(200, R"({"payoutId":"9","balance":"98.00"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/result").reply(200, R"({"recorded":true})");
+  sitDown("alice", "u-alice");
+  sitDown("bob", "u-bob");
+  ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Turn; })) << table->stateText();
+  EXPECT_EQ(backend.requestsTo("POST", entries(gameId)).size(), 2u);
+  EXPECT_EQ(last<PlayerInfo>("alice", "update_player_balance").playerBalance, "92.00");
+  for (const auto& request : backend.requests()) {
+    EXPECT_EQ(request.header("Authorization").value_or(""), std::string("Bearer ") + kSecret);
+    const bool lookup = request.path.find("/players/") != std::string::npos;
+    EXPECT_EQ(request.header("X-Player-Token").has_value(), lookup) << "the token goes to the identity check only";
+  }
+  // The first player drops at once: 20 points at 0.10 = 2.00 into the pot, 10 % to the house.
+  const std::string first = table->turnHolder();
+  const std::string other = first == "alice" ? "bob" : "alice";
+  ASSERT_EQ(sendText(first, "fold_player", R"({"type":"fold_player"})"), Table::Outcome::Accepted);
+  ASSERT_TRUE(
+      runUntil([&] { return backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").size() == 1; }));
+  const auto payouts = backend.requestsTo("POST", "/server/v1/games/" + gameId + "/payouts");
+  ASSERT_EQ(payouts.size(), 2u);
+  std::map<std::string, std::string> paid;
+  for (const auto& p : payouts) {
+    const auto body = boost::json::parse(p.body).as_object();
+    paid[std::string(body.at("userId").as_string())] = std::string(body.at("amount").as_string());
+  }
+  EXPECT_EQ(paid["u-" + first], "6.00") << "hold 8.00 less the 2.00 lost";
+  EXPECT_EQ(paid["u-" + other], "9.80") << "hold 8.00 and the pot less the house's 0.20";
+  const auto result = backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").front();
+  EXPECT_THAT(result.body, HasSubstr(R"("gameType":"points")"));
+  EXPECT_THAT(result.body, HasSubstr(R"("tableId":"R7")"));
+  EXPECT_EQ(backend.requests().back().path, "/server/v1/games/" + gameId + "/result") << "the result goes last";
+  runUntil([] { return false; }, 2);
+  EXPECT_EQ(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/payouts").size(), 2u) << "paid once";
+  EXPECT_EQ(settler->pendingCount(), 0u);
+}
+
+TEST_F(TableMoneyTest, ARefusedDebitUnseatsThePlayerAndNoDealStarts) {
+  paidTable({{"game_type", "points"}, {"point_value", "0.10"}, {"max_players", "2"}});
+  const std::string gameId = table->gameIdFor(1);
+  backend.on("POST", entries(gameId)).reply(402, R"({"error":"insufficient_funds"})");
+  sitDown("alice", "u-alice");
+  sitDown("bob", "u-bob");
+  ASSERT_TRUE(runUntil([&] { return !to("bob", "private_close_room").empty(); }));
+  EXPECT_EQ(last<PrivateCloseRoom>("bob", "private_close_room").msg, "Insufficient Balance.");
+  EXPECT_EQ(last<PrivateCloseRoom>("alice", "private_close_room").msg, "Insufficient Balance.");
+  EXPECT_THAT(room.removed, ::testing::UnorderedElementsAre("alice", "bob"));
+  EXPECT_TRUE(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/refunds").empty()) << "nothing was charged";
+}
+
+TEST_F(TableMoneyTest, AClosedRoomRefundsTheUnfinishedDeal) {
+  paidTable({{"game_type", "points"}, {"point_value", "0.10"}, {"max_players", "2"}});
+  const std::string gameId = table->gameIdFor(1);
+  backend.on("POST", entries(gameId)).reply(200, R"({"entryId":"5","balance":"92.00"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/refunds").reply(200, R"({"balance":"100.00"})");
+  sitDown("alice", "u-alice");
+  sitDown("bob", "u-bob");
+  ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Turn; }));
+  table->roomDestroyed();
+  EXPECT_THAT(last<PrivateCloseRoom>("alice", "private_close_room").msg, HasSubstr("refunded"));
+  ASSERT_TRUE(runUntil([&] { return settler->pendingCount() == 0; }));
+  const auto refunds = backend.requestsTo("POST", "/server/v1/games/" + gameId + "/refunds");
+  ASSERT_EQ(refunds.size(), 2u);
+  EXPECT_TRUE(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/payouts").empty());
+}
+
+TEST_F(TableMoneyTest, AnUnreachableBackEndStartsNothingAndChargesNothing) {
+  paidTable({{"game_type", "pool"}, {"entry_fee", "10.00"}, {"max_players", "2"}});
+  const std::string gameId = table->gameIdFor(1);
+  backend.on("POST", entries(gameId)).reply(503, "");
+  sitDown("alice", "u-alice");
+  sitDown("bob", "u-bob");
+  ASSERT_TRUE(runUntil([&] { return !to("alice", "close_msg").empty(); }));
+  EXPECT_EQ(last<CloseMsg>("alice", "close_msg").MSg, "The game could not start. No amount has been charged.");
+  EXPECT_EQ(table->phase(), Table::Phase::Waiting);
+  EXPECT_EQ(backend.requestsTo("POST", entries(gameId)).size(), 4u) << "two tries each";
+  EXPECT_TRUE(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/refunds").empty());
+}
+
+TEST_F(TableMoneyTest, ARestartResumesTheSettlementAndRefundsUnsettledGames) {
+  backend.on("POST", "/server/v1/games/G-1/payouts").reply(503, "");
+  settler->recordEntry({"G-1", "u-alice", 1000});
+  settler->recordEntry({"G-2", "u-bob", 1000});
+  JournalCall payout{0, "G-1", "payout", "u-alice", "games/G-1/payouts", R"({"userId":"u-alice","amount":"9.00"})"};
+  JournalCall result{0, "G-1", "result", "", "games/G-1/result", R"({"tableId":"R7"})"};
+  settler->settle("G-1", {payout, result});
+  ASSERT_TRUE(runUntil([&] { return backend.requestsTo("POST", "/server/v1/games/G-1/payouts").size() >= 2; }));
+  EXPECT_TRUE(backend.requestsTo("POST", "/server/v1/games/G-1/result").empty()) << "the result waits for the payout";
+  // The process stops; a new one on the same journal, with the back end back.
+  settler.reset();
+  api.reset();
+  http.reset();
+  backend.clearRequests();
+  backend.on("POST", "/server/v1/games/G-1/payouts").reply(200, R"({"payoutId":"1","balance":"9.00"})");
+  backend.on("POST", "/server/v1/games/G-1/result").reply(200, R"({"recorded":true})");
+  backend.on("POST", "/server/v1/games/G-2/refunds").reply(200, R"({"balance":"10.00"})");
+  startMoney();
+  settler->resume();
+  ASSERT_TRUE(runUntil([&] { return settler->pendingCount() == 0; }));
+  const auto requests = backend.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].path, "/server/v1/games/G-1/payouts");
+  EXPECT_EQ(requests[0].body, payout.body) << "the same body, so the back end's idempotency holds";
+  EXPECT_EQ(requests[1].path, "/server/v1/games/G-1/result");
+  EXPECT_EQ(requests[2].path, "/server/v1/games/G-2/refunds");
+  EXPECT_THAT(requests[2].body, HasSubstr("u-bob"));
+}
+
+TEST_F(TableMoneyTest, AnInvalidSessionOrASecondSeatOfOneUserIsTurnedAway) {
+  paidTable({{"game_type", "points"}, {"point_value", "0.10"}, {"max_players", "3"}});
+  backend.on("GET", "/server/v1/players/u-mallory").reply(403, R"({"error":"invalid_session"})");
+  sitDown("bob", "u-bob");
+  sitDown("mallory", "u-mallory");
+  ASSERT_TRUE(runUntil([&] { return !to("mallory", "private_close_room").empty(); }));
+  EXPECT_EQ(last<PrivateCloseRoom>("mallory", "private_close_room").msg,
+            "Your session is not valid. Please sign in again.");
+  sitDown("alice", "u-alice");
+  ASSERT_TRUE(runUntil([&] { return !to("alice", "update_player_balance").empty(); }));
+  sitDown("alice2", "u-alice");
+  ASSERT_TRUE(runUntil([&] { return !to("alice2", "private_close_room").empty(); }));
+  EXPECT_EQ(last<PrivateCloseRoom>("alice2", "private_close_room").msg, "You are already at this table.");
+  // A user id that could change the request path never reaches the back end.
+  const std::size_t before = backend.requests().size();
+  sitDown("eve", "../admin");
+  EXPECT_EQ(backend.requests().size(), before);
+  EXPECT_EQ(last<PrivateCloseRoom>("eve", "private_close_room").msg,
+            "Your session is not valid. Please sign in again.");
+}
+
+}  // namespace
+}  // namespace tp::table::test
