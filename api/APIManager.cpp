@@ -114,12 +114,13 @@ void APIManager::OnDestroy() {
 
 template <class Input>
 void APIManager::SendJson(API_Type type, const char* method, std::string url, const Input& body,
-                          const std::string& statusId) {
+                          const std::string& statusId, const std::string& idempotencyKey) {
   tp::engine::HttpRequest request;
   request.method = method;
   request.url = std::move(url);
   request.body = tp::json::toJson(body);
   request.headers.emplace_back("Content-Type", "application/json");
+  if (!idempotencyKey.empty()) request.headers.emplace_back("Idempotency-Key", idempotencyKey);
   request.timeoutSeconds = timeout;
   std::string logBody = request.body;
   Launch(std::move(request), type, statusId, std::move(logBody));
@@ -227,9 +228,10 @@ void APIManager::CreateQuery(const std::string& title, const std::string& descri
            APIClasses::CreateQuery_Input{title, description, LocalPlayer::userId()}, statusId);
 }
 
-void APIManager::CreateWithdrawal(const std::string& upiId, double amount, const std::string& statusId) {
+void APIManager::CreateWithdrawal(const std::string& upiId, double amount, const std::string& statusId,
+                                  const std::string& idempotencyKey) {
   SendJson(API_Type::CreateWithdrawal, "POST", createWithdrawal_URL,
-           APIClasses::CreateWithdrawal_Input{LocalPlayer::userId(), upiId, amount}, statusId);
+           APIClasses::CreateWithdrawal_Input{LocalPlayer::userId(), upiId, amount}, statusId, idempotencyKey);
 }
 
 void APIManager::CreateOrder(double amount, const std::string& statusId) {
