@@ -15,17 +15,20 @@ struct MasterServerSettings : SocketServerSettings {
   }
   int maxConnections = 1000;
   std::vector<std::string> gameServers;
+  int maxRoomsPerPlayerPerMinute = 10;
 
   static constexpr tp::settings::SettingInfo settingInfo[] = {
       {"port", "", "listening port for players and game servers (0 picks a free one)"},
       {"webSocket", "", "players and game servers speak WebSocket on /WebSocketNode instead of TCP"},
       {"maxConnections", "", "client slots prepared at start"},
       {"gameServers", "--game-server", "a game server as HOST:PORT (repeat the flag for several)"},
+      {"maxRoomsPerPlayerPerMinute", "", "new rooms one player may open in a minute; past it find_room fails"},
   };
 
   // Empty when fine, else one line naming the bad setting.
   [[nodiscard]] std::string validate() const;
 };
-BOOST_DESCRIBE_STRUCT(MasterServerSettings, (SocketServerSettings), (maxConnections, gameServers))
+BOOST_DESCRIBE_STRUCT(MasterServerSettings, (SocketServerSettings),
+                      (maxConnections, gameServers, maxRoomsPerPlayerPerMinute))
 
 }  // namespace Corvane::apps

@@ -49,6 +49,7 @@ void answerCheckRoom(const std::string& rawJson) {
 
 std::string MasterServerSettings::validate() const {
   if (maxConnections < 1) return "maxConnections: must be at least 1";
+  if (maxRoomsPerPlayerPerMinute < 1) return "maxRoomsPerPlayerPerMinute: must be at least 1";
   for (const auto& server : gameServers) {
     if (!parseGameServer(server)) return "gameServers: '" + server + "' is not HOST:PORT";
   }
@@ -70,6 +71,7 @@ int run(int argc, char** argv) {
   master.useWebSocket = settings->webSocket;
   for (const auto& server : settings->gameServers) master.gamerServerInstances.push_back(*parseGameServer(server));
   Server::AddPermanentResponseListener("check_room", &answerCheckRoom);
+  Matchmaking_main::setMaxRoomsPerPlayerPerMinute(settings->maxRoomsPerPlayerPerMinute);
   if (!process.start([&] { master.Start(); })) return 1;
   spdlog::info("master server listening on port {} ({}), {} game server(s)", ServerSockets::Port(),
                settings->webSocket ? "WebSocket" : "TCP", settings->gameServers.size());

@@ -27,6 +27,10 @@ ServerOptions ServerProgram::options() {
   options.traceMessages = *tp::log::parseLevel(settings_.logLevel) <= spdlog::level::trace;
   options.wake = process_.waker();
   options.linkSecret = settings_.linkSecret;
+  options.maxPendingConnections = static_cast<std::size_t>(settings_.maxPendingConnections);
+  options.maxPendingPerAddress = static_cast<std::size_t>(settings_.maxPendingPerAddress);
+  options.registerTimeoutSeconds = settings_.registerTimeoutSeconds;
+  options.maxFrameBeforeRegistration = static_cast<std::size_t>(settings_.maxFrameBytesBeforeRegistration);
   return options;
 }
 

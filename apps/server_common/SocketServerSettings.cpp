@@ -2,6 +2,8 @@
 
 #include "common/log/Logging.hpp"
 
+#include <algorithm>
+
 namespace Corvane::apps {
 
 std::string SocketServerSettings::validateShared() const {
@@ -10,11 +12,19 @@ std::string SocketServerSettings::validateShared() const {
   if (maxFrameBytes < 64) return "maxFrameBytes: must be at least 64";
   if (maxSendQueueBytes < maxFrameBytes) return "maxSendQueueBytes: must be at least maxFrameBytes";
   if (workerThreads < 1 || workerThreads > 64) return "workerThreads: must be 1 to 64";
+  if (maxPendingConnections < 1) return "maxPendingConnections: must be at least 1";
+  if (maxPendingPerAddress < 1) return "maxPendingPerAddress: must be at least 1";
+  if (!(registerTimeoutSeconds > 0)) return "registerTimeoutSeconds: must be above 0";
+  if (maxFrameBytesBeforeRegistration < 64 || maxFrameBytesBeforeRegistration > maxFrameBytes)
+    return "maxFrameBytesBeforeRegistration: must be 64 to maxFrameBytes";
   if (!tp::log::parseLevel(logLevel)) return "logLevel: '" + logLevel + "' is not a log level";
   if (linkSecret.size() < kMinLinkSecretLength) {
     return "linkSecret: must be set, at least " + std::to_string(kMinLinkSecretLength) +
            " characters, the same on the master server and its game servers";
   }
+  // The wire carries 7-bit text only ("?" for the rest): anything else could never match.
+  if (!std::all_of(linkSecret.begin(), linkSecret.end(), [](char c) { return c > ' ' && c < 127; }))
+    return "linkSecret: only printable ASCII characters, no spaces (the wire carries nothing else)";
   return {};
 }
 

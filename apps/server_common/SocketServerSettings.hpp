@@ -22,6 +22,10 @@ struct SocketServerSettings {
   std::string portFile;
   std::string logLevel = "info";
   std::string linkSecret;
+  int maxPendingConnections = 256;
+  int maxPendingPerAddress = 32;
+  double registerTimeoutSeconds = 10.0;
+  int maxFrameBytesBeforeRegistration = 4096;
 
   static constexpr tp::settings::SettingInfo settingInfo[] = {
       {"port", "", "listening port (0 picks a free one)"},
@@ -35,7 +39,15 @@ struct SocketServerSettings {
       {"logLevel", "", "trace, debug, info, warn, error, critical or off"},
       {"linkSecret", "",
        "secret a master server and its game servers share, at least 16 characters: the master presents it, a "
-       "game server seats players only for a link that did (keep it in the --config file: flags show in ps)"},
+       "game server seats players only for a link that did (settings file only); printable ASCII, no "
+       "spaces",
+       true},
+      {"maxPendingConnections", "",
+       "connections that have not registered yet, at most, in all (and slots in use at most the player "
+       "slots plus this); more are refused"},
+      {"maxPendingPerAddress", "", "connections from one address that have not registered yet, at most"},
+      {"registerTimeoutSeconds", "", "a connection that has not registered this long after its accept is closed"},
+      {"maxFrameBytesBeforeRegistration", "", "largest frame a connection may send before it registered"},
   };
 
   // Empty when the shared settings are fine, else one line naming the bad one.
@@ -43,6 +55,7 @@ struct SocketServerSettings {
 };
 BOOST_DESCRIBE_STRUCT(SocketServerSettings, (),
                       (port, idPrefix, webSocket, bindAddress, maxFrameBytes, maxSendQueueBytes, workerThreads,
-                       portFile, logLevel, linkSecret))
+                       portFile, logLevel, linkSecret, maxPendingConnections, maxPendingPerAddress,
+                       registerTimeoutSeconds, maxFrameBytesBeforeRegistration))
 
 }  // namespace Corvane::apps

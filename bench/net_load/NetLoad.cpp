@@ -9,6 +9,11 @@
 //     over the period. timing spread: every client has a phase of its own.
 //   tp-net-load idle  --port P --pid PID [--clients 10000] [--seconds 10]
 //   tp-net-load match --port MASTER_PORT [--players 1000] [--storm 600]
+//   tp-net-load flood --port P --pid PID [--idle 5000] [--partial 1000] [--partial-bytes 1048575]
+//                     [--seconds 10]
+//     a hostile load: idle connections that never say a word, and connections that each
+//     send the start of one huge frame and stop; reports the server's memory and CPU while
+//     they are held and its memory once they are gone, and how many the server kept open.
 // Every run ends with one "RESULT ..." line of key=value pairs. The relay run seats its
 // players as the game server's master would: TP_LINK_SECRET holds the servers' link secret.
 
@@ -29,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -763,9 +769,69 @@ int match(const Args& args) {
 
 }  // namespace
 
+// Whether the peer has closed the connection: what it sent (a welcome) is read and dropped
+// until the end of the stream or nothing more to read.
+bool closedByPeer(int fd) {
+  char bytes[4096];
+  for (;;) {
+    const ssize_t n = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
+    if (n > 0) continue;
+    return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+  }
+}
+
+int flood(const Args& args) {
+  const int port = args.num("port", 0);
+  const int pid = args.num("pid", 0);
+  const int idleCount = args.num("idle", 5000);
+  const int partialCount = args.num("partial", 1000);
+  const int partialBytes = args.num("partial-bytes", 1024 * 1024 - 1);
+  const double seconds = std::stod(args.get("seconds", "10"));
+  const long rssBefore = rssKb(pid);
+  std::vector<int> fds;
+  for (int i = 0; i < idleCount + partialCount; ++i) fds.push_back(connectTo(port));
+  // The start of a frame of 1 MiB, then all but its last byte.
+  std::vector<std::uint8_t> start(4 + static_cast<std::size_t>(partialBytes), 'x');
+  const std::int32_t length = 1024 * 1024;
+  std::memcpy(start.data(), &length, 4);
+  std::vector<std::size_t> sent(fds.size(), 0);
+  const std::int64_t writeUntil = nowNs() + 20'000'000'000LL;
+  for (bool pending = partialCount > 0; pending && nowNs() < writeUntil;) {
+    pending = false;
+    for (int i = idleCount; i < idleCount + partialCount; ++i) {
+      auto& done = sent[static_cast<std::size_t>(i)];
+      if (done >= start.size()) continue;
+      const ssize_t n =
+          ::send(fds[static_cast<std::size_t>(i)], start.data() + done, start.size() - done, MSG_NOSIGNAL);
+      if (n > 0) done += static_cast<std::size_t>(n);
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN) done = start.size();  // refused
+      pending = pending || done < start.size();
+    }
+    if (pending) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const double cpu0 = cpuSeconds(pid);
+  long rssPeak = 0;
+  const std::int64_t holdUntil = nowNs() + static_cast<std::int64_t>(seconds * 1e9);
+  while (nowNs() < holdUntil) {
+    rssPeak = std::max(rssPeak, rssKb(pid));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const double cpu1 = cpuSeconds(pid);
+  int open = 0;
+  for (int fd : fds) open += closedByPeer(fd) ? 0 : 1;
+  for (int fd : fds) ::close(fd);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const long rssAfter = rssKb(pid);
+  std::printf(
+      "RESULT flood connections=%zu open_after_hold=%d cpu_share=%.3f rss_before_kb=%ld rss_peak_kb=%ld "
+      "rss_after_close_kb=%ld\n",
+      fds.size(), open, (cpu1 - cpu0) / seconds, rssBefore, rssPeak, rssAfter);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: tp-net-load relay|idle|match --key value ...\n");
+    std::fprintf(stderr, "usage: tp-net-load relay|idle|match|flood --key value ...\n");
     return 2;
   }
   Args args;
@@ -775,6 +841,7 @@ int main(int argc, char** argv) {
   if (mode == "relay") return relay(args);
   if (mode == "idle") return idle(args);
   if (mode == "match") return match(args);
+  if (mode == "flood") return flood(args);
   std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
   return 2;
 }

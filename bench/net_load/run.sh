@@ -51,6 +51,8 @@ wait_port() {  # file -> port
   echo "no port in $1" >&2; exit 1
 }
 
+# Every client of the driver comes from 127.0.0.1, many at once: the caps on unregistered
+# connections are raised to fit.
 # The servers' link secret, fresh for the run, in an owner-only settings file; the driver
 # seats players as a master with it.
 TP_LINK_SECRET="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
@@ -60,7 +62,8 @@ export TP_LINK_SECRET
 start_gs() {  # extra args... ; sets gs_pid gs_port
   rm -f "$work/gs.port"
   taskset -c "$server_core" "$gs" --config "$work/servers.json" --port 0 --port-file "$work/gs.port" --room-logic relay --worker-threads 1 --max-players 12000 \
-    --bind-address 127.0.0.1 --log-level warn "$@" > "$work/gs.log" 2>&1 &
+    --bind-address 127.0.0.1 --max-pending-connections 20000 --max-pending-per-address 20000 --log-level warn "$@" \
+    > "$work/gs.log" 2>&1 &
   gs_pid=$!; pids+=("$gs_pid")
   gs_port="$(wait_port "$work/gs.port")"
 }
@@ -119,7 +122,7 @@ echo "== matchmaking: $players players through a master server; reconnect storm 
 start_gs
 rm -f "$work/ms.port"
 taskset -c "$server_core" "$ms" --config "$work/servers.json" --port 0 --port-file "$work/ms.port" --game-server "127.0.0.1:$gs_port" --max-connections 2000 \
-  --bind-address 127.0.0.1 --log-level warn > "$work/ms.log" 2>&1 &
+  --bind-address 127.0.0.1 --max-pending-connections 20000 --max-pending-per-address 20000 --log-level warn > "$work/ms.log" 2>&1 &
 ms_pid=$!; pids+=("$ms_pid")
 ms_port="$(wait_port "$work/ms.port")"
 sleep 1  # the master registers on its game server

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -112,10 +113,10 @@ CommandLine parseCommandLine(std::string_view program, std::string_view about, c
   app.add_option("--config", configPath, "JSON settings file; flags override its values")->type_name("FILE");
 
   std::map<std::string, std::vector<std::string>> given;
-  std::string fileOnlyHelp;
+  std::string secretHelp;
   for (const auto& field : fields) {
-    if (field.fileOnly) {
-      fileOnlyHelp += "\n  " + field.name + ": " + field.help;
+    if (field.secret) {
+      secretHelp += "\n  " + field.name + ": " + field.help;
       continue;
     }
     auto& slot = given[field.name];
@@ -127,8 +128,8 @@ CommandLine parseCommandLine(std::string_view program, std::string_view about, c
     else option->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   }
 
-  if (!fileOnlyHelp.empty())
-    app.footer("Settings file only (no flag, so they never show in the process list):" + fileOnlyHelp);
+  if (!secretHelp.empty())
+    app.footer("Settings file only (no flag, so they never show in the process list):" + secretHelp);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -167,6 +168,11 @@ CommandLine parseCommandLine(std::string_view program, std::string_view about, c
 
 std::optional<boost::json::object> readSettingsFile(const std::string& path, const std::vector<FieldSpec>& fields,
                                                     std::string& error) {
+  std::error_code kindError;
+  if (std::filesystem::is_directory(path, kindError)) {
+    error = "cannot read settings file " + path + ": it is a directory";
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read settings file " + path;
@@ -174,6 +180,10 @@ std::optional<boost::json::object> readSettingsFile(const std::string& path, con
   }
   std::stringstream text;
   text << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot read settings file " + path;
+    return std::nullopt;
+  }
   boost::system::error_code ec;
   boost::json::value v = boost::json::parse(text.str(), ec);
   if (ec) {
@@ -193,6 +203,10 @@ std::optional<boost::json::object> readSettingsFile(const std::string& path, con
     }
   }
   return std::move(v.get_object());
+}
+
+std::string badSecretMessage(std::string_view name, const std::string& source, const std::string& why) {
+  return "bad setting \"" + std::string(name) + "\" (" + source + "): " + why + " (the value is not shown)";
 }
 
 std::string badValueMessage(std::string_view name, const std::string& source, const boost::json::value& value,

@@ -14,6 +14,7 @@
 #include "common/json/JsonRecord.hpp"
 #include "common/settings/detail/CommandLine.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,9 @@ struct SettingInfo {
   std::string_view name;  // field name
   std::string_view flag;  // "--port"; empty for the default kebab-case flag
   std::string_view help;
-  bool fileOnly = false;  // a secret: read from the settings file only, never a flag (flags show in ps)
+  // A secret: read from the settings file only, never a flag (flags show in ps); it must be
+  // given as text (a number is refused), and no message shows its value.
+  bool secret = false;
 };
 
 // What loading produced: settings to run with, or an exit code and text to print
@@ -74,7 +77,7 @@ template <class T>
     if (const SettingInfo* info = detail::findSettingInfo<T>(member.name)) {
       if (!info->flag.empty()) described.flag = std::string(info->flag);
       described.help = std::string(info->help);
-      described.fileOnly = info->fileOnly;
+      described.secret = info->secret;
     }
     fields.push_back(std::move(described));
   });
@@ -99,10 +102,15 @@ template <class T>
     auto it = merged.find(member.name);
     if (it == merged.end()) return;
     using Field = std::remove_cvref_t<decltype(settings.*member.pointer)>;
+    const bool secret = std::any_of(fields.begin(), fields.end(),
+                                    [&](const detail::FieldSpec& f) { return f.name == member.name && f.secret; });
     std::string why;
-    auto value = json::fromValue<Field>(it->value(), &why);
+    std::optional<Field> value;
+    if (secret && !it->value().is_string()) why = "expected a text";
+    else value = json::fromValue<Field>(it->value(), &why);
     if (!value) {
-      error = detail::badValueMessage(member.name, line.sourceOf(member.name, fields), it->value(), why);
+      error = secret ? detail::badSecretMessage(member.name, line.sourceOf(member.name, fields), why)
+                     : detail::badValueMessage(member.name, line.sourceOf(member.name, fields), it->value(), why);
       return;
     }
     settings.*member.pointer = std::move(*value);

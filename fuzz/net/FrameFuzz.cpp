@@ -1,7 +1,8 @@
 // Fuzzes the receive path of the networking client: stream reassembly of bytes cut at
 // input-chosen points, then the routing of every frame body through the client's packet
 // handlers (packet reads, JSON envelope, listener dispatch), plus the datagram layouts.
-// The receive buffer must never hold more than one frame of the maximum size.
+// The receive buffer must never hold more than one frame of the maximum size, nor hand out
+// a frame above the limit in force (a smaller one until a server's client registers).
 
 #include "net/client/Client.hpp"
 #include "net/client/NetworkChecker.hpp"
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr std::size_t kMaxFrame = 4096;
+constexpr std::size_t kMaxFrameBeforeRegistration = 256;
 
 struct Setup {
   Setup() {
@@ -62,14 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t state = static_cast<std::uint32_t>(data[0]) << 8 | data[1] | 1u;
   const std::span<const std::uint8_t> stream(data + 2, size - 2);
 
-  Corvane::ReceiveBuffer buffer(kMaxFrame);
+  // As on a server, some streams start under the smaller limit of an unregistered
+  // connection and get the full one at an input-chosen point (the registration).
+  const bool registersLater = (state & 2u) != 0;
+  const std::size_t registeredAt = registersLater ? (state >> 4) % (stream.size() + 1) : 0;
+  Corvane::ReceiveBuffer buffer(registersLater ? kMaxFrameBeforeRegistration : kMaxFrame);
   for (std::size_t pos = 0; pos < stream.size();) {
+    if (registersLater && pos >= registeredAt) buffer.setMaxFrameLength(kMaxFrame);
     state ^= state << 13;
     state ^= state >> 17;
     state ^= state << 5;
     const std::size_t n = std::min<std::size_t>(1 + state % 600, stream.size() - pos);
-    const auto result = buffer.append(stream.subspan(pos, n), [](std::span<const std::uint8_t> body) {
-      if (body.size() > kMaxFrame) std::abort();
+    const std::size_t limit = buffer.maxFrameLength();
+    const auto result = buffer.append(stream.subspan(pos, n), [limit](std::span<const std::uint8_t> body) {
+      if (body.size() > limit) std::abort();
       route(body);
     });
     if (buffer.bufferedBytes() > kMaxFrame + 4 || buffer.bufferCapacity() > 2 * (kMaxFrame + 4) + 600) std::abort();

@@ -101,6 +101,7 @@ void ClientInstance::GhostCheck(bool probe) {
 void ClientInstance::Disconnect() {
   if (disposed) return;
   ConnectedProtocols.clear();
+  ServerSockets::settlePending(*this);
   const std::string registered = ServerId.substr(0, ServerId.find('_'));
   ServerSockets::RemoveSocket(registered, this);
   tcp->Disconnect();

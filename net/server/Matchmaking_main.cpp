@@ -53,8 +53,8 @@ using detail::guarded;
 using State = detail::MatchmakingState;
 State& state() { return detail::matchmakingState(); }
 
-const std::vector<std::string> kMasterTypes = {"find_room",   "player_joined", "destroy_room",
-                                               "room_status", "leave_room",    "server_info"};
+const std::vector<std::string> kMasterTypes = {"find_room",  "player_joined", "destroy_room", "room_status",
+                                               "leave_room", "server_info",   "link_refused"};
 const std::vector<std::string> kGameTypes = {"join_room", "leave_room", "server_info"};
 
 tp::engine::Routine removalTimer() {
@@ -112,6 +112,7 @@ void Matchmaking_main::Initialize() {
     table.AddPermanentResponseListener("destroy_room", &Matchmaking_main::OnRoomDestroy);
     table.AddPermanentResponseListener("room_status", &Matchmaking_main::onRoomClose);
     table.AddPermanentResponseListener("server_info", &Matchmaking_main::onServerInfoRecieved);
+    table.AddPermanentResponseListener("link_refused", &Matchmaking_main::onLinkRefused);
   } else {
     table.AddPermanentResponseListener("join_room", &Matchmaking_main::onJoinOrCreateRoom);
     table.AddPermanentResponseListener("server_info", &Matchmaking_main::onSendServerInfo);

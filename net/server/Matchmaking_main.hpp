@@ -41,6 +41,9 @@ class Matchmaking_main {
   static void setWallClock(std::function<std::time_t()> clock);
   // The configured game servers (master).
   static void setGameServers(std::vector<GameServerInfo> servers);
+  // How many new rooms one player may open in a minute (master, 10 by default); past it his
+  // "find_room" gets "room_failed".
+  static void setMaxRoomsPerPlayerPerMinute(int rooms);
 
   // Listeners.
   static void OnFindRoom(const std::string& rawJson);
@@ -53,6 +56,9 @@ class Matchmaking_main {
   // Game server; taken only from the master's link, as join_room.
   static void onSendServerInfo(const std::string& rawJson);
   static void onServerInfoRecieved(const std::string& rawJson);
+  // Master; from a game server link only: the game server did not take this master's link
+  // (their secrets differ), so the player's seat is undone and he gets "room_failed".
+  static void onLinkRefused(const std::string& rawJson);
 
   // Tells the master that a player left a room (game server).
   static void OnLeaveRoom(const std::string& RoomID, const std::string& PlayerID);
@@ -65,6 +71,8 @@ class Matchmaking_main {
   // Starts the destruction countdown of a room below its minimum.
   static void StartDestroyCountdown(const std::shared_ptr<RoomInfo>& room);
 
+  // "<n>R<date and time>-<tag>": n counts from 101 and is never reused while the process
+  // runs; the tag is random, chosen once a process, so the ids of two runs never meet.
   [[nodiscard]] static std::string GenerateRoomID();
   [[nodiscard]] static std::vector<Room*> GetAllActiveRooms();
   static void SendDataTo(const std::string& playerId, const std::string& data);

@@ -1,5 +1,7 @@
 #include "net/server/Matchmaking_main.hpp"
 
+#include "net/server/ClientInstance.hpp"
+#include "net/server/LinkRefused.hpp"
 #include "net/server/Room.hpp"
 #include "net/server/RoomData.hpp"
 #include "net/server/RoomInfo.hpp"
@@ -26,17 +28,32 @@ State& state() { return detail::matchmakingState(); }
 // presented the link secret); anything else is logged and dropped.
 bool fromMasterLink(const char* type) {
   if (ServerSockets::currentSenderIsMasterLink()) return true;
-  NetLog::Error(
-      std::string("Dropped ") + type + " from " +
-      (ServerSockets::currentSender().empty() ? std::string("an unregistered slot") : ServerSockets::currentSender()) +
-      ": not a master server link");
+  const std::string& sender = ServerSockets::currentSender();
+  const auto instance = ServerSockets::GetPlayerSocket(sender);
+  const bool triedSecret = instance && instance->presentedSecret;
+  NetLog::Error(std::string("Dropped ") + type + " from " +
+                (sender.empty() ? std::string("an unregistered slot") : sender) +
+                (triedSecret ? ": the link secret it presented is not this server's linkSecret (the master server's "
+                               "and this game server's secrets differ)"
+                             : ": not a master server link"));
   return false;
+}
+
+// Tells the sender of a refused "join_room" which player and room were not placed.
+void answerLinkRefused(const std::string& rawJson) {
+  const std::string& sender = ServerSockets::currentSender();
+  if (sender.empty()) return;
+  const auto data = ServerExtensions::FromJson<RoomData>(rawJson);
+  LinkRefused refused;
+  refused.ConnectionId = ServerExtensions::FromJson<FindRoom>(data.playerData).ConnectionId;
+  refused.roomId = ServerExtensions::FromJson<RoomInfoRecord>(data.roomInfo).roomId;
+  ServerSockets::SendDataTo(sender, tp::json::toJson(refused), ConnectionProtocols::TCP);
 }
 
 }  // namespace
 
 void Matchmaking_main::onJoinOrCreateRoom(const std::string& rawJson) {
-  if (!fromMasterLink("join_room")) return;
+  if (!fromMasterLink("join_room")) return answerLinkRefused(rawJson);
   State& s = state();
   auto data = ServerExtensions::FromJson<RoomData>(rawJson);
   const auto record = ServerExtensions::FromJson<RoomInfoRecord>(data.roomInfo);

@@ -1,6 +1,7 @@
 #include "net/server/Matchmaking_main.hpp"
 
 #include "net/server/GameServersManager.hpp"
+#include "net/server/LinkRefused.hpp"
 #include "net/server/RoomData.hpp"
 #include "net/server/RoomInfo.hpp"
 #include "net/server/RoomStatus.hpp"
@@ -9,11 +10,15 @@
 #include "net/server/detail/DateText.hpp"
 #include "net/server/detail/MatchmakingState.hpp"
 #include "net/shared/FindRoom.hpp"
+#include "net/shared/RoomFailed.hpp"
 #include "net/shared/RoomSuccess.hpp"
 #include "net/shared/ServerExtensions.hpp"
 #include "net/shared/ServerPackets.hpp"
 
+#include <openssl/rand.h>
+
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 // The master role: the room catalogue, "find_room" answered by placing the player in an
@@ -36,6 +41,40 @@ void sendToGameServer(const RoomInfo& room, const std::string& json) {
   Packet packet(static_cast<std::int32_t>(ServerPackets::corvane));
   packet.Write(json);
   GameServersManager::SendData(ConnectionProtocols::TCP, packet, room.ServerIP + ":" + std::to_string(room.ServerPort));
+}
+
+// 12 hexadecimal digits from the system's random source.
+std::string randomTag() {
+  std::array<unsigned char, 6> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) throw std::runtime_error("no random bytes");
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string tag;
+  for (unsigned char b : bytes) {
+    tag += kHex[b >> 4];
+    tag += kHex[b & 15];
+  }
+  return tag;
+}
+
+// Tells the player why his "find_room" gets no room.
+void answerRoomFailed(const std::string& player, const std::string& reason,
+                      const std::map<std::string, std::string>& parameters) {
+  RoomFailed failed;
+  failed.ConnectionId = player;
+  failed.reason = reason;
+  failed.parameters = parameters;
+  Matchmaking_main::SendDataTo(player, tp::json::toJson(failed));
+}
+
+// Whether the player may open one more room now; counts it when he may.
+bool mayCreateRoom(const std::string& player) {
+  State& s = state();
+  const double now = ServerSockets::now();
+  auto& times = s.roomsCreatedBy[player];
+  while (!times.empty() && times.front() <= now - 60.0) times.pop_front();
+  if (static_cast<int>(times.size()) >= s.maxRoomsPerPlayerPerMinute) return false;
+  times.push_back(now);
+  return true;
 }
 
 bool sameParameters(const std::map<std::string, std::string>& room, const std::map<std::string, std::string>& request) {
@@ -63,7 +102,19 @@ void Matchmaking_main::OnFindRoom(const std::string& rawJson) {
   }
   if (!chosen) {
     const auto server = GetBestServerInfo();
-    if (!server) throw std::runtime_error("no game server is configured: room for " + player + " cannot be placed");
+    if (!server) {
+      NetLog::Error("No game server takes players: the room for " + player + " cannot be placed");
+      answerRoomFailed(player, "no game server is available", request.parameters);
+      return;
+    }
+    if (!mayCreateRoom(player)) {
+      ServerSockets::noteRefused("a new room for " + player + ": more than " +
+                                 std::to_string(s.maxRoomsPerPlayerPerMinute) + " in a minute");
+      answerRoomFailed(player,
+                       "too many new rooms: at most " + std::to_string(s.maxRoomsPerPlayerPerMinute) + " a minute",
+                       request.parameters);
+      return;
+    }
     RoomInfoFields fields;
     fields.roomId = GenerateRoomID();
     fields.maxPlayers = request.maxPlayers;
@@ -114,22 +165,15 @@ void Matchmaking_main::onRoomClose(const std::string& rawJson) {
   if (auto room = GetRoomInfo(status.roomId)) room->isOpen = status.isRoomOpen;
 }
 
+void Matchmaking_main::setMaxRoomsPerPlayerPerMinute(int rooms) { state().maxRoomsPerPlayerPerMinute = rooms; }
+
 std::string Matchmaking_main::GenerateRoomID() {
   State& s = state();
-  auto candidate = [&](int counter) {
-    std::string date = detail::generalDateText(s.wallClock ? s.wallClock() : std::time(nullptr));
-    std::erase_if(date, [](char c) { return c == '/' || c == ':' || c == ' ' || c == '-'; });
-    return std::to_string(counter) + "R" + date;
-  };
-  int counter = 101;
-  std::string id = candidate(counter);
-  while (std::find(s.GeneratedIDsList.begin(), s.GeneratedIDsList.end(), id) != s.GeneratedIDsList.end()) {
-    id = candidate(++counter);
-  }
-  s.GeneratedIDsList.push_back(id);
-  if (s.GeneratedIDsList.size() > 200)
-    s.GeneratedIDsList.erase(s.GeneratedIDsList.begin(), s.GeneratedIDsList.begin() + 100);
-  return id;
+  if (s.roomIdTag.empty()) s.roomIdTag = randomTag();
+  std::string date = detail::generalDateText(s.wallClock ? s.wallClock() : std::time(nullptr));
+  std::erase_if(date, [](char c) { return c == '/' || c == ':' || c == ' ' || c == '-'; });
+  // The number alone keeps the ids of one run apart, the tag those of two runs.
+  return std::to_string(s.roomCounter++) + "R" + date + "-" + s.roomIdTag;
 }
 
 void Matchmaking_main::RequestGameServerInfo(bool listRooms) {
@@ -189,6 +233,21 @@ void Matchmaking_main::onServerInfoRecieved(const std::string& rawJson) {
       sendToGameServer(*room, tp::json::toJson(data));
     }
   }
+}
+
+void Matchmaking_main::onLinkRefused(const std::string& rawJson) {
+  if (fromPlayerSocket()) return;
+  const auto refused = ServerExtensions::FromJson<LinkRefused>(rawJson);
+  auto room = GetRoomInfo(refused.roomId);
+  if (!room) return;
+  const std::string& player = refused.ConnectionId;
+  NetLog::Error("Game server " + room->ServerIP + ":" + std::to_string(room->ServerPort) +
+                " refused this master's link: the two servers' linkSecret differ (room " + room->roomId + " for " +
+                player + " not placed)");
+  std::erase(room->joinedPlayers, player);
+  RemoveFromActivePlayers(player, room->roomId);
+  if (room->joinedPlayers.empty()) RemoveRoom(room->roomId);
+  answerRoomFailed(player, "the game server did not accept this master server", room->parameters);
 }
 
 std::optional<GameServerInfo> Matchmaking_main::GetBestServerInfo() {

@@ -53,6 +53,7 @@ void ServerHandle::WelcomeReceived(std::int32_t fromClient, Packet& _packet) {
   NetLog::Log("CLinet msg:: " + userId);
   if (auto instance = ServerSockets::client(fromClient)) {
     instance->isMasterLink = cut != std::string::npos && ServerSockets::isLinkSecret(text.substr(cut + 1));
+    instance->presentedSecret = cut != std::string::npos && !instance->isMasterLink;
   }
   ServerSockets::OnSocketADDED(fromClient, userId, ConnectionProtocols::TCP);
   if (fromClient != clientIdCheck) {

@@ -19,7 +19,15 @@ struct ServerOptions {
   std::string bindAddress = "0.0.0.0";          // tests use 127.0.0.1
   int workerThreads = 2;                        // socket worker threads
   std::size_t maxSendQueueBytes = 1024 * 1024;  // a client whose unsent frames pass this is dropped
-  bool traceMessages = false;                   // a log line for every received message
+  // Connections that have not registered yet: at most this many at once (and the slots in
+  // use at most the slot count plus this), this many from one address, each closed when it
+  // has not registered this many seconds after its accept, and none sending a frame longer
+  // than maxFrameBeforeRegistration.
+  std::size_t maxPendingConnections = 256;
+  std::size_t maxPendingPerAddress = 32;
+  double registerTimeoutSeconds = 10.0;
+  std::size_t maxFrameBeforeRegistration = 4096;
+  bool traceMessages = false;  // a log line for every received message
   // The secret of master-server links: a master server presents it after "_" in its
   // handshake text on every game server; a game server takes "join_room" and
   // "server_info" only from a connection that presented it (empty: from none).

@@ -8,6 +8,7 @@
 #include "net/server/ServerSend.hpp"
 #include "net/server/WebTcpClientInstance.hpp"
 #include "net/server/detail/DatagramSocket.hpp"
+#include "net/server/detail/PendingConnections.hpp"
 #include "net/server/detail/RefusalLog.hpp"
 #include "net/server/detail/ServerWorkers.hpp"
 #include "net/server/detail/TcpAcceptor.hpp"
@@ -60,6 +61,7 @@ struct State {
   std::unique_ptr<detail::TcpAcceptor> tcpListener;
   std::shared_ptr<detail::DatagramSocket> udpListener;
   detail::RefusalLog refusals;
+  detail::PendingConnections pending;
 };
 
 State& state() {
@@ -89,8 +91,20 @@ std::string randomUdpKey() {
 
 tp::engine::Routine refusalSummaries() {
   for (;;) {
-    co_await tp::engine::realtime(detail::RefusalLog::kInterval);
+    co_await tp::engine::realtime(1.0);  // the summary goes out within a second of its interval's end
     state().refusals.flush(ServerSockets::now());
+  }
+}
+
+// Closes each connection that has not registered in time, once a second.
+tp::engine::Routine registrationDeadlines() {
+  for (;;) {
+    co_await tp::engine::realtime(1.0);
+    for (const auto& instance : state().pending.expired(ServerSockets::now())) {
+      ServerSockets::noteRefused("a connection from " + instance->IP + " that did not register within " +
+                                 std::to_string(static_cast<int>(state().pending.limits().registerTimeout)) + " s");
+      instance->Disconnect();
+    }
   }
 }
 
@@ -138,6 +152,7 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
   auto limits = std::make_shared<detail::ChannelLimits>();
   limits->maxFrameLength = SharedVariables::maxFrameLength();
   limits->maxSendQueueBytes = options.maxSendQueueBytes;
+  limits->maxFrameBeforeRegistration = options.maxFrameBeforeRegistration;
   limits->readBufferSize = ClientInstance::dataBufferSize;
   s.workers = std::make_unique<detail::ServerWorkers>(options.workerThreads);
   auto& context = s.workers->context();
@@ -190,7 +205,10 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
   }
   s.pingDue = 0;
   s.refusals = detail::RefusalLog{};
+  s.pending = detail::PendingConnections(detail::PendingLimits{
+      options.maxPendingConnections, options.maxPendingPerAddress, options.registerTimeoutSeconds});
   s.routines->StartCoroutine(refusalSummaries());
+  s.routines->StartCoroutine(registrationDeadlines());
   s.isServerRunning = true;
   NetLog::Log("Server started on port" + std::to_string(s.Port));
   Server::onServerStarted.invoke();
@@ -218,6 +236,7 @@ void ServerSockets::CloseServer() {
   }
   clients.clear();
   s.ClientSocketsDict.clear();
+  s.pending = detail::PendingConnections{};
   WebTcpClientInstance::StopWebSocketServer();
   s.routines.reset();
   s.tcpListener.reset();
@@ -340,6 +359,8 @@ std::string ServerSockets::generatedConnectionId() {
 void ServerSockets::registerSlot(const std::shared_ptr<ClientInstance>& instance, const std::string& ID,
                                  ConnectionProtocols Protocol) {
   state().ClientSocketsDict[ID] = instance;
+  state().pending.settle(*instance);
+  if (instance->tcp->socket) instance->tcp->socket->registered();
   instance->AddProtocol(Protocol);
   if (ID.empty()) return;
   if (Protocol == ConnectionProtocols::TCP && !instance->isMasterLink) instance->udpKey = randomUdpKey();
@@ -461,6 +482,7 @@ void ServerSockets::acceptStream(const std::shared_ptr<detail::FrameChannel>& ch
     return;
   }
   NetLog::Log("Incoming TCP connection from " + channel->remoteEndPoint());
+  if (!admit(*channel)) return;
   const bool scanned = ScanIfDue();
   const std::int32_t slot = findSlot(scanned);
   if (s.options.traceMessages) NetLog::Log("Checking slot  " + std::to_string(slot));
@@ -468,7 +490,27 @@ void ServerSockets::acceptStream(const std::shared_ptr<detail::FrameChannel>& ch
   setClient(slot, instance);
   instance->tcp->Connect(channel, false);
   instance->IP = channel->remoteEndPoint();
+  awaitRegistration(instance);
 }
+
+void ServerSockets::awaitRegistration(const std::shared_ptr<ClientInstance>& instance) {
+  state().pending.add(instance, instance->IP, now());
+}
+
+bool ServerSockets::admit(detail::FrameChannel& channel) {
+  State& s = state();
+  std::optional<std::string> refusal = s.pending.refusal(channel.remoteEndPoint());
+  const std::size_t inUse = s.ClientSocketsDict.size() + s.pending.size();
+  if (!refusal && inUse >= static_cast<std::size_t>(std::max(0, s.MaxPlayers)) + s.pending.limits().maxPending)
+    refusal =
+        "all " + std::to_string(inUse) + " connections of " + std::to_string(s.MaxPlayers) + " players are in use";
+  if (!refusal) return true;
+  channel.close();
+  noteRefused("a connection from " + channel.remoteEndPoint() + ": " + *refusal);
+  return false;
+}
+
+void ServerSockets::settlePending(const ClientInstance& instance) { state().pending.settle(instance); }
 
 void ServerSockets::onDatagram(const std::string& source, std::vector<std::uint8_t>& datagram) {
   State& s = state();

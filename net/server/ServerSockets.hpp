@@ -74,6 +74,8 @@ class ServerSockets {
   // Counts one refusal of outside input (a connection past a cap, a hello without its key...)
   // in the rate-limited refusal line; `what` names it for the operator.
   static void noteRefused(const std::string& what);
+  // The slot registered or went: it no longer counts against the caps on unregistered ones.
+  static void settlePending(const ClientInstance& instance);
   [[nodiscard]] static std::uint64_t refusedCount();
   // Whether a frame of one of this server's own client slots is being handled right now.
   [[nodiscard]] static bool isHandlingFrame();
@@ -109,6 +111,11 @@ class ServerSockets {
  private:
   friend class WebTcpClientInstance;
   static void acceptStream(const std::shared_ptr<detail::FrameChannel>& channel);
+  // Whether a new connection may wait for its registration (the caps on unregistered
+  // connections and on slots in use); a refused one is closed and counted.
+  static bool admit(detail::FrameChannel& channel);
+  // The new slot counts as unregistered until it registers, for the registration time limit.
+  static void awaitRegistration(const std::shared_ptr<ClientInstance>& instance);
   static void onDatagram(const std::string& source, std::vector<std::uint8_t>& datagram);
   static std::int32_t findSlot(bool scanned);
   static void setClient(std::int32_t slot, std::shared_ptr<ClientInstance> instance);

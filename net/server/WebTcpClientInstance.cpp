@@ -54,6 +54,7 @@ void WebTcpClientInstance::onOpened(const std::string& sessionId,
     session->close();
     return;
   }
+  if (!ServerSockets::admit(*session)) return;
   ServerSockets::ScanIfDue();
   const std::int32_t slot = ServerSockets::GetEmptySocketSlotIndex();
   auto instance = std::make_shared<ClientInstance>(slot);
@@ -62,6 +63,7 @@ void WebTcpClientInstance::onOpened(const std::string& sessionId,
   ServerSockets::setClient(slot, instance);
   AddClient(sessionId, WebSocketNode{"", slot, instance, session});
   instance->tcp->Connect(session, true);
+  ServerSockets::awaitRegistration(instance);
 }
 
 void WebTcpClientInstance::AddClient(const std::string& sessionId, WebSocketNode client) {

@@ -10,6 +10,8 @@ namespace Corvane {
 
 namespace {
 
+constexpr std::size_t kKeptEntries = 65536;  // list capacity kept between batches, at most
+
 struct Entry {
   std::function<void()> action;
   std::weak_ptr<FrameReceiver> receiver;
@@ -79,8 +81,10 @@ void ThreadManager::UpdateMain() {
       NetLog::Error(std::string("Error :: ") + e.what());
     }
   }
-  // Keep the entries' capacity for the next batch but let go of the bodies and actions.
+  // Keep the entries' capacity for the next batch but let go of the bodies and actions; a
+  // list a burst made huge is let go of too, so the memory returns when the load goes.
   q.executeCopiedOnMainThread.clear();
+  if (q.executeCopiedOnMainThread.capacity() > kKeptEntries) std::vector<Entry>().swap(q.executeCopiedOnMainThread);
 }
 
 bool ThreadManager::WaitForWork(std::chrono::milliseconds timeout) {

@@ -143,6 +143,35 @@ TEST_F(SettingsFileTest, FileErrorsNameTheKey) {
 
   out = run({"--config", "/nonexistent/settings.json"});
   EXPECT_EQ(out.message, "cannot read settings file /nonexistent/settings.json");
+
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  out = run({"--config", folder.c_str()});
+  EXPECT_EQ(out.exitCode, 2);
+  EXPECT_EQ(out.message, "cannot read settings file " + folder + ": it is a directory");
+}
+
+struct SecretSettings {
+  std::string apiKey;
+  static constexpr tp::settings::SettingInfo settingInfo[] = {{"apiKey", "", "the key", true}};
+};
+BOOST_DESCRIBE_STRUCT(SecretSettings, (), (apiKey))
+
+TEST_F(SettingsFileTest, ASecretMustBeTextAndNoMessageShowsIt) {
+  auto load = [](const std::string& path) {
+    const char* args[] = {"server", "--config", path.c_str()};
+    return tp::settings::load<SecretSettings>("server", "test", 3, args);
+  };
+  for (const std::string& value : {std::string("123456789012345678"), std::string(R"(["hunter2-secret-value"])"),
+                                   std::string(R"({"k":"hunter2-secret-value"})")}) {
+    const auto out = load(write(R"({"apiKey": )" + value + "}"));
+    EXPECT_EQ(out.exitCode, 2) << value;
+    EXPECT_EQ(out.message, "bad setting \"apiKey\" (the settings file " + path_.string() +
+                               "): expected a text (the value is not shown)")
+        << value;
+  }
+  const auto good = load(write(R"({"apiKey": "hunter2-secret-value"})"));
+  ASSERT_TRUE(good.settings) << good.message;
+  EXPECT_EQ(good.settings->apiKey, "hunter2-secret-value");
 }
 
 }  // namespace

@@ -297,6 +297,8 @@ INSTANTIATE_TEST_SUITE_P(Transports, MatchmakingE2eTest, ::testing::Values(Mode:
 
 TEST(ServerProgramsE2e, ABadSettingStopsStartUpWithOneLineNamingIt) {
   const fs::path log = fs::temp_directory_path() / ("tp-e2e-bad-" + std::to_string(::getpid()) + ".log");
+  const fs::path shortSecret = fs::temp_directory_path() / ("tp-e2e-short-" + std::to_string(::getpid()) + ".json");
+  std::ofstream(shortSecret) << R"({"linkSecret": "short"})";
   struct Case {
     const char* program;
     std::vector<std::string> args;
@@ -308,7 +310,7 @@ TEST(ServerProgramsE2e, ABadSettingStopsStartUpWithOneLineNamingIt) {
       {TP_MASTER_SERVER, {"--game-server", "nohost"}, "gameServers"},
       {TP_MASTER_SERVER, {"--id-prefix", "a_b"}, "idPrefix"},
       {TP_GAME_SERVER, {}, "linkSecret"},
-      {TP_MASTER_SERVER, {"--link-secret", "short"}, "linkSecret"},
+      {TP_MASTER_SERVER, {"--config", shortSecret.string()}, "linkSecret"},
   };
   for (const Case& c : cases) {
     ChildProcess program(c.program, c.args, log.string());
@@ -318,6 +320,7 @@ TEST(ServerProgramsE2e, ABadSettingStopsStartUpWithOneLineNamingIt) {
     EXPECT_THAT(text, HasSubstr(c.named));
   }
   fs::remove(log);
+  fs::remove(shortSecret);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct FieldSpec {
   std::string defaultJson;  // the default, as JSON text, for --help
   bool isList = false;      // repeatable flag
   ValueKind kind = ValueKind::Text;
-  bool fileOnly = false;  // no flag: the settings file only
+  bool secret = false;  // settings file only, text only, never shown in a message
 };
 
 template <class T>
@@ -60,5 +60,7 @@ std::optional<boost::json::object> readSettingsFile(const std::string& path, con
 
 std::string badValueMessage(std::string_view name, const std::string& source, const boost::json::value& value,
                             const std::string& why);
+// The same for a secret setting: names it and says why, never shows the value.
+std::string badSecretMessage(std::string_view name, const std::string& source, const std::string& why);
 
 }  // namespace tp::settings::detail

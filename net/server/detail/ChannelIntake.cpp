@@ -13,8 +13,9 @@ std::optional<std::string> ChannelIntake::take(std::span<const std::uint8_t> chu
   });
   if (queued && limits_->wake) limits_->wake();
   if (result != ReceiveBuffer::Result::FrameTooLarge) return std::nullopt;
+  const bool early = frames_.maxFrameLength() < limits_->maxFrameLength;
   return "frame length " + std::to_string(frames_.refusedLength()) + " above the maximum of " +
-         std::to_string(limits_->maxFrameLength);
+         std::to_string(frames_.maxFrameLength()) + (early ? " before registration" : "");
 }
 
 }  // namespace Corvane::detail

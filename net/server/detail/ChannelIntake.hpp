@@ -10,6 +10,7 @@
 #include "net/shared/ReceiveBuffer.hpp"
 
 #include <cstdint>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,7 +21,11 @@ namespace Corvane::detail {
 class ChannelIntake {
  public:
   explicit ChannelIntake(std::shared_ptr<const ChannelLimits> limits)
-      : limits_(std::move(limits)), frames_(limits_->maxFrameLength) {}
+      : limits_(std::move(limits)), frames_(std::min(limits_->maxFrameLength, limits_->maxFrameBeforeRegistration)) {}
+
+  // The client registered: frames up to the full maximum are taken from now on.
+  void registered() { frames_.setMaxFrameLength(limits_->maxFrameLength); }
+  [[nodiscard]] std::size_t maxFrameLength() const { return frames_.maxFrameLength(); }
 
   // Queues every complete frame of the chunk for `owner`, tagged `tag`, in order; returns
   // the reason to close with when a length above the maximum arrives.

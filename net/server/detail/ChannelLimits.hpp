@@ -8,10 +8,11 @@
 namespace Corvane::detail {
 
 struct ChannelLimits {
-  std::size_t maxFrameLength = 1024 * 1024;     // longer length fields end the channel
-  std::size_t maxSendQueueBytes = 1024 * 1024;  // a peer that stops reading is dropped past this
-  std::size_t readBufferSize = 8192;            // bytes read at a time
-  std::function<void()> wake;                   // called from a worker after frames were queued
+  std::size_t maxFrameLength = 1024 * 1024;       // longer length fields end the channel
+  std::size_t maxFrameBeforeRegistration = 4096;  // the same until the client registered
+  std::size_t maxSendQueueBytes = 1024 * 1024;    // a peer that stops reading is dropped past this
+  std::size_t readBufferSize = 8192;              // bytes read at a time
+  std::function<void()> wake;                     // called from a worker after frames were queued
 };
 
 }  // namespace Corvane::detail

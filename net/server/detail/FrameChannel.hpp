@@ -24,6 +24,9 @@ class FrameChannel {
   virtual void start(std::weak_ptr<ChannelOwner> owner, std::uint64_t tag) = 0;
   // Queues one frame. A queue above the channel's limit closes the channel instead.
   virtual void send(SharedFrame frame) = 0;
+  // The client registered: frames up to the full maximum are taken from now on (before,
+  // the smaller limit for unregistered connections applies).
+  virtual void registered() = 0;
   // Closes the channel; the owner hears nothing more from it.
   virtual void close() = 0;
   // "address:port" of the peer.

@@ -16,7 +16,9 @@
 
 #include "engine/core/RoutineOwner.hpp"
 
+#include <cstdint>
 #include <ctime>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <map>
@@ -35,7 +37,10 @@ struct MatchmakingState {
   std::unordered_map<std::string, ActivePlayerRooms> ActivePlayers;
   bool isMasterServer = false;
   std::shared_ptr<IRoomController> roomController;
-  std::vector<std::string> GeneratedIDsList;
+  std::uint64_t roomCounter = 101;  // the next room id's number: never reused while the process runs
+  std::string roomIdTag;            // random, chosen once a process: ids of two runs never meet
+  std::unordered_map<std::string, std::deque<double>> roomsCreatedBy;  // player -> when (engine s)
+  int maxRoomsPerPlayerPerMinute = 10;
   std::vector<RemovePlayerData> removePlayerDatas;
   std::set<std::string> countdowns;                         // rooms whose destruction countdown runs
   std::set<std::pair<std::string, std::string>> restoring;  // (room, player) joins re-sent to a restarted game server

@@ -149,6 +149,10 @@ class TcpChannel final : public FrameChannel,
     }
   }
 
+  void registered() override {
+    asio::post(socket_.get_executor(), [self = shared_from_this()] { self->intake_.registered(); });
+  }
+
   void close() override {
     asio::post(socket_.get_executor(), [self = shared_from_this()] { self->shutdown(); });
   }

@@ -77,6 +77,13 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
     });
   }
 
+  void registered() override {
+    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+      self->intake_.registered();
+      self->ws_.read_message_max(self->limits_->maxFrameLength + 4);
+    });
+  }
+
   void close() override {
     asio::post(ws_.get_executor(), [self = shared_from_this()] { self->shutdown(); });
   }
@@ -92,7 +99,7 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
     parser_.reset();
     if (!websocket::is_upgrade(request) || request.target() != kPath) return shutdown();
     ws_.binary(true);
-    ws_.read_message_max(limits_->maxFrameLength + 4);
+    ws_.read_message_max(intake_.maxFrameLength() + 4);
     ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws_.async_accept(request, [self = shared_from_this()](const beast::error_code& e) { self->onAccept(e); });
   }

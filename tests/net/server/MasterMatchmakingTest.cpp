@@ -9,10 +9,13 @@
 #include "net/server/Matchmaking_main.hpp"
 #include "net/server/RoomData.hpp"
 #include "net/server/RoomInfo.hpp"
+#include "net/server/ServerSockets.hpp"
 #include "net/shared/FindRoom.hpp"
 #include "net/shared/RoomSuccess.hpp"
 
 #include <gmock/gmock.h>
+
+#include <set>
 
 namespace Corvane::test {
 namespace {
@@ -174,10 +177,50 @@ TEST_F(MasterMatchmakingTest, AFindRoomWithoutAnIdSeatsTheRegisteredSender) {
   EXPECT_EQ(Matchmaking_main::ActivePlayer(""), nullptr);
 }
 
-TEST_F(MasterMatchmakingTest, RoomIdsOfOneSecondDifferInTheirCounter) {
+TEST_F(MasterMatchmakingTest, RoomIdsNeverRepeatInARunNorAcrossRuns) {
   Matchmaking_main::setWallClock(fixedTime);
-  EXPECT_EQ(Matchmaking_main::GenerateRoomID(), "101R12172026234512");
-  EXPECT_EQ(Matchmaking_main::GenerateRoomID(), "102R12172026234512");
+  const std::string first = Matchmaking_main::GenerateRoomID();
+  EXPECT_THAT(first, ::testing::MatchesRegex("101R12172026234512-[0-9a-f]{12}"));
+  EXPECT_EQ(Matchmaking_main::GenerateRoomID(), "102R12172026234512" + first.substr(first.find('-')));
+  std::set<std::string> ids{first};
+  for (int i = 0; i < 2000; ++i) ids.insert(Matchmaking_main::GenerateRoomID());
+  EXPECT_EQ(ids.size(), 2001u) << "one second, 2001 rooms, 2001 ids";
+
+  Matchmaking_main::reset();  // a restart in the same second
+  Matchmaking_main::setWallClock(fixedTime);
+  EXPECT_EQ(ids.count(Matchmaking_main::GenerateRoomID()), 0u);
+}
+
+TEST_F(MasterMatchmakingTest, APlayerOpeningTooManyRoomsInAMinuteGetsRoomFailed) {
+  Matchmaking_main::setMaxRoomsPerPlayerPerMinute(3);
+  auto a = player("a");
+  for (int i = 0; i < 3; ++i) EXPECT_NE(findRoom(*a, "a", {{"table", std::to_string(i)}}), "not seated");
+  FindRoom request;
+  request.ConnectionId = "a";
+  request.maxPlayers = 6;
+  request.parameters = {{"table", "3"}};
+  Packet packet(4);
+  packet.Write(tp::json::toJson(request));
+  a->send(packet);
+  const auto failed = waitForLayerMessage(*a, R"("type":"room_failed")");
+  ASSERT_TRUE(failed);
+  EXPECT_THAT(*failed, HasSubstr(R"("reason":"too many new rooms: at most 3 a minute","parameters":{"table":"3"})"));
+  EXPECT_EQ(Matchmaking_main::roomCount(), 3u);
+  EXPECT_EQ(ServerSockets::refusedCount(), 1u);
+
+  advance(61);  // a minute later he may again
+  EXPECT_NE(findRoom(*a, "a", {{"table", "4"}}), "not seated");
+}
+
+TEST_F(MasterMatchmakingTest, WithoutAGameServerFindRoomGetsRoomFailedNotSilence) {
+  Matchmaking_main::setGameServers({});
+  auto a = player("a");
+  Packet packet(4);
+  packet.Write(R"({"type":"find_room","ConnectionId":"a","maxPlayers":6,"parameters":{"game":"points"}})");
+  a->send(packet);
+  const auto failed = waitForLayerMessage(*a, R"("type":"room_failed")");
+  ASSERT_TRUE(failed);
+  EXPECT_THAT(*failed, HasSubstr(R"("reason":"no game server is available")"));
 }
 
 TEST_F(MasterMatchmakingTest, AGameServerNearItsMaximumIsSkipped) {
@@ -226,14 +269,6 @@ TEST_F(MasterMatchmakingTest, UpdatingTheLinksKeepsListedOnesAndLinksAReaddedAdd
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->LinkSecret, kLinkSecret);
   EXPECT_EQ(GameServersManager::ServerIDs().size(), 3u) << "a fresh id for the new link";
-}
-
-TEST(MasterWithoutGameServers, AFindRoomCannotBePlacedAndGetsNoAnswer) {
-  Matchmaking_main::setMasterServer(true);
-  EXPECT_THROW(Matchmaking_main::OnFindRoom(R"({"type":"find_room","ConnectionId":"a","maxPlayers":6})"),
-               std::runtime_error);
-  EXPECT_EQ(Matchmaking_main::roomCount(), 0u);
-  Matchmaking_main::reset();
 }
 
 }  // namespace

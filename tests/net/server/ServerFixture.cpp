@@ -23,12 +23,21 @@ void ServerFixture::TearDown() {
 void ServerFixture::startServer(int maxPlayers, const std::string& idPrefix, bool udp, std::size_t maxSendQueueBytes) {
   SharedVariables::setManagerSwitches(SharedVariables::isWebSocket(), udp);
   ServerOptions options;
+  options.maxSendQueueBytes = maxSendQueueBytes;
   options.loop = &loop;
   options.bindAddress = "127.0.0.1";
   options.workerThreads = 2;
-  options.maxSendQueueBytes = maxSendQueueBytes;
   options.linkSecret = kLinkSecret;
   Server::Start(maxPlayers, 0, idPrefix, options);
+  ASSERT_GT(ServerSockets::Port(), 0);
+}
+
+void ServerFixture::startServerWith(int maxPlayers, ServerOptions options) {
+  options.loop = &loop;
+  options.bindAddress = "127.0.0.1";
+  options.workerThreads = 2;
+  options.linkSecret = kLinkSecret;
+  Server::Start(maxPlayers, 0, "P", options);
   ASSERT_GT(ServerSockets::Port(), 0);
 }
 

@@ -18,7 +18,16 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class SocketServerTest : public ServerFixture {};
+class SocketServerTest : public ServerFixture {
+ protected:
+  // Whether the server closes the client's connection within the pump's bound.
+  bool closesSoon(FrameTestClient& client) {
+    return pumpUntil([&] {
+      client.poll();
+      return client.closedByPeer();
+    });
+  }
+};
 
 TEST_F(SocketServerTest, NeedIdGetsThePrefixAndTheNextCounterValue) {
   startServer(4, "GS-");
@@ -142,6 +151,74 @@ TEST_F(SocketServerTest, DatagramsFromAnotherAddressAreIgnored) {
   // Both datagrams were sent before the genuine one was heard: the forged one is gone.
   Server::StartListningOnSocket();
   EXPECT_EQ(heard, 1);
+}
+
+TEST_F(SocketServerTest, AConnectionThatDoesNotRegisterInTimeIsClosedAndOneThatDidStays) {
+  ServerOptions options;
+  options.registerTimeoutSeconds = 10;
+  startServerWith(4, options);
+  auto idle = connectTcp();
+  auto player = connectTcp();
+  ASSERT_TRUE(waitFor(*idle, 1));
+  handshake(*player, "u1");
+  advance(9);
+  idle->poll();
+  EXPECT_FALSE(idle->closedByPeer()) << "not yet 10 s";
+  advance(2);
+  EXPECT_TRUE(closesSoon(*idle));
+  EXPECT_EQ(ServerSockets::refusedCount(), 1u);
+  player->poll();
+  EXPECT_FALSE(player->closedByPeer());
+  EXPECT_NE(ServerSockets::GetPlayerSocket("u1"), nullptr);
+}
+
+TEST_F(SocketServerTest, UnregisteredConnectionsAreCappedPerAddressAndBeyondThePlayerSlots) {
+  ServerOptions options;
+  options.maxPendingPerAddress = 2;
+  options.maxPendingConnections = 3;
+  startServerWith(2, options);
+  auto first = connectTcp();
+  auto second = connectTcp();
+  ASSERT_TRUE(pumpUntil([] { return ServerSockets::slotCount() >= 2 && ServerSockets::client(2) != nullptr; }));
+  auto third = connectTcp();
+  EXPECT_TRUE(closesSoon(*third)) << "a third waiting connection from 127.0.0.1";
+  EXPECT_EQ(ServerSockets::refusedCount(), 1u);
+
+  // Registered players no longer count against the address; the slots in use do: 2 player
+  // slots plus 3 waiting at most.
+  handshake(*first, "u1");
+  handshake(*second, "u2");
+  auto third2 = connectTcp();
+  auto fourth = connectTcp();
+  EXPECT_EQ(handshake(*third2, "u3"), "u3");
+  EXPECT_EQ(handshake(*fourth, "u4"), "u4");
+  auto fifth = connectTcp();
+  ASSERT_TRUE(waitFor(*fifth, 1));
+  auto sixth = connectTcp();
+  EXPECT_TRUE(closesSoon(*sixth)) << "2 player slots + 3: every connection is in use";
+  EXPECT_EQ(ServerSockets::refusedCount(), 2u);
+}
+
+TEST_F(SocketServerTest, BeforeRegistrationOnlySmallFramesAreTaken) {
+  ServerOptions options;
+  options.maxFrameBeforeRegistration = 256;
+  startServerWith(4, options);
+  Packet large(2);
+  large.Write(std::string(1000, 'x'));
+  auto early = connectTcp();
+  ASSERT_TRUE(waitFor(*early, 1));
+  early->send(large);
+  EXPECT_TRUE(closesSoon(*early));
+
+  auto player = connectTcp();
+  handshake(*player, "u1");
+  ASSERT_TRUE(pumpUntil([] { return ServerSockets::registeredCount() == 1; }));
+  Packet again(2);
+  again.Write(std::string(1000, 'x'));
+  player->send(again);
+  advance(1);
+  player->poll();
+  EXPECT_FALSE(player->closedByPeer()) << "a registered client may send up to the full maximum";
 }
 
 TEST_F(SocketServerTest, ASilentClientIsRemovedAtTheFirstScanAfterTwoMinutes) {
