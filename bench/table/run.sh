@@ -56,7 +56,7 @@ start_gs() {  # logic extra... ; sets gs_pid gs_port
   rm -f "$work/gs.port"
   taskset -c "$server_core" "$gs" --config "$work/servers.json" --port 0 --port-file "$work/gs.port" \
     --room-logic "$logic" --worker-threads 1 --max-players "$((clients + 100))" --bind-address 127.0.0.1 \
-    --log-level warn "$@" > "$work/gs.log" 2>&1 &
+    --max-pending-connections 20000 --max-pending-per-address 20000 --log-level warn "$@" > "$work/gs.log" 2>&1 &
   gs_pid=$!; pids+=("$gs_pid")
   gs_port="$(wait_port "$work/gs.port")"
 }
