@@ -3,6 +3,8 @@
 
 #include "tests/rummy/table/TableScreenFixture.hpp"
 
+#include <random>
+
 namespace Velmora::Rummy::test {
 namespace {
 
@@ -127,6 +129,56 @@ TEST_F(HandTest, DroppingOnTheNewGroupPlaceholderMakesAOneCardGroup) {
   EXPECT_EQ(shownGroups().back(), (CardGroup{"AH"}));
   EXPECT_EQ(shownGroups().size(), 5u);
   expectLabelsAndPointsFromRules();
+}
+
+TEST_F(HandTest, AfterEveryChangeTheLabelsPointsAndServerFollowTheScreen) {
+  // A seeded walk of drags onto other cards and regroupings with the group button.
+  deal({"AH", "2H", "3H", "4H", "JJ", "8D", "8C", "8H", "5S", "6S", "7S", "KD", "QC"});
+  std::mt19937 random(7);
+  for (int step = 0; step < 24; ++step) {
+    const CardGroups groups = shownGroups();
+    std::vector<std::string> cards;
+    for (const auto& group : groups) cards.insert(cards.end(), group.begin(), group.end());
+    const std::string& moving = cards[random() % cards.size()];
+    const std::string& target = cards[random() % cards.size()];
+    if (step % 4 == 3 || moving == target) {
+      tapCard(cardShowing(moving));
+      tapCard(cardShowing(target));
+      table().OnClickGroupCards();
+    } else {
+      const std::size_t area = random() % 2;
+      dragCard(cardShowing(moving), [&] { return dropPointFor(areaOf(cardShowing(target), area)); });
+    }
+    tester.advance(0.5);
+    ASSERT_EQ(seat(0).hand.playerCards.size(), 13u);
+    ASSERT_LE(table().cardGroups().size(), 6u) << "step " << step;
+    expectLabelsAndPointsFromRules();
+    if (HasFailure()) FAIL() << "step " << step;
+  }
+  EXPECT_GT(sentOf("update_card_group").size(), 15u);  // the walk did regroup the hand
+}
+
+TEST_F(HandTest, ACardLiftedWhileANewDealArrivesLeavesNothingBehind) {
+  deal();
+  CardManager& lifted = cardShowing("AH");
+  const tp::engine::Vec2 start = lifted.transform().position();
+  tester.pointer().down(start);
+  tester.pointer().move({start.x, start.y + 60.0f});
+  tester.frames(2);
+  deal();  // the next deal replaces the hand under the finger
+  tester.pointer().up({start.x, start.y + 60.0f});
+  tester.advance(1.0);
+  std::size_t cardsOnCanvas = 0;
+  tp::engine::GameObject* canvas = tester.world().find("Canvas");
+  for (std::size_t i = 0; i < canvas->childCount(); ++i) {
+    if (canvas->child(i).getComponent<CardManager>() != nullptr && !canvas->child(i).destroyPending()) ++cardsOnCanvas;
+  }
+  EXPECT_EQ(cardsOnCanvas, 0u);
+  std::size_t shownCards = 0;
+  for (const auto& group : shownGroups()) shownCards += group.size();
+  EXPECT_EQ(shownCards, 13u);  // the old deal's card did not join the new hand
+  EXPECT_EQ(seat(0).hand.playerCardGroup, shownGroups());
+  EXPECT_FALSE(OnDragObjectHandler::isDragging);
 }
 
 TEST_F(HandTest, DroppingOnTheTableReturnsTheCardAndSendsNothing) {
