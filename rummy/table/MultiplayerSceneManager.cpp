@@ -510,9 +510,8 @@ void MultiplayerSceneManager::UpdatePlayerBalance(const std::string& rawJson) {
   setText(balanceText, ValueExtensions::ToKMBTFormat(balance));
 }
 
+// The result panel beside the table stores the round and shows it (rummy/results).
 void MultiplayerSceneManager::updateResultPanel(const std::string& rawJson) {
-  if (const auto round = decode<UpdateResult>(rawJson, "update_result")) RoundsResult[round->roundIndex] = rawJson;
-  show(ResultPanel, true);
   if (room != nullptr) room->onResult.invoke(rawJson);
 }
 
@@ -630,6 +629,7 @@ void MultiplayerSceneManager::_OnClickExit() {
     show(ResultPanel, false);
     return;
   }
+  if (room->closeTopPanel && room->closeTopPanel()) return;
   if (!isExitPanelOpen) LeaveGame();
 }
 
