@@ -42,11 +42,13 @@ void CardHistory::Start() { ResetObj(); }
 
 void CardHistory::UpdateCardHistory(const ServerResponses::CardHistory& record) {
   pending_.push_back(record);
-  if (!refreshing_) StartCoroutine(drainRefreshes());
+  if (refreshing_) return;
+  refreshing_ = true;
+  drain_ = StartCoroutine(drainRefreshes());
+  refreshing_ = !drain_.empty();
 }
 
 tp::engine::Routine CardHistory::drainRefreshes() {
-  refreshing_ = true;
   while (!pending_.empty()) {
     ServerResponses::CardHistory record = std::move(pending_.front());
     pending_.pop_front();
@@ -124,6 +126,7 @@ tp::engine::Routine CardHistory::refreshSuit(std::size_t suit, std::vector<std::
     row->ResetCards();
     marks.emplace_back(row, static_cast<int>(count));
   }
+  if (marks.empty()) co_return;
   // Slots removed by the resets are gone at the end of the frame.
   co_await tp::engine::endOfFrame();
   for (auto& [row, count] : marks) {
@@ -156,6 +159,9 @@ tp::engine::Routine CardHistory::UpdateHistory(Ref<GameObject> container, std::v
 }
 
 void CardHistory::ResetHistory() {
+  // A refresh still running belongs to the deal that ended.
+  StopCoroutine(drain_);
+  refreshing_ = false;
   pending_.clear();
   for (const auto& parent : OpenDeck_Parents) {
     for (GameObject* child : liveChildren(parent)) world().destroy(*child);

@@ -7,6 +7,7 @@
 // Thread safety: main thread only.
 
 #include "engine/core/Routine.hpp"
+#include "engine/core/RoutineHandle.hpp"
 #include "engine/scene/Behaviour.hpp"
 #include "engine/scene/Ref.hpp"
 #include "engine/scene/Template.hpp"
@@ -73,7 +74,8 @@ class CardHistory final : public tp::engine::Behaviour {
                                     float scale);
 
   std::deque<ServerResponses::CardHistory> pending_;
-  bool refreshing_ = false;
+  tp::engine::RoutineHandle drain_;
+  bool refreshing_ = false;  // drain_ is running
 };
 
 }  // namespace Velmora::Rummy

@@ -72,7 +72,11 @@ void ResultManager::SetData(const std::string& name, const std::string& result, 
     show(PendingText, false);
   }
   gameObject().setActive(true);
-  StartCoroutine(layoutGroups());
+  if (gameObject().activeInHierarchy()) {
+    StartCoroutine(layoutGroups());
+  } else if (Cards) {
+    layoutHidden();  // the panel is shut: no frame to wait for
+  }
 }
 
 tp::engine::Routine ResultManager::layoutGroups() {
@@ -87,11 +91,31 @@ tp::engine::Routine ResultManager::layoutGroups() {
     auto pass = group->UpdateCardgroup();
     co_await pass;
     if (!group || !Cards) co_return;
-    const float scale = group->transform().localScale.x;
-    group->transform().anchoredPosition = {x, group->transform().anchoredPosition.y};
-    x += (group->transform().sizeDelta.x + groupOffset) * scale;
+    x = placeAfter(*group, x);
   }
-  Cards->transform().sizeDelta = {std::max(0.0f, x), Cards->transform().sizeDelta.y};
+  sizeCards(x);
+}
+
+void ResultManager::layoutHidden() {
+  float x = 0.0f;
+  for (std::size_t i = 0; i < Cards->childCount(); ++i) {
+    GameObject& child = Cards->child(i);
+    auto* group = child.destroyPending() ? nullptr : child.getComponent<CardgroupManager>();
+    if (group == nullptr) continue;
+    (void)group->UpdateCardgroup();  // at once while hidden
+    x = placeAfter(*group, x);
+  }
+  sizeCards(x);
+}
+
+float ResultManager::placeAfter(CardgroupManager& group, float x) const {
+  const float scale = group.transform().localScale.x;
+  group.transform().anchoredPosition = {x, group.transform().anchoredPosition.y};
+  return x + (group.transform().sizeDelta.x + groupOffset) * scale;
+}
+
+void ResultManager::sizeCards(float width) {
+  if (Cards) Cards->transform().sizeDelta = {std::max(0.0f, width), Cards->transform().sizeDelta.y};
 }
 
 }  // namespace Velmora::Rummy

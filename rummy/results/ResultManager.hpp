@@ -42,6 +42,9 @@ class ResultManager final : public tp::engine::Behaviour {
 
  private:
   tp::engine::Routine layoutGroups();
+  void layoutHidden();
+  float placeAfter(CardgroupManager& group, float x) const;
+  void sizeCards(float width);
 };
 
 }  // namespace Velmora::Rummy

@@ -125,8 +125,9 @@ void ResultPanelManager::updateResultPanel(const std::string& rawJson) {
           }
         }
       }
-      if (result->isGameOver || outOfRound(player)) groups = resultGroups(player, *result);
     }
+    // Whoever is out of the round shows the groups at once, even while the panel is shut.
+    if (result->isGameOver || outOfRound(player)) groups = resultGroups(player, *result);
     const std::string lastColumn = pool ? std::to_string(player.TotalPoints)
                                         : (RummyLocalVariable::isDealRummy ? player.totalAmount : player.amount);
     ResultRows[i]->SetData(player.playerName, player.playerResult, std::to_string(player.points), lastColumn,
@@ -169,9 +170,11 @@ std::vector<Ref<CardgroupManager>> ResultPanelManager::resultGroups(const Player
 
 void ResultPanelManager::showEndOfGame(const UpdateResult& result) {
   if (endShown_ || !(result.isDealRummyCompleted || result.isPoolRummyCompleted)) return;
-  endShown_ = true;
   const std::string message = endOfGameMessage(result, MultiplayerSceneManager::ownId());
-  if (!message.empty() && room->gameFX) endPopup = room->gameFX->ShowDialog(message, room->FxParent.get());
+  if (!message.empty() && room->gameFX) {
+    endPopup = room->gameFX->ShowDialog(message, room->FxParent.get());
+    endShown_ = true;
+  }
   if (room->manager && room->manager->waitClockText) room->manager->waitClockText->text = kGameEnded;
 }
 

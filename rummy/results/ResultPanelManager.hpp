@@ -53,7 +53,8 @@ class ResultPanelManager final : public tp::engine::Behaviour {
                                                                             const UpdateResult& result);
   void showEndOfGame(const UpdateResult& result);
 
-  bool endShown_ = false;  // the end-of-game dialog is shown once per table
+  // The end-of-game dialog is shown once per table, even after the player has closed it.
+  bool endShown_ = false;
 };
 
 }  // namespace Velmora::Rummy

@@ -19,8 +19,12 @@ tp::engine::Routine PanelSlide::slideIn(std::function<void()> shown) {
 
 tp::engine::Routine PanelSlide::slideOut(std::function<void()> hiding) {
   if (isAnimating || !box) co_return;
-  isAnimating = true;
   if (hiding) hiding();
+  if (!box->activeSelf()) {
+    rest();  // already out of sight: nothing to watch slide
+    co_return;
+  }
+  isAnimating = true;
   auto move = CustomAnimations::Move(box, box->transform().anchoredPosition, hidePos, speed);
   co_await std::move(move);
   if (box) box->setActive(false);
