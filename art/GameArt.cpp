@@ -19,9 +19,67 @@ using tp::engine::Pixel;
 using tp::engine::PixelSurface;
 namespace paint = tp::engine::paint;
 
-constexpr std::array<std::string_view, 16> kWidgetNames = {
-    "card_back", "joker_mark", "felt",  "chip",    "button",  "button_green", "button_red", "dialog_bg",
-    "toast_bg",  "panel",      "timer", "loading", "spinner", "slider_bg",    "dropdown",   "input_bg"};
+constexpr std::array<std::string_view, 53> kWidgetNames = {"card_back",
+                                                           "joker_mark",
+                                                           "felt",
+                                                           "chip",
+                                                           "button",
+                                                           "button_green",
+                                                           "button_red",
+                                                           "dialog_bg",
+                                                           "toast_bg",
+                                                           "panel",
+                                                           "timer",
+                                                           "loading",
+                                                           "spinner",
+                                                           "slider_bg",
+                                                           "dropdown",
+                                                           "input_bg",
+                                                           "tile_bg",
+                                                           "row_bg",
+                                                           "tab_bg",
+                                                           "tab",
+                                                           "filter_bg",
+                                                           "search_bar",
+                                                           "play_btn",
+                                                           "progress_back",
+                                                           "progress_fill",
+                                                           "coin",
+                                                           "badge",
+                                                           "back",
+                                                           "close",
+                                                           "refresh",
+                                                           "link",
+                                                           "video",
+                                                           "stretch",
+                                                           "avatar",
+                                                           "avatar_generic",
+                                                           "icon",
+                                                           "card_border",
+                                                           "card_selected",
+                                                           "win_border",
+                                                           "joker_glow",
+                                                           "finish_slot",
+                                                           "dropped_marker",
+                                                           "clock_ring",
+                                                           "checkbox",
+                                                           "checkbox_tick",
+                                                           "add_button",
+                                                           "profile_bg",
+                                                           "pot_bg",
+                                                           "points_bg",
+                                                           "holder_Valid",
+                                                           "holder_SemiValid",
+                                                           "holder_Invalid",
+                                                           "table_bg"};
+
+// A game's tile or round icon: "<game>_square", "<game>_round".
+bool isGameIcon(std::string_view name) {
+  for (std::string_view suffix : {std::string_view("_square"), std::string_view("_round")}) {
+    if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix) return true;
+  }
+  return false;
+}
 
 float w(const PixelSurface& s) { return static_cast<float>(s.width()); }
 float h(const PixelSurface& s) { return static_cast<float>(s.height()); }
@@ -126,10 +184,68 @@ void drawDropdown(PixelSurface& target) {
                      packPixel(60, 60, 70));
 }
 
+void drawCircleIcon(PixelSurface& target, Pixel fill) {
+  const float r = std::min(w(target), h(target)) / 2;
+  paint::fillCircle(target, w(target) / 2, h(target) / 2, r, fill);
+}
+
+// A stroke from a to b, `thickness` wide, as a thin polygon.
+void line(PixelSurface& target, paint::Point a, paint::Point b, float thickness, Pixel colour) {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  const float length = std::max(0.001f, std::hypot(dx, dy));
+  const float nx = -dy / length * thickness / 2, ny = dx / length * thickness / 2;
+  paint::fillPolygon(target, {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}},
+                     colour);
+}
+
+void drawGlyphIcon(PixelSurface& target, std::string_view name) {
+  const float cx = w(target) / 2, cy = h(target) / 2, r = std::min(w(target), h(target)) / 2;
+  const Pixel white = packPixel(255, 255, 255);
+  const float t = std::max(1.5f, r * 0.16f);
+  drawCircleIcon(target, packPixel(255, 255, 255, 40));
+  // back, close and refresh carry their symbol as the button's caption: a round face only.
+  if (name == "stretch") {
+    for (float sx : {-1.0f, 1.0f}) {
+      for (float sy : {-1.0f, 1.0f}) {
+        line(target, {cx + sx * r * 0.2f, cy + sy * r * 0.2f}, {cx + sx * r * 0.55f, cy + sy * r * 0.55f}, t, white);
+      }
+    }
+  }
+}
+
+void drawCoin(PixelSurface& target, tp::engine::FontLibrary& fonts) {
+  const float cx = w(target) / 2, cy = h(target) / 2, r = std::min(w(target), h(target)) / 2;
+  paint::fillCircle(target, cx, cy, r, packPixel(196, 140, 30));
+  paint::fillCircle(target, cx, cy, r * 0.82f, packPixel(250, 200, 70));
+  paint::text(target, fonts, "\u20B9", std::max(1, static_cast<int>(r * 1.1f)), true, cx, cy, packPixel(170, 110, 20),
+              paint::Anchor::Centre);
+}
+
+// A game's picture: a fan of three cards on felt, square (a tile) or round.
+void drawGameIcon(PixelSurface& target, tp::engine::FontLibrary& fonts, bool round) {
+  const float side = std::min(w(target), h(target));
+  if (round) {
+    paint::fillCircle(target, w(target) / 2, h(target) / 2, side / 2, packPixel(22, 112, 58));
+  } else {
+    paint::fillRoundedRect(target, 0, 0, w(target), h(target), side * 0.08f, packPixel(22, 112, 58));
+  }
+  const int cw = std::max(1, static_cast<int>(side * 0.32f)), ch = std::max(1, static_cast<int>(side * 0.45f));
+  const char* codes[] = {"QH", "KS", "AH"};
+  for (int i = 0; i < 3; ++i) {
+    PixelSurface card(cw, ch);
+    detail::drawCardFace(card, fonts, codes[i]);
+    const int ox = static_cast<int>(w(target) / 2 - cw / 2 + (i - 1) * cw * 0.45f);
+    const int oy = static_cast<int>(h(target) / 2 - ch / 2 + std::abs(i - 1) * ch * 0.06f);
+    for (int y = 0; y < ch; ++y) {
+      for (int x = 0; x < cw; ++x) target.blend(x + ox, y + oy, card.row(y)[x]);
+    }
+  }
+}
+
 }  // namespace
 
 bool GameArt::knows(std::string_view name) {
-  if (name == "icon") return true;
+  if (isGameIcon(name)) return true;
   if (name.size() == 2 && Velmora::Rummy::isValidCardCode(name)) return true;
   if (avatarNumber(name) >= 0) return true;
   return std::find(kWidgetNames.begin(), kWidgetNames.end(), name) != kWidgetNames.end();
@@ -139,6 +255,80 @@ bool GameArt::draw(std::string_view name, PixelSurface& target) {
   if (target.empty() || !knows(name)) return false;
   if (name.size() == 2 && Velmora::Rummy::isValidCardCode(name)) {
     detail::drawCardFace(target, fonts_, name);
+  } else if (isGameIcon(name)) {
+    drawGameIcon(target, fonts_, name.substr(name.size() - 6) == "_round");
+  } else if (name == "avatar" || name == "avatar_generic") {
+    drawAvatar(target, 7);
+  } else if (name == "coin") {
+    drawCoin(target, fonts_);
+  } else if (name == "badge") {
+    drawCircleIcon(target, packPixel(220, 40, 48));
+  } else if (name == "back" || name == "close" || name == "refresh" || name == "stretch") {
+    drawGlyphIcon(target, name);
+  } else if (name == "card_border") {
+    paint::strokeRoundedRect(target, 0, 0, w(target), h(target), std::min(w(target), h(target)) * 0.08f,
+                             std::max(1.0f, w(target) * 0.015f), packPixel(120, 116, 108));
+  } else if (name == "card_selected") {
+    paint::fillRoundedRect(target, 0, 0, w(target), h(target), std::min(w(target), h(target)) * 0.08f,
+                           packPixel(60, 140, 255, 70));
+    paint::strokeRoundedRect(target, 0, 0, w(target), h(target), std::min(w(target), h(target)) * 0.08f,
+                             std::max(2.0f, w(target) * 0.03f), packPixel(60, 140, 255));
+  } else if (name == "win_border" || name == "clock_ring") {
+    const float r = std::min(w(target), h(target)) / 2;
+    const Pixel ring = name == "win_border" ? packPixel(250, 204, 92) : packPixel(92, 220, 120);
+    paint::strokeCircle(target, w(target) / 2, h(target) / 2, r, std::max(2.0f, r * 0.1f), ring);
+  } else if (name == "joker_glow") {
+    const float r = std::min(w(target), h(target)) / 2;
+    for (int i = 6; i >= 1; --i) {
+      paint::fillCircle(target, w(target) / 2, h(target) / 2, r * static_cast<float>(i) / 6.0f,
+                        packPixel(250, 204, 92, 22));
+    }
+  } else if (name == "finish_slot") {
+    const float radius = std::min(w(target), h(target)) * 0.08f;
+    paint::fillRoundedRect(target, 0, 0, w(target), h(target), radius, packPixel(0, 0, 0, 50));
+    paint::strokeRoundedRect(target, 0, 0, w(target), h(target), radius, std::max(1.5f, w(target) * 0.02f),
+                             packPixel(255, 255, 255, 120));
+  } else if (name == "dropped_marker") {
+    drawCircleIcon(target, packPixel(200, 40, 48, 220));
+  } else if (name == "checkbox" || name == "checkbox_tick") {
+    const float side = std::min(w(target), h(target));
+    if (name == "checkbox") {
+      drawPanel(target, packPixel(30, 35, 50), packPixel(200, 205, 220), 0.2f);
+    } else {
+      line(target, {side * 0.2f, side * 0.55f}, {side * 0.42f, side * 0.75f}, side * 0.12f, packPixel(92, 220, 120));
+      line(target, {side * 0.42f, side * 0.75f}, {side * 0.8f, side * 0.25f}, side * 0.12f, packPixel(92, 220, 120));
+    }
+  } else if (name == "add_button") {
+    const float cx = w(target) / 2, cy = h(target) / 2, r = std::min(w(target), h(target)) / 2;
+    drawCircleIcon(target, packPixel(40, 160, 80));
+    line(target, {cx - r * 0.5f, cy}, {cx + r * 0.5f, cy}, r * 0.18f, packPixel(255, 255, 255));
+    line(target, {cx, cy - r * 0.5f}, {cx, cy + r * 0.5f}, r * 0.18f, packPixel(255, 255, 255));
+  } else if (name == "profile_bg") {
+    drawCircleIcon(target, packPixel(20, 24, 34, 200));
+  } else if (name == "pot_bg" || name == "points_bg" || name == "table_bg") {
+    drawPanel(target, packPixel(10, 40, 24, 190), packPixel(250, 204, 92, 160), 0.35f);
+  } else if (name == "holder_Valid" || name == "holder_SemiValid" || name == "holder_Invalid") {
+    // The group's label: green when it counts, amber when it needs a life, red otherwise.
+    const Pixel tone = name == "holder_Valid"       ? packPixel(30, 130, 70, 220)
+                       : name == "holder_SemiValid" ? packPixel(180, 130, 30, 220)
+                                                    : packPixel(170, 40, 40, 220);
+    paint::fillRoundedRect(target, 0, 0, w(target), h(target), h(target) * 0.5f, tone);
+  } else if (name == "link") {
+    // A text link: the label alone, no background.
+  } else if (name == "video") {
+    target.fill(packPixel(0, 0, 0));
+  } else if (name == "tile_bg" || name == "row_bg") {
+    drawPanel(target, packPixel(44, 52, 74), packPixel(70, 80, 108), 0.08f);
+  } else if (name == "tab_bg" || name == "filter_bg" || name == "search_bar") {
+    drawPanel(target, packPixel(38, 44, 62), packPixel(80, 90, 120), 0.3f);
+  } else if (name == "tab") {
+    drawPanel(target, packPixel(60, 70, 98), packPixel(250, 204, 92), 0.3f);
+  } else if (name == "play_btn") {
+    drawButton(target, packPixel(92, 200, 110), packPixel(30, 140, 60));
+  } else if (name == "progress_back") {
+    drawPanel(target, packPixel(20, 24, 34), packPixel(70, 80, 108), 0.5f);
+  } else if (name == "progress_fill") {
+    paint::fillRoundedRect(target, 0, 0, w(target), h(target), h(target) * 0.5f, packPixel(250, 204, 92));
   } else if (const int avatar = avatarNumber(name); avatar >= 0) {
     drawAvatar(target, avatar);
   } else if (name == "card_back") {
@@ -159,7 +349,10 @@ bool GameArt::draw(std::string_view name, PixelSurface& target) {
     drawPanel(target, packPixel(34, 40, 58, 245), packPixel(214, 170, 62), 0.06f);
   } else if (name == "toast_bg") {
     drawPanel(target, packPixel(20, 20, 24, 215), packPixel(255, 255, 255, 40), 0.45f);
-  } else if (name == "input_bg" || name == "slider_bg") {
+  } else if (name == "input_bg") {
+    // Dark, so the light text the screens type into it reads.
+    drawPanel(target, packPixel(30, 35, 50), packPixel(120, 130, 160), 0.25f);
+  } else if (name == "slider_bg") {
     drawPanel(target, packPixel(250, 250, 252), packPixel(150, 150, 160), 0.25f);
   } else if (name == "timer") {
     const float r = std::min(w(target), h(target)) / 2;

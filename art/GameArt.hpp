@@ -15,8 +15,11 @@ namespace tp::art {
 // - card faces named by their card code ("AH", "TD", ... and "JJ" for the printed joker);
 // - "card_back", "joker_mark" (the badge on the wild joker), "felt" (the table), "chip",
 //   "avatar_N" (N = 0, 1, ...: one colour and face each);
-// - the widgets' pictures: "button", "button_green", "button_red", "dialog_bg", "toast_bg",
-//   "panel", "timer", "loading", "spinner", "slider_bg", "dropdown", "input_bg", "icon".
+// - the widgets' pictures: "button", "button_green", "button_red", "play_btn", "dialog_bg",
+//   "toast_bg", "panel", "tile_bg", "row_bg", "tab_bg", "tab", "filter_bg", "search_bar", "timer",
+//   "loading", "spinner", "slider_bg", "progress_back", "progress_fill", "dropdown", "input_bg",
+//   "coin", "badge", "back", "close", "refresh", "stretch", "link" (clear: a text link), "video";
+// - "avatar" / "avatar_generic", a game's "<game>_square" tile and "<game>_round" icon, "icon".
 // Thread safety: main thread only (text comes from the font library).
 class GameArt final : public tp::engine::SpriteSource {
  public:

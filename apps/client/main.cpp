@@ -44,6 +44,19 @@ std::atomic<bool> stopSignal{false};
 
 extern "C" void onStopSignal(int) { stopSignal.store(true); }
 
+std::atomic<bool> dumpSignal{false};
+extern "C" void onDumpSignal(int) { dumpSignal.store(true); }
+
+// SIGUSR1: the active object tree with each object's box on the screen, for a person looking
+// at a window that shows something unexpected.
+void dumpTree(const tp::engine::GameObject& object, int depth) {
+  if (!object.activeInHierarchy()) return;
+  const tp::engine::Rect box = object.transform().worldRect();
+  spdlog::info("tree :: {:>{}}{} [{:.0f},{:.0f} {:.0f}x{:.0f}] {} components", "", depth * 2, object.name(), box.x,
+               box.y, box.width, box.height, object.componentCount());
+  for (std::size_t i = 0; i < object.childCount(); ++i) dumpTree(object.child(i), depth + 1);
+}
+
 void registerPlaceholder(tp::engine::World& world, const char* name) {
   world.screens().registerScreen(name, [name](tp::engine::World& w) {
     auto& canvas = w.createObject("Canvas");
@@ -182,14 +195,28 @@ int run(int argc, char** argv) {
     config.useLocalIP = settings.useLocalIP;
     config.masterServerIp = settings.masterServerIp;
     config.masterServerPort = settings.masterServerPort;
+    // The avatars a profile chooses from (as many as the back end offers), drawn by our art.
+    for (int avatar = 0; avatar < 16; ++avatar) config.avatars.push_back("avatar_" + std::to_string(avatar));
+    // The games this build carries, by the back end's names, with their tile and icon pictures.
+    for (const char* game : {"rummy_points", "rummy_pool", "rummy_deals"}) {
+      GameData data;
+      data.hiddenName = game;
+      data.squareIcon = std::string(game) + "_square";
+      data.roundIcon = std::string(game) + "_round";
+      config.games.push_back(data);
+    }
     StartupScreen::Register(world, services, config);
     world.screens().load(StartupScreen::kName);
 
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
+    std::signal(SIGUSR1, onDumpSignal);
     tp::engine::RunLoop loop(world.loop());
     auto& app = world.application();
     loop.run([&] {
+      if (dumpSignal.exchange(false)) {
+        for (std::size_t i = 0; i < world.rootCount(); ++i) dumpTree(world.root(i), 0);
+      }
       const double ran = world.time().unscaledTime;
       const bool timeUp = (settings.quitAfterSeconds > 0 && ran >= settings.quitAfterSeconds) ||
                           (settings.autoplay && ran >= settings.autoplaySeconds);

@@ -19,7 +19,6 @@
 #include "engine/render/SoftwareRenderer.hpp"
 #include "engine/scene/World.hpp"
 #include "engine/services/desktop/DesktopWindow.hpp"
-#include "engine/services/desktop/WindowRenderer.hpp"
 #include "engine/ui/Image.hpp"
 #include "engine/ui/Text.hpp"
 
@@ -148,6 +147,31 @@ void moveCards(Deal& deal, double t) {
   }
 }
 
+// The window's renderer, timing its two halves: drawing the frame and showing it.
+class TimedPresenter final : public tp::engine::Renderer {
+ public:
+  TimedPresenter(tp::engine::DesktopWindow& window, tp::engine::SoftwareRenderer& renderer)
+      : window_(window), renderer_(renderer) {}
+  void render(const World& world) override {
+    const auto start = Clock::now();
+    renderer_.resize(window_.pixelWidth(), window_.pixelHeight());
+    renderer_.render(world);
+    const auto drawn = Clock::now();
+    window_.present(renderer_.surface());
+    if (recording) {
+      drawing.push_back(std::chrono::duration<double, std::milli>(drawn - start).count());
+      showing.push_back(millisecondsSince(drawn));
+    }
+  }
+  bool recording = false;
+  std::vector<double> drawing;
+  std::vector<double> showing;
+
+ private:
+  tp::engine::DesktopWindow& window_;
+  tp::engine::SoftwareRenderer& renderer_;
+};
+
 double percentile(std::vector<double> values, double share) {
   std::sort(values.begin(), values.end());
   const auto at = static_cast<std::size_t>(std::ceil(share * static_cast<double>(values.size()))) - 1;
@@ -170,7 +194,7 @@ int main(int argc, char** argv) {
   tp::engine::FontLibrary fonts;
   tp::art::GameArt art(fonts);
   tp::engine::SoftwareRenderer renderer(fonts, &art, window.pixelWidth(), window.pixelHeight());
-  tp::engine::WindowRenderer presenter(window, renderer);
+  TimedPresenter presenter(window, renderer);
   tp::engine::VirtualClock clock;
   World world(clock, {static_cast<float>(window.pixelWidth()) / window.uiScale(),
                       static_cast<float>(window.pixelHeight()) / window.uiScale()});
@@ -190,6 +214,7 @@ int main(int argc, char** argv) {
   world.screens().load("Table");
   runner.frames(1);
   std::vector<double> frameTimes;
+  presenter.recording = true;
   const int framesPerDeal = static_cast<int>(std::ceil((77 * 0.02 + 0.3) * 60.0)) + 10;
   for (int d = 0; d < deals; ++d) {
     Deal deal = startDeal(world);
@@ -214,6 +239,9 @@ int main(int argc, char** argv) {
   std::printf("deal frame p50               %8.2f ms\n", p50);
   std::printf("deal frame p99               %8.2f ms   (goal: at most 16 ms)\n", p99);
   std::printf("deal frame worst             %8.2f ms\n", worst);
+  std::printf("  of which drawing p50 / p99  %6.2f / %.2f ms, showing p50 / p99 %.2f / %.2f ms\n",
+              percentile(presenter.drawing, 0.5), percentile(presenter.drawing, 0.99),
+              percentile(presenter.showing, 0.5), percentile(presenter.showing, 0.99));
   std::printf("resident after %2d deals      %8.1f MB   (goal: at most 150 MB)\n", deals, resident);
   const bool met = firstFrame <= 500.0 && p99 <= 16.0 && resident <= 150.0;
   std::printf("%s\n", met ? "all goals met" : "a goal is missed");

@@ -28,14 +28,20 @@ struct FontLibrary::Font {
 };
 
 FontLibrary::FontLibrary(std::string fontFolder) : folder_(std::move(fontFolder)) {
-  if (TTF_WasInit() == 0 && TTF_Init() != 0) throw std::runtime_error(std::string("SDL2_ttf: ") + TTF_GetError());
-  font(32, false);  // fails here, at start-up, when the fonts are missing
-  font(32, true);
+  // TTF_Init counts its callers, so every library holds one count and gives it back.
+  if (TTF_Init() != 0) throw std::runtime_error(std::string("SDL2_ttf: ") + TTF_GetError());
+  try {
+    font(32, false);  // fails here, at start-up, when the fonts are missing
+    font(32, true);
+  } catch (...) {
+    fonts_.clear();
+    TTF_Quit();
+    throw;
+  }
 }
 
 FontLibrary::~FontLibrary() {
   fonts_.clear();
-  // TTF_Init counts its callers; this undoes ours.
   TTF_Quit();
 }
 

@@ -51,6 +51,23 @@ Pixel sampleBilinear(const PixelSurface& picture, float fx, float fy) {
   const int y0 = static_cast<int>(std::floor(fy));
   const float ax = fx - static_cast<float>(x0);
   const float ay = fy - static_cast<float>(y0);
+  if (x0 >= 0 && y0 >= 0 && x0 + 1 < picture.width() && y0 + 1 < picture.height()) {
+    // Inside the picture, the common cases: a flat area, and four opaque texels (no alpha weights).
+    const Pixel* top = picture.row(y0) + x0;
+    const Pixel* bottom = picture.row(y0 + 1) + x0;
+    if (top[0] == top[1] && top[0] == bottom[0] && top[0] == bottom[1]) return top[0];
+    if (((top[0] & top[1] & bottom[0] & bottom[1]) >> 24) == 255) {
+      const auto wx = static_cast<unsigned>(ax * 256.0f);
+      const auto wy = static_cast<unsigned>(ay * 256.0f);
+      auto mix = [&](int shift) {
+        auto c = [shift](Pixel p) { return (p >> shift) & 0xFFu; };
+        const unsigned upper = c(top[0]) * (256 - wx) + c(top[1]) * wx;
+        const unsigned lower = c(bottom[0]) * (256 - wx) + c(bottom[1]) * wx;
+        return static_cast<std::uint8_t>((upper * (256 - wy) + lower * wy + 32768) >> 16);
+      };
+      return packPixel(mix(16), mix(8), mix(0));
+    }
+  }
   float a = 0, r = 0, g = 0, b = 0;
   auto add = [&](int x, int y, float weight) {
     if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height()) return;

@@ -146,6 +146,10 @@ class MultiplayeScenetable final : public tp::engine::Behaviour {
   // unless `keep`. The handle ends when it arrives.
   tp::engine::RoutineHandle flyCard(const std::string& code, bool faceDown, tp::engine::Vec2 from, tp::engine::Vec2 to,
                                     float speed, bool tagLocal);
+  // Moves an object on the screen from `from` to `to` (speed: the part of the way covered per
+  // second), destroying it on arrival when asked. The handle ends when it arrives.
+  tp::engine::RoutineHandle moveObject(tp::engine::Ref<tp::engine::GameObject> object, tp::engine::Vec2 from,
+                                       tp::engine::Vec2 to, float speed, bool destroyOnArrival);
   // Screen position of an object's pivot (the closed deck, the open pile, a seat box...).
   [[nodiscard]] static tp::engine::Vec2 positionOf(const tp::engine::GameObject* object);
 
@@ -158,8 +162,8 @@ class MultiplayeScenetable final : public tp::engine::Behaviour {
   tp::engine::Routine discardRoutine(tp::engine::Ref<CardManager> card, bool isDragged);
   tp::engine::Routine finishRoutine(tp::engine::Ref<CardManager> card, bool isDragged);
   tp::engine::Routine pulseBorders();
-  tp::engine::Routine flyRoutine(tp::engine::Ref<tp::engine::GameObject> card, tp::engine::Vec2 from,
-                                 tp::engine::Vec2 to, float speed);
+  tp::engine::Routine moveRoutine(tp::engine::Ref<tp::engine::GameObject> object, tp::engine::Vec2 from,
+                                  tp::engine::Vec2 to, float speed, bool destroyOnArrival);
   tp::engine::Routine revealCard(tp::engine::Ref<CardManager> target, tp::engine::Vec2 via);
   tp::engine::Routine flipHand();
   tp::engine::Routine relayoutPot();

@@ -88,16 +88,22 @@ tp::engine::RoutineHandle MultiplayeScenetable::flyCard(const std::string& code,
   if (faceDown) card.PrepareAnimation();
   if (tagLocal) card.gameObject().setTag(std::string(Tags::localPlayerCard));
   card.transform().setPosition(from);
-  return StartCoroutine(flyRoutine(&card.gameObject(), from, to, speed));
+  return moveObject(&card.gameObject(), from, to, speed, true);
 }
 
-tp::engine::Routine MultiplayeScenetable::flyRoutine(Ref<GameObject> card, Vec2 from, Vec2 to, float speed) {
-  for (float t = 0.0f; t < 1.0f && card;) {
+tp::engine::RoutineHandle MultiplayeScenetable::moveObject(Ref<GameObject> object, Vec2 from, Vec2 to, float speed,
+                                                           bool destroyOnArrival) {
+  return StartCoroutine(moveRoutine(std::move(object), from, to, speed, destroyOnArrival));
+}
+
+tp::engine::Routine MultiplayeScenetable::moveRoutine(Ref<GameObject> object, Vec2 from, Vec2 to, float speed,
+                                                      bool destroyOnArrival) {
+  for (float t = 0.0f; t < 1.0f && object;) {
     co_await tp::engine::nextFrame();
     t = std::min(1.0f, t + speed * static_cast<float>(world().time().deltaTime));
-    if (card) card->transform().setPosition({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+    if (object) object->transform().setPosition({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
   }
-  if (card) world().destroy(*card);
+  if (object && destroyOnArrival) world().destroy(*object);
 }
 
 void MultiplayeScenetable::setTableData(const TableUpdate& response) {
@@ -173,12 +179,10 @@ tp::engine::Routine MultiplayeScenetable::_animateTableInfo(std::vector<PlayerDa
       if (players[k].isFirstPlayer) highest = &card.gameObject();
       if (sounds != nullptr) sounds->PlayCardFlipSound();
       const Vec2 to = positionOf(box->startCard ? box->startCard.get() : &box->gameObject());
-      Ref<GameObject> moving(&card.gameObject());
-      const Vec2 from = card.transform().position();
-      for (float t = 0.0f; t < 1.0f && moving;) {
-        co_await tp::engine::nextFrame();
-        t = std::min(1.0f, t + 3.0f * static_cast<float>(world().time().deltaTime));
-        if (moving) moving->transform().setPosition({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+      {
+        const tp::engine::RoutineHandle awaited =
+            moveObject(&card.gameObject(), card.transform().position(), to, 3.0f, false);
+        co_await awaited;
       }
       co_await tp::engine::seconds(0.5);
     }

@@ -24,8 +24,8 @@ class MenuManager final : public tp::engine::Behaviour {
   tp::engine::Ref<tp::engine::Image> musicToggle;
   tp::engine::Ref<tp::engine::Image> soundToggle;
   tp::engine::Ref<tp::engine::Image> VibrationToggle;
-  std::string offToggle = "toggle_off";
-  std::string onToggle = "toggle_on";
+  std::string offToggle = "button_red";
+  std::string onToggle = "button_green";
   tp::engine::Ref<SoundsManager> sounds;
   std::function<void()> scoreboard;  // the table view's scoreboard
   std::function<void()> addCash;     // shows the table's deposit box

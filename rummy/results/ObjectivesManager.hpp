@@ -27,10 +27,10 @@ class ObjectivesManager final : public tp::engine::Behaviour {
   PanelSlide objectivesBox;                                          // starts at rest (hidePos)
   std::array<tp::engine::Ref<tp::engine::Image>, 3> objectiveTicks;  // in the order of Objective
   tp::engine::Ref<tp::engine::Image> toggleArrow;
-  std::string incompleteTick = "tick_incomplete";
-  std::string completeTick = "tick_complete";
-  std::string showArrow = "arrow_show";
-  std::string hideArrow = "arrow_hide";
+  std::string incompleteTick = "checkbox";
+  std::string completeTick = "checkbox_tick";
+  std::string showArrow = "button_green";
+  std::string hideArrow = "button";
   tp::engine::Ref<SoundsManager> sounds;
   // The strip's object: it slides only while this is shown (the table shows it during a deal).
   tp::engine::Ref<tp::engine::GameObject> strip;

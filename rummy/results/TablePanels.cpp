@@ -90,10 +90,10 @@ void buildResultRow(GameObject& rows, int index, ResultManager*& out, float grou
   GameObject& row = box(rows, "Row" + std::to_string(index), {}, {1700.0f, 110.0f});
   auto& manager = row.addComponent<ResultManager>();
   GameObject& win = box(row, "WinBG", {}, {1700.0f, 110.0f});
-  picture(win, "result_win_bg");
+  picture(win, "win_border");
   manager.WinBG = &win;
   GameObject& icon = box(row, "LocalPlayerIcon", {-820.0f, 0.0f}, {40.0f, 40.0f});
-  picture(icon, "local_player_icon");
+  picture(icon, "avatar");
   manager.LocalPlayerIcon = &icon;
   manager.Name = &label(row, "Name", {-680.0f, 0.0f}, {220.0f, 50.0f});
   manager.Result = &label(row, "Result", {-460.0f, 0.0f}, {200.0f, 50.0f});
@@ -149,7 +149,7 @@ void buildResults(GameObject& controller, RoomManager& room, SoundsManager* soun
 
   list.hideBtn = &closingArea(panel, "RoundListClose", call(list, &DealSelection_Result::HideSelection));
   GameObject& listBox = box(panel, "RoundList", {-1200.0f, 0.0f}, {300.0f, 900.0f});
-  picture(listBox, "panel_side", true);
+  picture(listBox, "panel", true);
   GameObject& buttons = box(listBox, "Buttons", {}, {260.0f, 860.0f});
   auto& buttonLayout = buttons.addComponent<tp::engine::VerticalLayout>();
   buttonLayout.spacing = 10.0f;
@@ -173,22 +173,24 @@ void buildObjectives(GameObject& controller, RoomManager& room, SoundsManager* s
   auto& objectives = controller.addComponent<ObjectivesManager>();
   objectives.sounds = sounds;
   objectives.strip = &strip;
-  GameObject& stripBox = box(strip, "Box", {-320.0f, 0.0f}, {600.0f, 60.0f});
-  picture(stripBox, "objectives_bg");
+  // Below the room label; out, only the arrow shows at the screen's left edge.
+  const Vec2 out{-570.0f, -40.0f};
+  GameObject& stripBox = box(strip, "Box", out, {420.0f, 40.0f});
+  picture(stripBox, "points_bg");
   const char* names[] = {"PureSequence", "Sequence", "Points"};
-  const char* captions[] = {"Pure Sequence", "2nd Sequence", "0 Points"};
+  const char* captions[] = {"Pure Seq.", "2nd Seq.", "0 Points"};
   for (std::size_t i = 0; i < 3; ++i) {
-    GameObject& entry = box(stripBox, names[i], {-200.0f + 190.0f * static_cast<float>(i), 0.0f}, {190.0f, 60.0f});
-    GameObject& tick = box(entry, "Tick", {-75.0f, 0.0f}, {36.0f, 36.0f});
+    GameObject& entry = box(stripBox, names[i], {-140.0f + 130.0f * static_cast<float>(i), 0.0f}, {130.0f, 40.0f});
+    GameObject& tick = box(entry, "Tick", {-48.0f, 0.0f}, {26.0f, 26.0f});
     objectives.objectiveTicks[i] = &picture(tick, objectives.incompleteTick);
-    label(entry, "Text", {20.0f, 0.0f}, {150.0f, 50.0f}, captions[i]);
+    label(entry, "Text", {14.0f, 0.0f}, {100.0f, 40.0f}, captions[i]).fontSize = 20;
   }
-  GameObject& arrow = button(stripBox, "Arrow", "", {330.0f, 0.0f}, {60.0f, 60.0f},
+  GameObject& arrow = button(stripBox, "Arrow", "", {225.0f, 0.0f}, {30.0f, 40.0f},
                              call(objectives, &ObjectivesManager::ToggleObjectives));
   objectives.toggleArrow = arrow.getComponent<Image>();
   objectives.objectivesBox.box = &stripBox;
-  objectives.objectivesBox.hidePos = {-320.0f, 0.0f};
-  objectives.objectivesBox.showPos = {300.0f, 0.0f};
+  objectives.objectivesBox.hidePos = out;
+  objectives.objectivesBox.showPos = {-150.0f, -40.0f};
 
   const Ref<ObjectivesManager> ref(&objectives);
   room.onObjectives.add([ref](bool shown) {
@@ -215,7 +217,7 @@ void buildHistory(GameObject& canvas, GameObject& controller, RoomManager& room,
   history.hideBtn_openDeck = &closingArea(canvas, "HistoryClose", call(history, &CardHistory::HideHistory));
   history.hideBtn_playerHistory = history.hideBtn_openDeck;
   GameObject& openDeck = box(canvas, "OpenDeckPanel", {1400.0f, 140.0f}, {620.0f, 760.0f});
-  picture(openDeck, "panel_side", true);
+  picture(openDeck, "panel", true);
   const char* suits[] = {"Hearts", "Diamonds", "Clubs", "Spades"};
   for (std::size_t s = 0; s < 4; ++s) {
     GameObject& section = box(openDeck, suits[s], {0.0f, 260.0f - 130.0f * static_cast<float>(s)}, {600.0f, 124.0f});
@@ -251,7 +253,7 @@ void buildHistory(GameObject& canvas, GameObject& controller, RoomManager& room,
   history.openDeckBox.showPos = {640.0f, 140.0f};
 
   GameObject& players = box(canvas, "PlayerHistoryPanel", {-1400.0f, 140.0f}, {620.0f, 760.0f});
-  picture(players, "panel_side", true);
+  picture(players, "panel", true);
   GameObject& playerRows = box(players, "Rows", {}, {600.0f, 740.0f});
   playerRows.addComponent<tp::engine::VerticalLayout>().spacing = 8.0f;
   history.PlayerHistory_Parent = &playerRows;
@@ -279,7 +281,7 @@ void buildMenu(GameObject& canvas, GameObject& controller, RoomManager& room, So
   menu.sounds = sounds;
   menu.hideBtn = &closingArea(canvas, "MenuClose", call(menu, &MenuManager::HideMenu));
   GameObject& menuBox = box(canvas, "Menu", {-1300.0f, 0.0f}, {420.0f, 1080.0f});
-  picture(menuBox, "panel_side", true);
+  picture(menuBox, "panel", true);
   const auto toggle = [&menuBox, &menu](const char* name, const char* caption, float y, void (MenuManager::*on)()) {
     GameObject& entry = button(menuBox, name, caption, {0.0f, y}, {360.0f, 90.0f}, call(menu, on));
     GameObject& sw = box(entry, "Switch", {130.0f, 0.0f}, {80.0f, 40.0f});
@@ -307,7 +309,7 @@ InfoManager& buildInfo(GameObject& canvas, GameObject& controller, RoomManager& 
   info.sounds = sounds;
   info.hideBtn = &closingArea(canvas, "InfoClose", call(info, &InfoManager::HideInfo));
   GameObject& infoBox = box(canvas, "Info", {1300.0f, 0.0f}, {520.0f, 1080.0f});
-  picture(infoBox, "panel_side", true);
+  picture(infoBox, "panel", true);
   GameObject& rows = box(infoBox, "Rows", {}, {480.0f, 1000.0f});
   rows.addComponent<tp::engine::VerticalLayout>().spacing = 6.0f;
   info.InfoOption_Parent = &rows;
@@ -372,10 +374,10 @@ void TablePanels::Build(GameObject& canvas, GameObject& surface, GameObject& con
     return false;
   };
 
-  // The table's buttons for the panels, along the top edge.
-  button(surface, "MenuBtn", "Menu", {-880.0f, 500.0f}, {120.0f, 70.0f}, call(*menu, &MenuManager::ShowMenu));
-  button(surface, "InfoBtn", "Info", {880.0f, 420.0f}, {120.0f, 70.0f}, call(info, &InfoManager::ShowInfo));
-  button(surface, "HistoryBtn", "History", {880.0f, 340.0f}, {120.0f, 70.0f},
+  // The table's buttons for the panels, down the right edge below the balance.
+  button(surface, "MenuBtn", "Menu", {900.0f, 420.0f}, {110.0f, 60.0f}, call(*menu, &MenuManager::ShowMenu));
+  button(surface, "InfoBtn", "Info", {900.0f, 350.0f}, {110.0f, 60.0f}, call(info, &InfoManager::ShowInfo));
+  button(surface, "HistoryBtn", "History", {900.0f, 280.0f}, {110.0f, 60.0f},
          call(*history, &CardHistory::ShowHistory));
 }
 

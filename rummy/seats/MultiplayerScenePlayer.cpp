@@ -27,6 +27,7 @@
 #include "rummy/seats/PlayerBoxManager.hpp"
 #include "rummy/table/MultiplayerSceneManager.hpp"
 #include "rummy/table/RoomManager.hpp"
+#include "rummy/table/detail/ReadMessage.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -40,14 +41,6 @@ using tp::engine::Ref;
 using tp::engine::Vec2;
 
 namespace {
-
-template <class Record>
-std::optional<Record> decode(const std::string& rawJson, const char* type) {
-  std::string error;
-  auto record = tp::json::fromJson<Record>(rawJson, &error);
-  if (!record) spdlog::error("Table :: \"{}\" does not read: {}", type, error);
-  return record;
-}
 
 // "cardIndex_groupIndex" as two numbers.
 std::optional<std::pair<std::size_t, std::size_t>> splitCardPos(const std::string& cardpos) {
@@ -168,7 +161,7 @@ void MultiplayerScenePlayer::showDroppedMarker() {
 // ---- draw ---------------------------------------------------------------------------------
 
 void MultiplayerScenePlayer::OnDrawCard(const std::string& rawJson) {
-  const auto message = decode<MadePlay>(rawJson, "draw_card");
+  const auto message = detail::readMessage<MadePlay>(rawJson, "draw_card");
   if (!message || !holds(message->playerId) || room == nullptr) return;
   if (room->soundsManager) room->soundsManager->PlayCardFlipSound();
   if (!isLocalSeat()) hand.playerCardGroup = readGroups(message->cardGroups);
@@ -211,7 +204,7 @@ tp::engine::Routine MultiplayerScenePlayer::drawRoutine(std::string card, bool f
 // ---- discard ------------------------------------------------------------------------------
 
 void MultiplayerScenePlayer::OnCardRemove(const std::string& rawJson) {
-  const auto message = decode<CardRemove>(rawJson, "drop_card");
+  const auto message = detail::readMessage<CardRemove>(rawJson, "drop_card");
   if (!message || !holds(message->playerId) || room == nullptr) return;
   StartCoroutine(removeRoutine(rawJson));
 }
@@ -238,7 +231,7 @@ CardManager* handCardFor(MultiplayeScenetable& table, const std::string& cardpos
 }  // namespace
 
 tp::engine::Routine MultiplayerScenePlayer::removeRoutine(std::string rawJson) {
-  const auto message = decode<CardRemove>(rawJson, "drop_card");
+  const auto message = detail::readMessage<CardRemove>(rawJson, "drop_card");
   MultiplayeScenetable* table = room->table.get();
   if (!message || table == nullptr) co_return;
   Ref<MultiplayeScenetable> view(table);
@@ -293,13 +286,13 @@ tp::engine::Routine MultiplayerScenePlayer::removeRoutine(std::string rawJson) {
 // ---- finish -------------------------------------------------------------------------------
 
 void MultiplayerScenePlayer::OnFinishCards(const std::string& rawJson) {
-  const auto message = decode<FinishCards>(rawJson, "finish_cards");
+  const auto message = detail::readMessage<FinishCards>(rawJson, "finish_cards");
   if (!message || !holds(message->playerId) || room == nullptr) return;
   StartCoroutine(finishRoutine(rawJson));
 }
 
 tp::engine::Routine MultiplayerScenePlayer::finishRoutine(std::string rawJson) {
-  const auto message = decode<FinishCards>(rawJson, "finish_cards");
+  const auto message = detail::readMessage<FinishCards>(rawJson, "finish_cards");
   MultiplayeScenetable* table = room->table.get();
   if (!message || table == nullptr) co_return;
   Ref<MultiplayeScenetable> view(table);
@@ -351,14 +344,14 @@ tp::engine::Routine MultiplayerScenePlayer::finishRoutine(std::string rawJson) {
 // ---- regroup, drop, fold, rejoin, leave ---------------------------------------------------
 
 void MultiplayerScenePlayer::OnUpdateCardgroup(const std::string& rawJson) {
-  const auto message = decode<MadePlay>(rawJson, "update_cardgroup");
+  const auto message = detail::readMessage<MadePlay>(rawJson, "update_cardgroup");
   if (!message || !holds(message->playerId) || room == nullptr) return;
   hand.playerCardGroup = readGroups(message->cardGroups);
   if (room->manager) room->manager->updatePlayerPoints(Playerindex);
 }
 
 void MultiplayerScenePlayer::OnDropPlayer(const std::string& rawJson) {
-  const auto message = decode<DropPlayer>(rawJson, "drop_player");
+  const auto message = detail::readMessage<DropPlayer>(rawJson, "drop_player");
   if (!message || !holds(message->playerId) || room == nullptr) return;
   hand.playerCardGroup = readGroups(message->cardGroups);
   isDropped = true;
@@ -380,7 +373,7 @@ void MultiplayerScenePlayer::OnDropPlayer(const std::string& rawJson) {
 }
 
 void MultiplayerScenePlayer::OnFoldPlayer(const std::string& rawJson) {
-  const auto message = decode<FoldRound>(rawJson, "fold_player");
+  const auto message = detail::readMessage<FoldRound>(rawJson, "fold_player");
   if (!message || !holds(message->playerId) || room == nullptr) return;
   hand.playerCardGroup = readGroups(message->cardGroups);
   hand.isFolded = true;
@@ -402,14 +395,14 @@ void MultiplayerScenePlayer::OnFoldPlayer(const std::string& rawJson) {
 }
 
 void MultiplayerScenePlayer::OnRejoinPlayer(const std::string& rawJson) {
-  const auto message = decode<DropPlayer>(rawJson, "rejoin_player");
+  const auto message = detail::readMessage<DropPlayer>(rawJson, "rejoin_player");
   if (!message || !holds(message->playerId) || room == nullptr || !room->gameFX) return;
   room->gameFX->ShowToast(isOwnPlayer() ? "You have rejoined the game." : PlayerName + " have rejoined the game.",
                           room->FxParent.get(), 2.0);
 }
 
 void MultiplayerScenePlayer::OnPlayerLeft(const std::string& rawJson) {
-  const auto message = decode<PlayerLeft>(rawJson, "player_left");
+  const auto message = detail::readMessage<PlayerLeft>(rawJson, "player_left");
   if (!message || !holds(message->playerId) || room == nullptr) return;
   MultiplayerSceneManager* session = room->manager.get();
   if (isLocalSeat() && message->playerId == MultiplayerSceneManager::ownId() && session != nullptr &&
@@ -426,7 +419,7 @@ void MultiplayerScenePlayer::OnPlayerLeft(const std::string& rawJson) {
 }
 
 void MultiplayerScenePlayer::OnSplitReward(const std::string& rawJson) {
-  const auto message = decode<SplitReward>(rawJson, "split_reward");
+  const auto message = detail::readMessage<SplitReward>(rawJson, "split_reward");
   if (!message || !holds(message->playerId) || room == nullptr || isDropped || isOwnPlayer()) return;
   MultiplayerSceneManager* session = room->manager.get();
   if (session == nullptr || !room->gameFX) return;
@@ -445,7 +438,7 @@ void MultiplayerScenePlayer::OnSplitReward(const std::string& rawJson) {
 // ---- declaration result and Jodi ----------------------------------------------------------
 
 void MultiplayerScenePlayer::OnAnimateDeclare(const std::string& rawJson) {
-  const auto message = decode<AnimateDeclare>(rawJson, "animate_declare");
+  const auto message = detail::readMessage<AnimateDeclare>(rawJson, "animate_declare");
   if (!message || room == nullptr) return;
   MultiplayeScenetable* table = room->table.get();
   if (holds(message->playerId)) {
@@ -502,12 +495,9 @@ tp::engine::Routine MultiplayerScenePlayer::rewardAnimation(std::string reward) 
   if (room->soundsManager) room->soundsManager->PlayChipStackSound();
   const Vec2 from = MultiplayeScenetable::positionOf(view->PotAmountBox.get());
   const Vec2 to = MultiplayeScenetable::positionOf(box->amountPos ? box->amountPos.get() : &box->gameObject());
-  PlayerAmount* label = makeAmountLabel(*view, reward, from);
-  Ref<GameObject> moving = label != nullptr ? &label->gameObject() : nullptr;
-  for (float t = 0.0f; t < 1.0f && moving;) {
-    co_await tp::engine::nextFrame();
-    t = std::min(1.0f, t + static_cast<float>(world().time().deltaTime));
-    if (moving) moving->transform().setPosition({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+  if (PlayerAmount* label = makeAmountLabel(*view, reward, from)) {
+    const tp::engine::RoutineHandle awaited = view->moveObject(&label->gameObject(), from, to, 1.0f, false);
+    co_await awaited;
   }
   if (!view) co_return;
   if (view->PotAmountText) view->PotAmountText->text = "0";
@@ -522,21 +512,17 @@ tp::engine::Routine MultiplayerScenePlayer::deductAnimation(std::string deduct, 
   if (room->soundsManager) room->soundsManager->PlayChipStackSound();
   const Vec2 from = MultiplayeScenetable::positionOf(box->amountPos ? box->amountPos.get() : &box->gameObject());
   const Vec2 to = MultiplayeScenetable::positionOf(view->PotAmountBox.get());
-  PlayerAmount* label = makeAmountLabel(*view, deduct, from);
-  Ref<GameObject> moving = label != nullptr ? &label->gameObject() : nullptr;
-  for (float t = 0.0f; t < 1.0f && moving;) {
-    co_await tp::engine::nextFrame();
-    t = std::min(1.0f, t + static_cast<float>(world().time().deltaTime));
-    if (moving) moving->transform().setPosition({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+  if (PlayerAmount* label = makeAmountLabel(*view, deduct, from)) {
+    const tp::engine::RoutineHandle awaited = view->moveObject(&label->gameObject(), from, to, 1.0f, true);
+    co_await awaited;
   }
-  if (moving) world().destroy(*moving);
   if (!view) co_return;
   if (view->PotAmountText) view->PotAmountText->text = ValueExtensions::ToKMBTFormat(ValueExtensions::ToDouble(newPot));
   view->ResetPotAmountLayout();
 }
 
 void MultiplayerScenePlayer::OnApplyJodi(const std::string& rawJson) {
-  const auto message = decode<ApplyJodi>(rawJson, "apply_jodi");
+  const auto message = detail::readMessage<ApplyJodi>(rawJson, "apply_jodi");
   if (!message || !holds(message->playerId) || room == nullptr) return;
   isJodiAvailable = false;
   if (room->gameFX) room->gameFX->ShowToast("Jodi Applied.", room->FxParent.get(), 2.0);

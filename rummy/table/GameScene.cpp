@@ -136,7 +136,7 @@ void GameScene::CardTemplate(GameObject& root) {
     area.transform().pivot = {0.0f, 0.5f};
     area.transform().anchoredPosition = {from, 0.0f};
     area.transform().sizeDelta = {width, 0.0f};
-    area.setTag(std::string(Tags::posIdentifier));
+    area.addComponent<TagHandler>().setTag(Tags::posIdentifier);
     auto& image = picture(area, "", false);
     image.color = kClear;
     card.PositionAreas.emplace_back(&image);
@@ -176,7 +176,7 @@ tp::engine::Template GameScene::GroupTemplate() {
     row.transform().anchorMax = {1.0f, 1.0f};
     row.transform().pivot = {0.5f, 1.0f};
     row.transform().sizeDelta = {0.0f, kCardHeight};
-    row.setTag(std::string(Tags::validDrop));
+    row.addComponent<TagHandler>().setTag(Tags::validDrop);
     picture(row, "", true).color = kClear;
     group.CardParent = &row;
     GameObject& placeholder = root.world().instantiate(GameScene::CardTemplate, &row);
@@ -226,7 +226,7 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
     canvas.transform().stretchToParent();
     GameObject& tableBg = canvas.addChild("Table");
     tableBg.transform().stretchToParent();
-    tableBg.setTag(std::string(Tags::background));
+    tableBg.addComponent<TagHandler>().setTag(Tags::background);
     picture(tableBg, "felt", true);
 
     GameObject& controller = w.createObject("RoomManager");
@@ -270,7 +270,7 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
     deckBorder.setActive(false);
 
     GameObject& pileArea = box(tableBg, "OpenPileArea", {-60.0f, 120.0f}, {kCardWidth + 60.0f, kCardHeight + 60.0f});
-    pileArea.setTag(std::string(Tags::validDropOnTable));
+    pileArea.addComponent<TagHandler>().setTag(Tags::validDropOnTable);
     picture(pileArea, "", true).color = kClear;
     GameObject& pileBorder =
         box(tableBg, "OpenPileBorder", {-60.0f, 120.0f}, {kCardWidth + 20.0f, kCardHeight + 20.0f});
@@ -290,7 +290,7 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
     table.Table_JokerAnimation_Pos = &box(tableBg, "JokerAnimationPos", {120.0f, 300.0f}, {10.0f, 10.0f});
 
     GameObject& finish = box(tableBg, "FinishSlot", {320.0f, 120.0f}, {kCardWidth + 40.0f, kCardHeight + 40.0f});
-    finish.setTag(std::string(Tags::validFinish));
+    finish.addComponent<TagHandler>().setTag(Tags::validFinish);
     picture(finish, "finish_slot", true);
     table.Table_FinishBox = &finish;
     CardManager& finishCard = cardOn(finish, "FinishCard", {});
@@ -361,7 +361,10 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
         if (t) (t.get()->*action)();
       };
     };
-    table.SortBtn = &button(tableBg, "SortBtn", "Sort", {-500.0f, -120.0f}, [] {});
+    table.SortBtn =
+        &button(tableBg, "SortBtn", "Sort", {-500.0f, -120.0f}, [t = tp::engine::Ref<MultiplayeScenetable>(&table)] {
+          if (t) t->StartCoroutine(t->OnClickSortBtn());
+        });
     table.GroupBtn =
         &button(tableBg, "GroupBtn", "Group", {-280.0f, -120.0f}, on(&MultiplayeScenetable::OnClickGroupCards));
     table.DiscardBtn =
@@ -407,6 +410,11 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
     manager.WaitingScreen = &panel(canvas, "WaitingScreen", manager.waitingText, "Waiting for Players...");
     manager.ReconnectPanel = &panel(canvas, "ReconnectPanel", manager.reconnectText, "");
     manager.InactiveDialog = &panel(canvas, "InactiveDialog", manager.InactiveText, "");
+    // A tap on it says the player is back: the server ends the countdown on a board update.
+    manager.InactiveDialog->addComponent<Button>().onClick.add(
+        [m = tp::engine::Ref<MultiplayerSceneManager>(&manager)] {
+          if (m) m->RequestTableState("the player is back at the table");
+        });
     tp::engine::Ref<Text> resultTitle;
     GameObject& result = panel(canvas, "ResultPanel", resultTitle, "Result");
     manager.ResultPanel = &result;

@@ -28,6 +28,7 @@
 #include "rummy/seats/MultiplayerScenePlayer.hpp"
 #include "rummy/seats/PlayerBoxManager.hpp"
 #include "rummy/table/RoomManager.hpp"
+#include "rummy/table/detail/ReadMessage.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -39,14 +40,6 @@ using tp::engine::GameObject;
 using tp::engine::Ref;
 
 namespace {
-
-template <class Record>
-std::optional<Record> decode(const std::string& rawJson, const char* type) {
-  std::string error;
-  auto record = tp::json::fromJson<Record>(rawJson, &error);
-  if (!record) spdlog::error("Table :: \"{}\" does not read: {}", type, error);
-  return record;
-}
 
 void show(const Ref<GameObject>& object, bool shown) {
   if (object) object->setActive(shown);
@@ -77,6 +70,10 @@ void MultiplayerSceneManager::Start() {
       Corvane::Client::onGameServerDisConnected.add([self = Ref<MultiplayerSceneManager>(this)] {
         if (self) self->OnDisconnected();
       });
+  // Back from the background: the table may have moved on meanwhile.
+  resumeSubscription_ = world().application().onPause.add([self = Ref<MultiplayerSceneManager>(this)](bool paused) {
+    if (self && !paused) self->UpdateOnReconnect(true);
+  });
   AskTableInfo();
   SendPlayerInfo();
   StartCoroutine(SendSysncPing());
@@ -86,6 +83,7 @@ void MultiplayerSceneManager::Start() {
 void MultiplayerSceneManager::OnDestroy() {
   Corvane::Client::onGameServerConnected.remove(connectedSubscription_);
   Corvane::Client::onGameServerDisConnected.remove(disconnectedSubscription_);
+  world().application().onPause.remove(resumeSubscription_);
 }
 
 void MultiplayerSceneManager::registerListeners() {
@@ -204,7 +202,7 @@ tp::engine::Routine MultiplayerSceneManager::_OnTableUpdateRoutine(std::string r
   auto sorting = tp::engine::waitWhile([this] { return room->table && room->table->isSorting; });
   co_await sorting;
   if (!view) co_return;
-  const auto response = decode<TableUpdate>(rawJson, "board_update");
+  const auto response = detail::readMessage<TableUpdate>(rawJson, "board_update");
   if (!response) {
     isUpdatingTable = false;
     co_return;
@@ -276,7 +274,7 @@ void MultiplayerSceneManager::onTableInfo(const std::string& rawJson) {
   if (table == nullptr) return;
   resetGame();
   spdlog::debug("Table Info 2");
-  const auto info = decode<TableInfo>(rawJson, "table_info");
+  const auto info = detail::readMessage<TableInfo>(rawJson, "table_info");
   if (!info) return;
   RummyLocalVariable::isPoolRummy = info->isPoolRummy;
   RummyLocalVariable::isDealRummy = info->isDealRummy;
@@ -354,7 +352,7 @@ void MultiplayerSceneManager::fillRing(const std::string& playerId, int clockTim
 }
 
 void MultiplayerSceneManager::OnClock(const std::string& rawJson) {
-  const auto clock = decode<Clock>(rawJson, "clock");
+  const auto clock = detail::readMessage<Clock>(rawJson, "clock");
   MultiplayeScenetable* table = room != nullptr ? room->table.get() : nullptr;
   if (!clock || table == nullptr) return;
   if (!hasTableState()) {
@@ -410,7 +408,7 @@ void MultiplayerSceneManager::OnClock(const std::string& rawJson) {
 }
 
 void MultiplayerSceneManager::OnFinishClock(const std::string& rawJson) {
-  const auto clock = decode<Clock>(rawJson, "finish_clock");
+  const auto clock = detail::readMessage<Clock>(rawJson, "finish_clock");
   MultiplayeScenetable* table = room != nullptr ? room->table.get() : nullptr;
   if (!clock || table == nullptr) return;
   SoundsManager* sounds = room->soundsManager.get();
@@ -432,7 +430,7 @@ void MultiplayerSceneManager::OnFinishClock(const std::string& rawJson) {
 }
 
 void MultiplayerSceneManager::OnDeclareClock(const std::string& rawJson) {
-  const auto clock = decode<Clock>(rawJson, "declare_clock");
+  const auto clock = detail::readMessage<Clock>(rawJson, "declare_clock");
   MultiplayeScenetable* table = room != nullptr ? room->table.get() : nullptr;
   if (!clock || table == nullptr) return;
   SoundsManager* sounds = room->soundsManager.get();
@@ -463,7 +461,7 @@ void MultiplayerSceneManager::OnDeclareClock(const std::string& rawJson) {
 }
 
 void MultiplayerSceneManager::OnInactiveClock(const std::string& rawJson) {
-  const auto clock = decode<Clock>(rawJson, "inactive_clock");
+  const auto clock = detail::readMessage<Clock>(rawJson, "inactive_clock");
   MultiplayeScenetable* table = room != nullptr ? room->table.get() : nullptr;
   MultiplayerScenePlayer* local = seat(0);
   if (!clock || table == nullptr || local == nullptr || local->PlayerToken.empty() ||
@@ -479,7 +477,7 @@ void MultiplayerSceneManager::OnInactiveClock(const std::string& rawJson) {
 }
 
 void MultiplayerSceneManager::OnWaitClock(const std::string& rawJson) {
-  const auto clock = decode<Clock>(rawJson, "wait_clock");
+  const auto clock = detail::readMessage<Clock>(rawJson, "wait_clock");
   if (!clock) return;
   setText(waitClockText, "Next game will start in " + std::to_string(clock->ClockTime) + " seconds...");
   MultiplayeScenetable* table = room != nullptr ? room->table.get() : nullptr;
@@ -487,7 +485,7 @@ void MultiplayerSceneManager::OnWaitClock(const std::string& rawJson) {
 }
 
 void MultiplayerSceneManager::onUpdateFirstTurn(const std::string& rawJson) {
-  const auto message = decode<UpdateFirstTurn>(rawJson, "update_first_turn");
+  const auto message = detail::readMessage<UpdateFirstTurn>(rawJson, "update_first_turn");
   if (!message) return;
   if (MultiplayerScenePlayer* target = seat(GetPlayerIndex(message->PlayerId)))
     target->isFirstTurn = message->isFirstTurn;
@@ -495,7 +493,7 @@ void MultiplayerSceneManager::onUpdateFirstTurn(const std::string& rawJson) {
 }
 
 void MultiplayerSceneManager::OnSplitReward(const std::string& rawJson) {
-  const auto message = decode<SplitReward>(rawJson, "split_reward_allowed");
+  const auto message = detail::readMessage<SplitReward>(rawJson, "split_reward_allowed");
   if (!message || message->playerId != ownId() || room == nullptr || !room->table) return;
   show(room->table->SplitPrizeBtn, true);
 }
@@ -503,14 +501,16 @@ void MultiplayerSceneManager::OnSplitReward(const std::string& rawJson) {
 void MultiplayerSceneManager::OnRejoinAllowed(const std::string&) {}
 
 void MultiplayerSceneManager::UpdatePlayerBalance(const std::string& rawJson) {
-  const auto message = decode<PlayerInfo>(rawJson, "update_player_balance");
+  const auto message = detail::readMessage<PlayerInfo>(rawJson, "update_player_balance");
   if (!message || message->playerId != ownId()) return;
   const double balance = ValueExtensions::ToDouble(message->playerBalance);
   LocalPlayer::setBalance(balance);
   setText(balanceText, ValueExtensions::ToKMBTFormat(balance));
 }
 
-// The result panel beside the table stores the round and shows it (rummy/results).
+// The result panel beside the table (rummy/results) stores the round and shows it; it opens
+// only on the final result or once the local player is out of the round, so a result never
+// covers the declare button of a player who still has to declare.
 void MultiplayerSceneManager::updateResultPanel(const std::string& rawJson) {
   if (room != nullptr) room->onResult.invoke(rawJson);
 }
@@ -625,6 +625,9 @@ void MultiplayerSceneManager::_OnClickExit() {
     isExitPanelOpen = false;
     return;
   }
+  for (const auto& panel : room->backKeyPanels) {
+    if (panel && panel()) return;
+  }
   if (ResultPanel && ResultPanel->activeSelf() && ResultCloseBtn && ResultCloseBtn->activeSelf()) {
     show(ResultPanel, false);
     return;
@@ -647,7 +650,7 @@ void MultiplayerSceneManager::OnplayerLeft() {
 // ---- closing messages ---------------------------------------------------------------------
 
 void MultiplayerSceneManager::PrivateCloseRoom(const std::string& rawJson) {
-  const auto message = decode<Rummy::PrivateCloseRoom>(rawJson, "private_close_room");
+  const auto message = detail::readMessage<Rummy::PrivateCloseRoom>(rawJson, "private_close_room");
   if (!message || room == nullptr || !room->gameFX) return;
   Ref<MultiplayerSceneManager> self(this);
   room->gameFX->ShowDialog(message->msg, room->FxParent.get(), [self] {
@@ -656,7 +659,7 @@ void MultiplayerSceneManager::PrivateCloseRoom(const std::string& rawJson) {
 }
 
 void MultiplayerSceneManager::closeRoom(const std::string& rawJson) {
-  const auto message = decode<CloseMsg>(rawJson, "close_msg");
+  const auto message = detail::readMessage<CloseMsg>(rawJson, "close_msg");
   if (!message || room == nullptr || !room->gameFX) return;
   Ref<MultiplayerSceneManager> self(this);
   room->gameFX->ShowDialog(message->MSg, room->FxParent.get(), [self] {

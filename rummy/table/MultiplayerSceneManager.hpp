@@ -127,8 +127,9 @@ class MultiplayerSceneManager final : public tp::engine::Behaviour {
 
   tp::engine::RoutineHandle boardUpdateRoutine_;
   tp::engine::RoutineHandle tableUpdateRoutine_;
-  std::size_t connectedSubscription_ = 0;
-  std::size_t disconnectedSubscription_ = 0;
+  tp::engine::Event<bool>::Id connectedSubscription_ = 0;
+  tp::engine::Event<>::Id disconnectedSubscription_ = 0;
+  tp::engine::Event<bool>::Id resumeSubscription_ = 0;
 };
 
 }  // namespace Velmora::Rummy

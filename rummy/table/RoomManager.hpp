@@ -46,6 +46,10 @@ struct RoomManager final : tp::engine::Component {
   tp::engine::Event<bool> onObjectives;                                                        // shown (true) or hidden
   tp::engine::Event<> onResetPanels;  // a new game: card history, menu and info panels back to rest
   tp::engine::Event<> onCloseTable;   // close this table (the last one returns to the main screen)
+  // The back key's panels, asked in order after the open dialogs and before the result panel
+  // (deposit, menu, information, card history): each hides its panel and answers true when
+  // it was shown, else answers false.
+  std::vector<std::function<bool()>> backKeyPanels;
 
   tp::engine::Event<bool, bool, bool> onObjectiveState;  // pure sequence, second sequence, zero points
 

@@ -26,8 +26,13 @@ bool updatingSnapshots() {
   }
   const tp::engine::PixelSurface expected = tp::engine::readPng(stored);
   const auto difference = tp::engine::compareImages(render, expected, kSnapshotChannelTolerance);
-  if (difference.matches(kSnapshotPixelShare)) return ::testing::AssertionSuccess();
   const std::filesystem::path failures = std::filesystem::path(TP_SNAPSHOT_FAILURES);
+  if (difference.matches(kSnapshotPixelShare)) {
+    std::error_code ignored;  // an earlier failure's pictures no longer apply
+    std::filesystem::remove(failures / (name + ".png"), ignored);
+    std::filesystem::remove(failures / (name + ".diff.png"), ignored);
+    return ::testing::AssertionSuccess();
+  }
   std::filesystem::create_directories(failures);
   tp::engine::writePng(render, (failures / (name + ".png")).string());
   if (difference.sameSize) {

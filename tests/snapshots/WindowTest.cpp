@@ -1,25 +1,30 @@
-// The client in a real window under Xvfb: the window opens, shows the start-up screen as the
-// offscreen render shows it, and a scripted click on its Quit button quits the program.
-// Xvfb runs on a display number of its own; without Xvfb (or xwd, xdotool) the test is
-// skipped with a message saying which program is missing.
+// The client in a real window under Xvfb. The start-up screen: the window shows what the
+// offscreen render shows, and a scripted click on Quit quits the program. The lobby: a signed-in
+// player's lobby from the local game's back end matches the same lobby rendered offscreen, and
+// scripted clicks on the points game's tile and its free room's play button join a table.
+// Without Xvfb (or xwd, xdotool) the tests are skipped with a message naming the program.
 
 #include "engine/render/ImageCompare.hpp"
 #include "engine/render/PngFile.hpp"
-#include "tests/app/AppTestFixture.hpp"
-#include "tests/e2e/ChildProcess.hpp"
+#include "engine/render/SoftwareRenderer.hpp"
+#include "engine/services/system/CurlHttpClient.hpp"
+#include "engine/services/system/SqliteKeyValueStore.hpp"
+#include "tests/client/LocalGame.hpp"
+#include "tests/lobby/LobbyTestFixture.hpp"
 #include "tests/snapshots/Snapshot.hpp"
-#include "tests/snapshots/XwdFile.hpp"
-#include "tests/support/PollUntil.hpp"
+#include "tests/snapshots/XvfbDisplay.hpp"
 #include "tests/support/TempFolder.hpp"
 
+#include "art/GameArt.hpp"
+#include "engine/render/FontLibrary.hpp"
+
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include <unistd.h>
@@ -30,114 +35,182 @@ namespace {
 using Corvane::test::ChildProcess;
 namespace fs = std::filesystem;
 
-std::string findProgram(const std::string& name) {
-  std::stringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
-  std::string folder;
-  while (std::getline(path, folder, ':')) {
-    const fs::path candidate = fs::path(folder) / name;
-    if (!folder.empty() && fs::exists(candidate)) return candidate.string();
-  }
-  return {};
-}
+constexpr const char* kTitle = "Tavrel Paplu";
+constexpr float kWindowScale = 0.5f;  // the default 540 x 960 window shows the 1080 x 1920 layout
 
-// Polls another process's work (the X server, the client's window) in steps of 50 ms.
-bool waitFor(const std::function<bool()>& done, double seconds) {
-  return tp::test::pollUntil(
-      done, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }, seconds);
-}
-
-class WindowTest : public AppTest {
+class WindowTest : public LobbyTest {
  protected:
   void SetUp() override {
-    for (const char* program : {"Xvfb", "xwd", "xdotool"}) {
-      programs_[program] = findProgram(program);
-      if (programs_[program].empty()) GTEST_SKIP() << program << " is not installed: the window test needs it";
-    }
-    // The first display number with no server on it.
-    for (int number = 90; number < 190 && !xvfb_; ++number) {
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-          fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
-        continue;
-      }
-      display_ = ":" + std::to_string(number);
-      auto server = std::make_unique<ChildProcess>(
-          programs_["Xvfb"], std::vector<std::string>{display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-          (folder.path() / "xvfb.log").string());
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-      if (waitFor([&] { return fs::exists(socket); }, 5.0)) xvfb_ = std::move(server);
-    }
-    ASSERT_TRUE(xvfb_) << "no display number was free for Xvfb";
-    setenv("DISPLAY", display_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (xvfb_) xvfb_->stop();
+    const std::string missing = display.missingProgram();
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the window tests need it";
+    ASSERT_TRUE(display.start()) << "no display number was free for Xvfb";
   }
 
-  // Runs a helper program to its end; its output.
-  std::string run(const std::string& program, const std::vector<std::string>& arguments) {
-    ChildProcess child(programs_[program], arguments, (folder.path() / (program + ".log")).string());
-    child.wait();
-    return child.log();
+  // Polls the window until it matches `expected`; on a mismatch the window's picture is kept.
+  ::testing::AssertionResult windowMatches(const tp::engine::PixelSurface& expected, const std::string& what) {
+    tp::engine::PixelSurface shown;
+    tp::engine::ImageDifference difference;
+    const bool matched = tp::test::XvfbDisplay::waitFor(
+        [&] {
+          shown = display.dumpWindow(kTitle);
+          difference = tp::engine::compareImages(shown, expected, tp::test::kSnapshotChannelTolerance);
+          return difference.matches(tp::test::kSnapshotPixelShare);
+        },
+        20.0);
+    if (matched) {
+      std::set<tp::engine::Pixel> colours(shown.pixels().begin(), shown.pixels().end());
+      if (colours.size() < 50) return ::testing::AssertionFailure() << what << ": the window is blank";
+      return ::testing::AssertionSuccess();
+    }
+    const fs::path kept = fs::temp_directory_path() / ("tp-window-" + what + "-" + std::to_string(getpid()) + ".png");
+    if (!shown.empty()) tp::engine::writePng(shown, kept.string());
+    return ::testing::AssertionFailure() << what << ": the window (" << shown.width() << " x " << shown.height()
+                                         << ") differs from the offscreen render in " << difference.differingPixels
+                                         << " pixels; it is kept in " << kept.string();
   }
-  std::string windowId() {
-    std::string out = run("xdotool", {"search", "--name", "Tavrel Paplu"});
-    return out.substr(0, out.find('\n'));
+  // Clicks the centre of an object of the offscreen replica, in the window.
+  void clickAt(const std::string& path) {
+    const tp::engine::Vec2 at = tester->centreOf(path);
+    display.click(kTitle, static_cast<int>(at.x * kWindowScale),
+                  static_cast<int>(tester->world().screenSize().y * kWindowScale - at.y * kWindowScale));
   }
-  tp::engine::PixelSurface dumpWindow() {
-    const std::string dump = (folder.path() / "window.xwd").string();
-    fs::remove(dump);
-    run("xwd", {"-silent", "-name", "Tavrel Paplu", "-out", dump});
-    return fs::exists(dump) && fs::file_size(dump) > 100 ? tp::test::readXwd(dump) : tp::engine::PixelSurface();
+  const tp::engine::PixelSurface& renderReplica() {
+    renderer.render(tester->world());
+    return renderer.surface();
   }
 
   tp::test::TempFolder folder;
-  std::map<std::string, std::string> programs_;
-  std::string display_;
-  std::unique_ptr<ChildProcess> xvfb_;
+  tp::test::XvfbDisplay display{folder.path()};
+  tp::engine::FontLibrary fonts;
+  tp::art::GameArt art{fonts};
+  tp::engine::SoftwareRenderer renderer{fonts, &art, 540, 960};
 };
 
-TEST_F(WindowTest, WindowShowsTheStartupScreenAndAClickOnQuitEndsTheProgram) {
+TEST_F(WindowTest, StartupScreenShowsAsOffscreenAndAClickOnQuitEndsTheProgram) {
   server.on("GET", kLatestVersionPath).reply(503, "");
   ChildProcess client(TP_CLIENT_PATH,
                       {"--window", "true", "--software-renderer", "true", "--backend-address", server.url(),
                        "--data-folder", (folder.path() / "data").string(), "--version", "1.9"},
                       (folder.path() / "client.log").string());
+  ASSERT_TRUE(windowMatches(tp::engine::readPng(tp::test::snapshotPath("startup_check_failed")), "startup"))
+      << client.log();
 
-  const tp::engine::PixelSurface expected = tp::engine::readPng(tp::test::snapshotPath("startup_check_failed"));
-  tp::engine::PixelSurface shown;
-  tp::engine::ImageDifference difference;
-  const bool matched = waitFor(
-      [&] {
-        shown = dumpWindow();
-        difference = tp::engine::compareImages(shown, expected, tp::test::kSnapshotChannelTolerance);
-        return difference.matches(tp::test::kSnapshotPixelShare);
-      },
-      20.0);
-  if (!matched && !shown.empty()) {
-    const fs::path kept = fs::temp_directory_path() / ("tp-window-test-" + std::to_string(getpid()) + ".png");
-    tp::engine::writePng(shown, kept.string());
-    ADD_FAILURE() << "the window as shown is in " << kept.string();
-  }
-  ASSERT_TRUE(matched) << "the window (" << shown.width() << " x " << shown.height()
-                       << ") differs from the snapshot in " << difference.differingPixels << " pixels; client log:\n"
-                       << client.log();
-  std::set<tp::engine::Pixel> colours(shown.pixels().begin(), shown.pixels().end());
-  EXPECT_GT(colours.size(), 50u) << "the window is blank";
-
-  // Where the Quit button is: the same screen built here, in screen units, at the window's
-  // half scale with y down.
+  // The same screen here, for where its Quit button is.
   start();
   ASSERT_TRUE(awaitAnswers(1));
   tester->advance(1.0);
   ASSERT_EQ(dialogs().size(), 2u);
-  const tp::engine::Vec2 quit = dialogs().back()->find("Box/NoBtn")->transform().position();
-  const int x = static_cast<int>(quit.x * 0.5f);
-  const int y = static_cast<int>(shown.height() - quit.y * 0.5f);
-  const std::string window = windowId();
-  ASSERT_FALSE(window.empty());
-  run("xdotool", {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+  clickAt(dialogs().back()->find("Box/NoBtn")->path());
   EXPECT_EQ(client.wait(), 0) << client.log();
   EXPECT_NE(client.log().find("tp-client :: quitting"), std::string::npos) << client.log();
+}
+
+// A guest of the local game's back end, with the profile the lobby asks for before it opens.
+struct SignedInGuest {
+  std::string userId;
+  std::string token;
+};
+
+std::string call(tp::engine::CurlHttpClient& http, tp::engine::HttpRequest request) {
+  auto transfer = http.send(std::move(request));
+  tp::test::pollUntil([&] { return transfer->isDone(); },
+                      [&] {
+                        http.poll();
+                        http.waitForActivity(0.01);
+                      });
+  return transfer->text();
+}
+
+SignedInGuest signUpGuest(const std::string& backend) {
+  tp::engine::CurlHttpClient http([] { return 0.0; });
+  tp::engine::HttpRequest guest;
+  guest.method = "POST";
+  guest.url = backend + "/api/Client/Login/GenerateGuestUser";
+  guest.headers = {{"Content-Type", "application/json"}};
+  guest.body = "{}";
+  const auto answer = boost::json::parse(call(http, guest)).as_object();
+  SignedInGuest signedIn{std::string(answer.at("userId").as_string()), std::string(answer.at("token").as_string())};
+  tp::engine::HttpRequest profile;
+  profile.method = "PUT";
+  profile.url = backend + "/api/Client/GameUsers/UpdateUserDetails";
+  profile.headers = {
+      {"Content-Type", "application/json"}, {"Authorization", "Bearer " + signedIn.token}, {"userId", signedIn.userId}};
+  profile.body = boost::json::serialize(boost::json::object{{"userId", signedIn.userId},
+                                                            {"userName", "Meera"},
+                                                            {"avatarId", 2},
+                                                            {"address", "12 Park Road, Panaji, Goa"},
+                                                            {"state", "Goa"},
+                                                            {"emailId", "meera@example.com"}});
+  const auto saved = boost::json::parse(call(http, profile)).as_object();
+  if (!saved.at("status").as_bool()) signedIn.token.clear();  // refused: the test stops at once
+  return signedIn;
+}
+
+TEST_F(WindowTest, LobbyShowsAsOffscreenAndClicksOnAFreeRoomJoinATable) {
+  LocalGame game(folder.path());
+  ASSERT_TRUE(game.ok()) << game.logs();
+  const SignedInGuest guest = signUpGuest(game.backendUrl());
+  ASSERT_FALSE(guest.token.empty());
+  auto signIn = [&](tp::engine::KeyValueStore& store) {
+    store.setString("_isLoggedIn", "True");
+    store.setString("_userId", guest.userId);
+    store.setString("_authToken", guest.token);
+    store.flush();
+  };
+  {
+    fs::create_directories(folder.path() / "client");
+    auto store = tp::engine::SqliteKeyValueStore::openOrReplace((folder.path() / "client" / "prefs.db").string());
+    signIn(*store);
+  }
+  ChildProcess client(
+      TP_CLIENT_PATH,
+      {"--window", "true", "--software-renderer", "true", "--backend-address", game.backendUrl(), "--data-folder",
+       (folder.path() / "client").string(), "--version", "1.0.0", "--use-local-ip", "true", "--master-server-ip",
+       "127.0.0.1", "--master-server-port", std::to_string(game.masterPort), "--use-local-bundle", "true"},
+      (folder.path() / "client.log").string());
+
+  // The same lobby here, offscreen, from the same back end (with no master server of its own,
+  // so the window's player stays the only one connected).
+  signIn(headless.keyValueStore);
+  tester->world().application().setVersion("1.0.0");  // the back end's latest: no update offered
+  config.backendAddress = game.backendUrl();
+  config.useLocalIP = true;
+  config.masterServerPort = 1;
+  config.useLocalBundle = true;
+  for (int avatar = 0; avatar < 16; ++avatar) config.avatars.push_back("avatar_" + std::to_string(avatar));
+  for (const char* name : {"rummy_points", "rummy_pool", "rummy_deals"}) {  // as tp-client carries them
+    GameData data;
+    data.hiddenName = name;
+    data.squareIcon = std::string(name) + "_square";
+    data.roundIcon = std::string(name) + "_round";
+    config.games.push_back(data);
+  }
+  LobbyScreens::Register(tester->world(), headless.services(), lobbyConfig);
+  start();
+  const std::string home = "Canvas/Panels/Home";
+  ASSERT_TRUE(tp::test::pollUntil([&] { return activeScreen() == "MainScene" && tester->isActive(home); },
+                                  [&] {
+                                    tester->frames(1);
+                                    headless.http.waitForActivity(0.005);
+                                  },
+                                  15.0));
+  tester->advance(1.0);
+  ASSERT_TRUE(windowMatches(renderReplica(), "lobby")) << client.log();
+
+  const std::string tile = home + "/Content/Rows/CategoryRow_Parent/Category_1/GameBox_Parent/Game_rummy_points";
+  clickAt(tile);
+  ASSERT_TRUE(tester->tap(tile));
+  tester->advance(1.0);
+  ASSERT_TRUE(tester->isActive("Canvas/Panels/Rooms"));
+  ASSERT_TRUE(windowMatches(renderReplica(), "rooms")) << client.log();
+
+  // The first room is the free one.
+  clickAt("Canvas/Panels/Rooms/Content/ContentRect/DataRect/Row_Parent/Room_0/DataParent/PlayBtn");
+  EXPECT_TRUE(tp::test::XvfbDisplay::waitFor(
+      [&] { return client.log().find("Screen :: BridgeScene") != std::string::npos; }, 15.0))
+      << client.log();
+  EXPECT_EQ(client.stop(), 0) << client.log();
+  EXPECT_TRUE(game.stop()) << game.logs();
 }
 
 }  // namespace

@@ -266,5 +266,17 @@ TEST_F(TextRenderTest, TextScalesWithItsObject) {
   EXPECT_NEAR(doubled.height(), plain.height() * 2, 3);
 }
 
+TEST(FontLibraryTest, MissingFontsStopStartUpNamingTheFile) {
+  try {
+    FontLibrary missing("/nonexistent/fonts");
+    ADD_FAILURE() << "opened fonts from a missing folder";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("/nonexistent/fonts/DejaVuSans.ttf"), std::string::npos) << e.what();
+  }
+  FontLibrary fonts;  // the library still starts after a failed one
+  EXPECT_GT(fonts.measure("Rummy", 20, false), 0);
+  EXPECT_GT(fonts.measure("Rummy", 20, true), fonts.measure("Rummy", 20, false));
+}
+
 }  // namespace
 }  // namespace tp::engine

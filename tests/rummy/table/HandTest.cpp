@@ -3,6 +3,8 @@
 
 #include "tests/rummy/table/TableScreenFixture.hpp"
 
+#include <random>
+
 namespace Velmora::Rummy::test {
 namespace {
 
@@ -127,6 +129,33 @@ TEST_F(HandTest, DroppingOnTheNewGroupPlaceholderMakesAOneCardGroup) {
   EXPECT_EQ(shownGroups().back(), (CardGroup{"AH"}));
   EXPECT_EQ(shownGroups().size(), 5u);
   expectLabelsAndPointsFromRules();
+}
+
+TEST_F(HandTest, AfterEveryChangeTheLabelsPointsAndServerFollowTheScreen) {
+  // A seeded walk of drags onto other cards and regroupings with the group button.
+  deal({"AH", "2H", "3H", "4H", "JJ", "8D", "8C", "8H", "5S", "6S", "7S", "KD", "QC"});
+  std::mt19937 random(7);
+  for (int step = 0; step < 24; ++step) {
+    const CardGroups groups = shownGroups();
+    std::vector<std::string> cards;
+    for (const auto& group : groups) cards.insert(cards.end(), group.begin(), group.end());
+    const std::string& moving = cards[random() % cards.size()];
+    const std::string& target = cards[random() % cards.size()];
+    if (step % 4 == 3 || moving == target) {
+      tapCard(cardShowing(moving));
+      tapCard(cardShowing(target));
+      table().OnClickGroupCards();
+    } else {
+      const std::size_t area = random() % 2;
+      dragCard(cardShowing(moving), [&] { return dropPointFor(areaOf(cardShowing(target), area)); });
+    }
+    tester.advance(0.5);
+    ASSERT_EQ(seat(0).hand.playerCards.size(), 13u);
+    ASSERT_LE(table().cardGroups().size(), 6u) << "step " << step;
+    expectLabelsAndPointsFromRules();
+    if (HasFailure()) FAIL() << "step " << step;
+  }
+  EXPECT_GT(sentOf("update_card_group").size(), 15u);  // the walk did regroup the hand
 }
 
 TEST_F(HandTest, DroppingOnTheTableReturnsTheCardAndSendsNothing) {

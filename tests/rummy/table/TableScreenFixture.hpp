@@ -3,6 +3,7 @@
 // test feeds recorded server messages into, and every message the table sends kept in order.
 
 #include "app/GeneralFX.hpp"
+#include "app/ValueExtensions.hpp"
 #include "session/LocalPlayer.hpp"
 #include "session/LocalVariable.hpp"
 #include "app/Vibration.hpp"

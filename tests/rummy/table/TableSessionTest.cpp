@@ -192,6 +192,15 @@ TEST_F(TableScreenTest, ReconnectionRepeatsBoardUpdatesAndRebuildsTheTable) {
   EXPECT_EQ(tester.text("Canvas/Table/ClockText"), "20");
 }
 
+TEST_F(TableScreenTest, ReturningFromTheBackgroundAsksForTheTable) {
+  deal();
+  tester.world().application().notifyPause(true);
+  EXPECT_TRUE(sentOf("board_update").empty());
+  tester.world().application().notifyPause(false);
+  EXPECT_EQ(sentOf("board_update").size(), 1u);
+  EXPECT_TRUE(manager().isUpdatingTable);
+}
+
 TEST_F(TableScreenTest, BackKeyAsksToLeaveAndAConfirmedLeaveSendsPlayerLeft) {
   deal();
   tester.pressBack();
@@ -205,6 +214,21 @@ TEST_F(TableScreenTest, BackKeyAsksToLeaveAndAConfirmedLeaveSendsPlayerLeft) {
   answerDialog("YesBtn");
   ASSERT_EQ(sentOf("player_left").size(), 1u);
   EXPECT_EQ(closed, 1);
+}
+
+TEST_F(TableScreenTest, BackKeyHidesAShownSidePanelBeforeAskingToLeave) {
+  deal();
+  bool menuShown = true;
+  tester.world().find("RoomManager")->getComponent<RoomManager>()->backKeyPanels.push_back([&] {
+    const bool was = menuShown;
+    menuShown = false;
+    return was;
+  });
+  tester.pressBack();
+  EXPECT_FALSE(menuShown);
+  EXPECT_TRUE(dialogs().empty());
+  tester.pressBack();
+  EXPECT_EQ(dialogs(), (std::vector<std::string>{"Do You Want To Leave Room?"}));
 }
 
 TEST_F(TableScreenTest, RemovalOfTheLocalPlayerShowsTheRemovalDialog) {

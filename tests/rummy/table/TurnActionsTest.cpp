@@ -150,6 +150,11 @@ TEST_F(TurnTest, DragOntoTheOpenPileDiscardsOnlyWhileDiscardingIsAllowed) {
   tester.advance(0.5);
   EXPECT_EQ(shownGroups(), before);
   EXPECT_EQ(sent.size(), sentBefore);
+  dragCard(cardShowing("AH"), finishDrop());  // the finish slot likewise
+  tester.advance(0.5);
+  EXPECT_EQ(shownGroups(), before);
+  EXPECT_TRUE(dialogs().empty());
+  EXPECT_EQ(sent.size(), sentBefore);
 
   EXPECT_TRUE(tester.tap("Canvas/Table/Deck"));
   MadePlay drawn;
@@ -223,6 +228,9 @@ TEST_F(TurnTest, InactivityStopsTheTurnAndTheGroupUpdates) {
   table().updateCardGroup();
   tester.advance(0.5);
   EXPECT_EQ(sentOf("update_card_group").size(), updates);
+  // A tap on the dialog says the player is back.
+  EXPECT_TRUE(tester.tap("Canvas/InactiveDialog"));
+  EXPECT_EQ(sentOf("board_update").size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+#include "tests/client/LocalGame.hpp"
+
+#include "tests/support/PollUntil.hpp"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace Velmora::test {
+
+using Corvane::test::ChildProcess;
+namespace fs = std::filesystem;
+
+LocalGame::LocalGame(const fs::path& folder) : folder_(folder) {
+  const fs::path secrets = folder / "servers.json";
+  std::ofstream(secrets) << R"({"linkSecret": "local-game-test-link-secret-42"})";
+  fs::permissions(secrets, fs::perms::owner_read | fs::perms::owner_write);
+  gamePort = start(game_, TP_GAME_SERVER_PATH, "game",
+                   {"--config",
+                    secrets.string(),
+                    "--audit-log-path",
+                    (folder / "audit.log").string(),
+                    "--turn-seconds",
+                    "10",
+                    "--alert-clock-seconds",
+                    "3",
+                    "--deal-animation-seconds",
+                    "0.2",
+                    "--prepare-seconds",
+                    "0.2",
+                    "--result-pause-seconds",
+                    "0.2",
+                    "--bot-think-min-seconds",
+                    "0.01",
+                    "--bot-think-max-seconds",
+                    "0.03",
+                    "--bot-first-drop-points",
+                    "0"});
+  if (gamePort == 0) return;
+  masterPort = start(master_, TP_MASTER_SERVER_PATH, "master",
+                     {"--config", secrets.string(), "--game-server", "127.0.0.1:" + std::to_string(gamePort)});
+  if (masterPort == 0) return;
+  backendPort = start(backend_, TP_BACKEND_PATH, "backend",
+                      {"--database", (folder / "backend.sqlite").string(), "--data-folder",
+                       (folder / "backend").string(), "--latest-version", "1.0.0", "--master-server-ip", "127.0.0.1",
+                       "--master-server-port", std::to_string(masterPort)});
+}
+
+LocalGame::~LocalGame() { stop(); }
+
+int LocalGame::start(std::unique_ptr<ChildProcess>& child, const char* program, const std::string& name,
+                     std::vector<std::string> arguments) {
+  const fs::path portFile = folder_ / (name + ".port");
+  arguments.insert(arguments.end(), {"--port", "0", "--bind-address", "127.0.0.1", "--port-file", portFile.string()});
+  child = std::make_unique<ChildProcess>(program, arguments, (folder_ / (name + ".log")).string());
+  int port = 0;
+  tp::test::pollUntil(
+      [&] {
+        std::ifstream in(portFile);
+        return static_cast<bool>(in >> port) && port > 0;
+      },
+      [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }, 15.0);
+  return port;
+}
+
+std::string LocalGame::logs() const {
+  std::string all;
+  for (const auto* child : {&game_, &master_, &backend_}) {
+    if (*child) all += (*child)->log() + "\n";
+  }
+  return all;
+}
+
+int LocalGame::stopBackend() {
+  const int code = backend_ ? backend_->stop() : -1;
+  backend_.reset();
+  return code;
+}
+
+bool LocalGame::stop() {
+  bool clean = true;
+  for (auto* child : {&backend_, &master_, &game_}) {
+    if (*child) clean = (*child)->stop() == 0 && clean;
+    child->reset();
+  }
+  return clean;
+}
+
+}  // namespace Velmora::test

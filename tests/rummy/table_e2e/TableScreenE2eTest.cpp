@@ -1,0 +1,443 @@
+// The table screen against the real reference table server: a master server and a game
+// server run as child processes on loopback; a headless client joins a points table through
+// the master, computer players fill the other seats, and the client plays through its own
+// screen (taps and drags on the engine's input), choosing its moves with the hand optimizer.
+
+#include "tests/e2e/ChildProcess.hpp"
+
+#include "app/GeneralFX.hpp"
+#include "common/json/JsonRecord.hpp"
+#include "engine/core/SteadyClock.hpp"
+#include "engine/input/PointerInput.hpp"
+#include "engine/scene/World.hpp"
+#include "engine/services/headless/HeadlessServices.hpp"
+#include "engine/services/loop/ServicesFrameHook.hpp"
+#include "net/client/Client.hpp"
+#include "net/client/Client_manager.hpp"
+#include "net/client/ConnectionData.hpp"
+#include "net/client/GameRooms.hpp"
+#include "net/client/NetworkChecker.hpp"
+#include "net/client/Room.hpp"
+#include "net/client/detail/SocketWorkers.hpp"
+#include "net/shared/SharedVariables.hpp"
+#include "net/shared/ThreadManager.hpp"
+#include "rummy/hand/CardManager.hpp"
+#include "rummy/hand/CardgroupManager.hpp"
+#include "rummy/hand/MultiplayeScenetable.hpp"
+#include "rummy/hand/OnDragObjectHandler.hpp"
+#include "rummy/net/Clock.hpp"
+#include "rummy/net/TableUpdate.hpp"
+#include "rummy/net/UpdateResult.hpp"
+#include "rummy/rules/CardGroupText.hpp"
+#include "rummy/rules/HandOptimizer.hpp"
+#include "rummy/rules/RummyLocalVariable.hpp"
+#include "rummy/seats/MultiplayerScenePlayer.hpp"
+#include "rummy/table/GameScene.hpp"
+#include "rummy/table/MultiplayerSceneManager.hpp"
+#include "session/LocalPlayer.hpp"
+#include "session/LocalVariable.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace Velmora::Rummy::test {
+namespace {
+
+using Corvane::test::ChildProcess;
+using tp::engine::Vec2;
+namespace fs = std::filesystem;
+
+int readPort(const fs::path& file) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(file);
+    int port = 0;
+    if (in >> port && port > 0) return port;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling a file another process writes
+  }
+  return 0;
+}
+
+std::vector<std::string> sortedCards(const CardGroups& groups) {
+  std::vector<std::string> cards;
+  for (const auto& group : groups) cards.insert(cards.end(), group.begin(), group.end());
+  std::sort(cards.begin(), cards.end());
+  return cards;
+}
+
+class TableScreenE2eTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kLinkSecret = "table-screen-e2e-secret-42";
+
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tp-table-screen-e2e-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+      std::ofstream out(dir / "servers.json");
+      out << R"({"linkSecret": ")" << kLinkSecret << R"("})";
+    }
+    fs::permissions(dir / "servers.json", fs::perms::owner_read | fs::perms::owner_write);
+    game = std::make_unique<ChildProcess>(TP_GAME_SERVER,
+                                          std::vector<std::string>{"--config",
+                                                                   (dir / "servers.json").string(),
+                                                                   "--port",
+                                                                   "0",
+                                                                   "--port-file",
+                                                                   (dir / "gs.port").string(),
+                                                                   "--bind-address",
+                                                                   "127.0.0.1",
+                                                                   "--turn-seconds",
+                                                                   "8",
+                                                                   "--alert-clock-seconds",
+                                                                   "2",
+                                                                   "--extra-time-seconds",
+                                                                   "0",
+                                                                   "--finish-seconds",
+                                                                   "8",
+                                                                   "--declare-seconds",
+                                                                   "3",
+                                                                   "--inactive-seconds",
+                                                                   "2",
+                                                                   "--prepare-seconds",
+                                                                   "0.2",
+                                                                   "--deal-animation-seconds",
+                                                                   "0.2",
+                                                                   "--result-pause-seconds",
+                                                                   "0.2",
+                                                                   "--next-game-seconds",
+                                                                   "30",
+                                                                   "--bot-think-min-seconds",
+                                                                   "0.01",
+                                                                   "--bot-think-max-seconds",
+                                                                   "0.03",
+                                                                   "--bot-first-drop-points",
+                                                                   "0",
+                                                                   "--audit-log-path",
+                                                                   (dir / "audit.log").string()},
+                                          (dir / "gs.log").string());
+    const int gamePort = readPort(dir / "gs.port");
+    ASSERT_GT(gamePort, 0) << game->log();
+    master = std::make_unique<ChildProcess>(
+        TP_MASTER_SERVER,
+        std::vector<std::string>{"--config", (dir / "servers.json").string(), "--port", "0", "--port-file",
+                                 (dir / "ms.port").string(), "--bind-address", "127.0.0.1", "--game-server",
+                                 "127.0.0.1:" + std::to_string(gamePort)},
+        (dir / "ms.log").string());
+    masterPort = readPort(dir / "ms.port");
+    ASSERT_GT(masterPort, 0) << master->log();
+
+    LocalVariable::reset();
+    LocalPlayer::reset();
+    RummyLocalVariable::reset();
+    OnDragObjectHandler::reset();
+    LocalVariable::serverID = "alice";
+    auto& holder = world.createObject("GeneralManager");
+    holder.markPersistent();
+    holder.addComponent<GeneralFX>(headless.services());
+    GameSceneSetup setup;
+    setup.send = [this](const std::string& json) {
+      sent.push_back(boost::json::parse(json).as_object().at("type").as_string().c_str());
+      if (auto joined = Corvane::GameRooms::GetActiveRoom()) joined->sendData(json, Corvane::ConnectionProtocols::TCP);
+    };
+    setup.closeTable = [this] { ++closed; };
+    GameScene::Register(world, headless.services(), setup);
+
+    Corvane::NetworkChecker::attachFrameLoop(world.loop());
+    world.loop().addFrameHook([] { Corvane::Client::StartListning(); });
+    Corvane::Client::Initialize("", "127.0.0.1", masterPort);
+  }
+
+  void TearDown() override {
+    Corvane::Client::reset();
+    Corvane::detail::SocketWorkers::drainForTests();
+    Corvane::ThreadManager::reset();
+    Corvane::SharedVariables::reset();
+    Corvane::GameRooms::reset();
+    if (master) {
+      EXPECT_EQ(master->stop(), 0) << master->log();
+    }
+    if (game) {
+      EXPECT_EQ(game->stop(), 0) << game->log();
+    }
+    if (!HasFailure()) fs::remove_all(dir);
+    LocalVariable::reset();
+    RummyLocalVariable::reset();
+  }
+
+  // Frames on the real clock (the servers keep real time) until `done`, with the player's
+  // moves made between frames.
+  bool play(const std::function<bool()>& done, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      frame();
+      if (onTable) playerMove();
+      if (done()) return true;
+    }
+    return false;
+  }
+  void frame() {
+    world.loop().runFrame();
+    (void)Corvane::ThreadManager::WaitForWork(std::chrono::milliseconds(2));
+  }
+  void frames(int count) {
+    for (int i = 0; i < count; ++i) frame();
+  }
+
+  // Joins a two-seat points table through the master and opens the table screen.
+  bool sitDown() {
+    Corvane::Client::ConnectToServer("127.0.0.1", masterPort, {}, true, "alice");
+    if (!play([] { return Corvane::Client::isMasterConnected() && Corvane::Client::MyID() == "alice"; }, 10))
+      return false;
+    std::shared_ptr<Corvane::Room> joined;
+    Corvane::GameRooms::OnRoomJoined.add([&](std::shared_ptr<Corvane::Room> r) { joined = std::move(r); });
+    Corvane::GameRooms::FindRoom({{"game_type", "points"}, {"max_players", "2"}, {"wait_time", "1"}}, 2, 1, 30, 10);
+    if (!play([&] { return joined && Corvane::Client::isGameServerConnected(); }, 10)) return false;
+    room = joined;
+    world.screens().load(GameScene::kName);
+    frames(2);
+    for (const char* type : {"board_update", "clock", "update_result", "finish_clock", "declare_clock", "finish_cards",
+                             "animate_declare", "drop_player", "fold_player"}) {
+      const std::string name = type;
+      room->AddResponseListener(
+          name, Corvane::OnServerResponse(this, "test " + name,
+                                          [this, name](const std::string& t) { heard.emplace_back(name, t); }));
+    }
+    onTable = true;
+    return play([&] { return seat(0).hand.playerCards.size() == 13 && !table().isSorting; }, 20);
+  }
+
+  [[nodiscard]] MultiplayeScenetable& table() const {
+    return *world.find("RoomManager")->getComponent<MultiplayeScenetable>();
+  }
+  [[nodiscard]] MultiplayerSceneManager& manager() const {
+    return *world.find("RoomManager")->getComponent<MultiplayerSceneManager>();
+  }
+  [[nodiscard]] MultiplayerScenePlayer& seat(int index) const { return *manager().Players[index]; }
+  [[nodiscard]] bool shown(const char* path) const {
+    const tp::engine::GameObject* object = world.find(path);
+    return object != nullptr && object->activeInHierarchy();
+  }
+  [[nodiscard]] CardGroups shownGroups() const {
+    CardGroups groups;
+    for (CardgroupManager* group : table().cardGroups()) {
+      CardGroup codes;
+      for (std::size_t i = 0; i < group->cardCount(); ++i) {
+        CardManager* card = group->cardAt(i);
+        if (!card->gameObject().compareTag("placeholder") && !card->destroyPending()) codes.push_back(card->cardCode());
+      }
+      if (!codes.empty()) groups.push_back(codes);
+    }
+    return groups;
+  }
+  CardManager* cardShowing(const std::string& code) const {
+    for (CardgroupManager* group : table().cardGroups()) {
+      for (std::size_t i = 0; i < group->cardCount(); ++i) {
+        CardManager* card = group->cardAt(i);
+        if (card->cardCode() == code && !card->destroyPending()) return card;
+      }
+    }
+    return nullptr;
+  }
+  Vec2 centreOf(const char* path) const { return world.find(path)->transform().worldRect().center(); }
+  [[nodiscard]] int count(const std::string& type) const {
+    return static_cast<int>(std::count(sent.begin(), sent.end(), type));
+  }
+  [[nodiscard]] std::optional<std::string> lastHeard(const std::string& type) const {
+    for (auto it = heard.rbegin(); it != heard.rend(); ++it) {
+      if (it->first == type) return it->second;
+    }
+    return std::nullopt;
+  }
+  [[nodiscard]] bool dealOver() const {
+    for (const auto& [type, text] : heard) {
+      if (type == "update_result" && tp::json::fromJson<UpdateResult>(text)->isGameOver) return true;
+    }
+    return false;
+  }
+
+  // What the player sent and heard, for a failure message.
+  [[nodiscard]] std::string story() const {
+    std::string text = "sent:";
+    for (const auto& type : sent) text += " " + type;
+    text += "\nheard:";
+    std::string last;
+    for (const auto& [type, json] : heard) {
+      if (type == "clock" && last == "clock") continue;
+      text += " " + type;
+      last = type;
+    }
+    return text;
+  }
+
+  // A finger drag from a card to a point (aimed once the card is lifted).
+  void dragCard(CardManager& card, const std::function<Vec2()>& aim) {
+    const Vec2 start = card.transform().position();
+    pointer.down(start);
+    pointer.move({start.x + 20.0f, start.y + 20.0f});
+    frames(3);
+    const Vec2 to = aim();
+    const Vec2 drop{to.x, to.y - GameScene::kCardHeight * 0.25f};
+    pointer.move(drop);
+    frame();
+    pointer.up(drop);
+    frames(3);
+  }
+  void tap(Vec2 at) {
+    pointer.click(at);
+    frame();
+  }
+  // Frames (no moves) until the hand's rebuild is done.
+  void settle() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (table().isRebuilding() && std::chrono::steady_clock::now() < deadline) frame();
+    frames(2);
+  }
+  // Lays the melds of `groups` out with taps and the group button, meld by meld; the other
+  // cards stay where they are.
+  void arrange(const CardGroups& groups) {
+    for (const CardGroup& group : groups) {
+      if (group.size() < 3) continue;
+      for (const std::string& code : group) {
+        if (CardManager* card = cardShowing(code)) tap(card->transform().position());
+      }
+      tap(centreOf("Canvas/Table/GroupBtn"));
+      settle();
+    }
+  }
+  void answerYes() {
+    frames(30);  // the dialog grows in
+    tp::engine::GameObject* canvas = world.find("Canvas");
+    for (std::size_t i = canvas->childCount(); i-- > 0;) {
+      tp::engine::GameObject& child = canvas->child(i);
+      if (child.name() == "DialogBox" && !child.destroyPending()) {
+        tap(child.find("Box/YesBtn")->transform().worldRect().center());
+        return;
+      }
+    }
+  }
+
+  // One decision of the player, made from what the screen shows.
+  void playerMove() {
+    MultiplayeScenetable& t = table();
+    MultiplayerScenePlayer& me = seat(0);
+    if (t.isRebuilding() || t.isSorting || OnDragObjectHandler::isDragging) return;
+    if (t.CanDeclare && shown("Canvas/Table/DeclareBtn") && !me.isPlayerDeclared) {
+      arrange(optimizer.optimize(me.hand.playerCards, t.jokers).groups);
+      tap(centreOf("Canvas/Table/DeclareBtn"));
+      return;
+    }
+    if (!t.CanPlay) return;
+    if (t.CanDraw && shown("Canvas/Table/Deck")) {
+      tap(centreOf("Canvas/Table/Deck"));
+      return;
+    }
+    if (!t.CanDiscard || me.hand.playerCards.size() != 14 || sortedCards(shownGroups()).size() != 14) return;
+    const OptimizedHand best = optimizer.optimize(me.hand.playerCards, t.jokers);
+    if (best.pointsAfterDiscard == 0) {
+      arrange(best.groupsAfterDiscard);
+      if (CardManager* card = cardShowing(best.discard)) {
+        dragCard(*card, [&] { return centreOf("Canvas/Table/FinishSlot"); });
+        answerYes();
+        settle();
+      }
+      return;
+    }
+    if (CardManager* card = cardShowing(best.discard)) {
+      dragCard(*card, [&] { return centreOf("Canvas/Table/OpenPileArea"); });
+      settle();
+    }
+  }
+
+  std::unique_ptr<ChildProcess> game;
+  std::unique_ptr<ChildProcess> master;
+  fs::path dir;
+  int masterPort = 0;
+  tp::engine::SteadyClock clock;
+  mutable tp::engine::World world{clock, {1920.0f, 1080.0f}};
+  tp::engine::PointerInput pointer{world};
+  tp::engine::HeadlessServices headless{[this] { return clock.now(); }};
+  tp::engine::ServicesFrameHook frameHook{world.loop(), headless.services()};
+  std::shared_ptr<Corvane::Room> room;
+  HandOptimizer optimizer;
+  std::vector<std::string> sent;
+  std::vector<std::pair<std::string, std::string>> heard;
+  bool onTable = false;
+  int closed = 0;
+};
+
+TEST_F(TableScreenE2eTest, AClientPlaysAPointsDealThroughItsScreenToTheServersResult) {
+  ASSERT_TRUE(sitDown()) << game->log();
+  EXPECT_EQ(seat(0).PlayerToken, "alice");
+  EXPECT_FALSE(seat(1).PlayerToken.empty());
+  ASSERT_TRUE(play([&] { return dealOver(); }, 90)) << game->log();
+  frames(10);
+  EXPECT_GE(count("draw_card"), 1);
+  EXPECT_GE(count("drop_card") + count("finish_cards"), 1);
+  EXPECT_EQ(count("declare_cards"), 1) << story();
+  const auto result = *tp::json::fromJson<UpdateResult>(*lastHeard("update_result"));
+  EXPECT_EQ(std::count_if(result.players.begin(), result.players.end(),
+                          [](const PlayerData& p) { return p.playerResult == "Winner"; }),
+            1);
+  EXPECT_TRUE(shown("Canvas/ResultPanel"));
+  EXPECT_EQ(manager().RoundsResult.count(result.roundIndex), 1u);
+}
+
+TEST_F(TableScreenE2eTest, ACutConnectionIsRestoredAndTheTableRebuiltToTheServersState) {
+  ASSERT_TRUE(sitDown()) << game->log();
+  // Play until the player has discarded once, then cut the game-server connection.
+  ASSERT_TRUE(play([&] { return count("drop_card") >= 1 && seat(0).hand.playerCards.size() == 13; }, 60))
+      << game->log();
+  onTable = false;
+  settle();
+  const std::size_t updatesBefore =
+      std::count_if(heard.begin(), heard.end(), [](const auto& m) { return m.first == "board_update"; });
+  Corvane::ConnectionData* link = Corvane::NetworkChecker::connection(Corvane::NetworkChecker::GameServerServerAddr());
+  ASSERT_NE(link, nullptr);
+  link->connection(Corvane::ConnectionProtocols::TCP)->Disconnect();
+  ASSERT_TRUE(play([&] { return shown("Canvas/ReconnectPanel"); }, 10));
+  ASSERT_TRUE(play(
+      [&] {
+        const auto updates =
+            std::count_if(heard.begin(), heard.end(), [](const auto& m) { return m.first == "board_update"; });
+        return static_cast<std::size_t>(updates) > updatesBefore && !manager().isUpdatingTable;
+      },
+      20))
+      << game->log();
+  frames(5);
+  const auto update = *tp::json::fromJson<TableUpdate>(*lastHeard("board_update"));
+  const auto own = std::find_if(update.players.begin(), update.players.end(),
+                                [](const PlayerData& p) { return p.playerServerId == "alice"; });
+  ASSERT_NE(own, update.players.end());
+  const std::string& text = own->PlayerCardGroups14.empty() ? own->PlayerCardGroups13 : own->PlayerCardGroups14;
+  EXPECT_EQ(shownGroups(), *convertStringtoLL(text));
+  EXPECT_EQ(sortedCards({seat(0).hand.playerCards}), sortedCards(*convertStringtoLL(text)));
+  ASSERT_FALSE(update.droppedCards.empty());
+  EXPECT_EQ(table().Table_PlayedCard->cardCode(), update.droppedCards.back());
+  EXPECT_FALSE(shown("Canvas/ReconnectPanel"));
+  // The clocks: the next tick after the rebuild shows the server's seconds and its turn.
+  const std::size_t ticks = std::count_if(heard.begin(), heard.end(), [](const auto& m) { return m.first == "clock"; });
+  ASSERT_TRUE(play(
+      [&] {
+        return static_cast<std::size_t>(
+                   std::count_if(heard.begin(), heard.end(), [](const auto& m) { return m.first == "clock"; })) > ticks;
+      },
+      10));
+  const auto tick = *tp::json::fromJson<Clock>(*lastHeard("clock"));
+  EXPECT_EQ(manager().CurrentTurn, tick.PlayerId);
+  EXPECT_EQ(manager().ClockText->text, std::to_string(tick.ClockTime));
+  // And the deal goes on to its end from the rebuilt table.
+  onTable = true;
+  ASSERT_TRUE(play([&] { return dealOver(); }, 90)) << game->log();
+}
+
+}  // namespace
+}  // namespace Velmora::Rummy::test

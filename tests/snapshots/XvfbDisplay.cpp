@@ -1,0 +1,82 @@
+#include "tests/snapshots/XvfbDisplay.hpp"
+
+#include "tests/snapshots/XwdFile.hpp"
+#include "tests/support/PollUntil.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+namespace tp::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string findProgram(const std::string& name) {
+  std::stringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+  std::string folder;
+  while (std::getline(path, folder, ':')) {
+    const fs::path candidate = fs::path(folder) / name;
+    if (!folder.empty() && fs::exists(candidate)) return candidate.string();
+  }
+  return {};
+}
+
+}  // namespace
+
+XvfbDisplay::~XvfbDisplay() {
+  if (server_) server_->stop();
+}
+
+std::string XvfbDisplay::missingProgram() {
+  for (const char* program : {"Xvfb", "xwd", "xdotool"}) {
+    programs_[program] = findProgram(program);
+    if (programs_[program].empty()) return program;
+  }
+  return {};
+}
+
+bool XvfbDisplay::start() {
+  if (!missingProgram().empty()) return false;
+  for (int number = 90; number < 190; ++number) {
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+    const std::string display = ":" + std::to_string(number);
+    auto server = std::make_unique<Corvane::test::ChildProcess>(
+        programs_["Xvfb"], std::vector<std::string>{display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        (folder_ / "xvfb.log").string());
+    if (!waitFor([&] { return fs::exists(socket); }, 5.0)) continue;  // taken meanwhile: the next one
+    server_ = std::move(server);
+    setenv("DISPLAY", display.c_str(), 1);
+    return true;
+  }
+  return false;
+}
+
+bool XvfbDisplay::waitFor(const std::function<bool()>& done, double seconds) {
+  return pollUntil(
+      done, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }, seconds);
+}
+
+std::string XvfbDisplay::run(const std::string& program, const std::vector<std::string>& arguments) {
+  Corvane::test::ChildProcess child(programs_[program], arguments, (folder_ / (program + ".log")).string());
+  child.wait();
+  return child.log();
+}
+
+tp::engine::PixelSurface XvfbDisplay::dumpWindow(const std::string& title) {
+  const std::string dump = (folder_ / "window.xwd").string();
+  fs::remove(dump);
+  run("xwd", {"-silent", "-name", title, "-out", dump});
+  return fs::exists(dump) && fs::file_size(dump) > 100 ? readXwd(dump) : tp::engine::PixelSurface();
+}
+
+void XvfbDisplay::click(const std::string& title, int x, int y) {
+  const std::string found = run("xdotool", {"search", "--name", title});
+  const std::string window = found.substr(0, found.find('\n'));
+  run("xdotool", {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+}  // namespace tp::test
