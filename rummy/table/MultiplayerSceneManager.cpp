@@ -146,7 +146,7 @@ tp::engine::Routine MultiplayerSceneManager::SendSysncPing() {
 }
 
 void MultiplayerSceneManager::Update() {
-  if (world().keys().getKeyDown(tp::engine::Key::Escape)) onClickExit();
+  if (isInFront && world().keys().getKeyDown(tp::engine::Key::Escape)) onClickExit();
 }
 
 // ---- reconnection -------------------------------------------------------------------------
