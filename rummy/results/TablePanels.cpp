@@ -358,21 +358,27 @@ void TablePanels::Build(GameObject& canvas, GameObject& surface, GameObject& con
     if (i) i->ResetObj();
   });
 
-  room.closeTopPanel = [m = Ref<MenuManager>(menu), i = Ref<InfoManager>(&info), h = Ref<CardHistory>(history)] {
-    if (m && m->isActive()) {
-      m->HideMenu();
-      return true;
-    }
-    if (i && i->isActive()) {
-      i->HideInfo();
-      return true;
-    }
-    if (h && h->isActive()) {
-      h->_HideHistory();
-      return true;
-    }
-    return false;
-  };
+  // The back key closes the deposit box, then the menu, the information, the card history.
+  room.backKeyPanels.emplace_back([d = Ref<DepositManager>(&deposit)] {
+    if (!d || !d->isActive()) return false;
+    d->Hide();
+    return true;
+  });
+  room.backKeyPanels.emplace_back([m = Ref<MenuManager>(menu)] {
+    if (!m || !m->isActive()) return false;
+    m->HideMenu();
+    return true;
+  });
+  room.backKeyPanels.emplace_back([i = Ref<InfoManager>(&info)] {
+    if (!i || !i->isActive()) return false;
+    i->HideInfo();
+    return true;
+  });
+  room.backKeyPanels.emplace_back([h = Ref<CardHistory>(history)] {
+    if (!h || !h->isActive()) return false;
+    h->_HideHistory();
+    return true;
+  });
 
   // The table's buttons for the panels, down the right edge below the balance.
   button(surface, "MenuBtn", "Menu", {900.0f, 420.0f}, {110.0f, 60.0f}, call(*menu, &MenuManager::ShowMenu));

@@ -632,7 +632,6 @@ void MultiplayerSceneManager::_OnClickExit() {
     show(ResultPanel, false);
     return;
   }
-  if (room->closeTopPanel && room->closeTopPanel()) return;
   if (!isExitPanelOpen) LeaveGame();
 }
 

@@ -53,10 +53,6 @@ struct RoomManager final : tp::engine::Component {
 
   tp::engine::Event<bool, bool, bool> onObjectiveState;  // pure sequence, second sequence, zero points
 
-  // The back key's turn for the panels: closes the topmost open panel (menu, information,
-  // card history) and returns true; false when none is open. Unset: no panels.
-  std::function<bool()> closeTopPanel;
-
   // Registers `method` of `owner` for one message type on the table's room; the call is
   // dropped once the owner is gone.
   template <class T>

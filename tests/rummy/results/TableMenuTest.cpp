@@ -65,7 +65,10 @@ TEST_F(TableMenuTest, AddCashOpensTheDepositBoxAndLeaveAsksFirst) {
   EXPECT_FALSE(shown("Canvas/DepositBox"));
   tapPath("Canvas/Menu/AddCash");
   EXPECT_TRUE(shown("Canvas/DepositBox"));
-  tester.object("Canvas/DepositBox").setActive(false);
+  tester.pressBack();  // the deposit box goes first
+  tester.frames(2);
+  EXPECT_FALSE(shown("Canvas/DepositBox"));
+  EXPECT_TRUE(panel<MenuManager>().isActive());
   tapPath("Canvas/Menu/Exit");
   EXPECT_EQ(dialogs(), std::vector<std::string>{"Do You Want To Leave Room?"});
   EXPECT_EQ(closed, 0);
