@@ -51,10 +51,15 @@ bool isBlank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
-void fail(const std::string& statusId, std::string_view error) {
-  APIStatus::SetError(statusId, std::string(error));
-  APIStatus::SetStatus(statusId, Status::Failed);
+// The end of a request whose caller still waits on it. A caller that has left (its screen or
+// panel went, and it removed the status) gets nothing: the status is not made again.
+void settle(const std::string& statusId, Status status, std::string_view error = {}) {
+  if (!APIStatus::isStatusAvailable(statusId)) return;
+  if (status != Status::Success) APIStatus::SetError(statusId, std::string(error));
+  APIStatus::SetStatus(statusId, status);
 }
+
+void fail(const std::string& statusId, std::string_view error) { settle(statusId, Status::Failed, error); }
 
 // Drops the look-ahead record of the previous page, then appends the fresh page.
 template <class Record>
@@ -109,12 +114,13 @@ void APIManager::OnDestroy() {
 
 template <class Input>
 void APIManager::SendJson(API_Type type, const char* method, std::string url, const Input& body,
-                          const std::string& statusId) {
+                          const std::string& statusId, const std::string& idempotencyKey) {
   tp::engine::HttpRequest request;
   request.method = method;
   request.url = std::move(url);
   request.body = tp::json::toJson(body);
   request.headers.emplace_back("Content-Type", "application/json");
+  if (!idempotencyKey.empty()) request.headers.emplace_back("Idempotency-Key", idempotencyKey);
   request.timeoutSeconds = timeout;
   std::string logBody = request.body;
   Launch(std::move(request), type, statusId, std::move(logBody));
@@ -222,9 +228,10 @@ void APIManager::CreateQuery(const std::string& title, const std::string& descri
            APIClasses::CreateQuery_Input{title, description, LocalPlayer::userId()}, statusId);
 }
 
-void APIManager::CreateWithdrawal(const std::string& upiId, double amount, const std::string& statusId) {
+void APIManager::CreateWithdrawal(const std::string& upiId, double amount, const std::string& statusId,
+                                  const std::string& idempotencyKey) {
   SendJson(API_Type::CreateWithdrawal, "POST", createWithdrawal_URL,
-           APIClasses::CreateWithdrawal_Input{LocalPlayer::userId(), upiId, amount}, statusId);
+           APIClasses::CreateWithdrawal_Input{LocalPlayer::userId(), upiId, amount}, statusId, idempotencyKey);
 }
 
 void APIManager::CreateOrder(double amount, const std::string& statusId) {
@@ -358,7 +365,7 @@ void APIManager::Handle(const std::string& text, const std::string& statusId,
     return;
   }
   if (effect != nullptr) (this->*effect)(*output);
-  APIStatus::SetStatus(statusId, Status::Success);
+  settle(statusId, Status::Success);
 }
 
 void APIManager::Dispatch(API_Type type, const std::string& text, const std::string& statusId) {

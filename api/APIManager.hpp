@@ -117,7 +117,10 @@ class APIManager final : public tp::engine::Behaviour {
   void DeleteMessage(int msgId, const std::string& statusId);
   void GetQueries(int queryIdCap, const std::string& statusId);
   void CreateQuery(const std::string& title, const std::string& description, const std::string& statusId);
-  void CreateWithdrawal(const std::string& upiId, double amount, const std::string& statusId);
+  // `idempotencyKey` (1-64 of A-Z a-z 0-9 _ -), when given, makes a repeat of the same request
+  // after a lost answer return the first answer instead of holding the amount twice.
+  void CreateWithdrawal(const std::string& upiId, double amount, const std::string& statusId,
+                        const std::string& idempotencyKey = {});
   void CreateOrder(double amount, const std::string& statusId);
   void UpdateOrder(int orderId, const std::string& txnId, const std::string& paymentId, const std::string& statusId);
   // Multipart form; `photo` is a file path on the device, sent only when not blank.
@@ -131,7 +134,8 @@ class APIManager final : public tp::engine::Behaviour {
 
  private:
   template <class Input>
-  void SendJson(API_Type type, const char* method, std::string url, const Input& body, const std::string& statusId);
+  void SendJson(API_Type type, const char* method, std::string url, const Input& body, const std::string& statusId,
+                const std::string& idempotencyKey = {});
   void Launch(tp::engine::HttpRequest request, API_Type type, const std::string& statusId, std::string logBody);
   tp::engine::Routine FetchAPI(tp::engine::HttpRequest req, API_Type type, std::string statusId, std::string logBody);
   tp::engine::Routine TimeoutAPI(std::shared_ptr<tp::engine::HttpTransfer> req);

@@ -103,7 +103,10 @@ int runBackendProgram(int argc, char** argv) {
     http::ServerLimits limits;
     limits.workerThreads = settings.workerThreads;
     http::HttpServer server(
-        limits, [&](http::Request& request) { return backend->handle(request); },
+        limits,
+        [&](http::Request& request, http::HttpServer::Respond respond) {
+          backend->handle(request, std::move(respond));
+        },
         [](std::string_view path) { return Backend::bodyLimit(path); },
         [&](int status) { return backend->errorAnswer(status); });
     const std::uint16_t port = server.listen(settings.bindAddress, static_cast<std::uint16_t>(settings.port));
@@ -118,7 +121,8 @@ int runBackendProgram(int argc, char** argv) {
 
     const timespec tick{1, 0};
     int signal = -1;
-    while (signal < 0) {
+    for (int seconds = 0; signal < 0; ++seconds) {
+      if (seconds % 3600 == 0) backend->sweep();
       signal = sigtimedwait(&stopSignals, nullptr, &tick);
       if (signal < 0) backend->payDueWithdrawals();
     }

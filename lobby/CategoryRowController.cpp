@@ -16,7 +16,7 @@ void CategoryRowController::Build(tp::engine::GameObject& root) {
   auto& row = root.addComponent<CategoryRowController>();
   row.Title =
       &LobbyWidgets::AddLabel(root, "Title", "", {700.0f, 70.0f}, {-160.0f, 190.0f}, 38, tp::engine::Text::Align::Left);
-  LobbyWidgets::AddButton(root, "ViewAllBtn", "View All", {220.0f, 70.0f}, {400.0f, 190.0f}, "link")
+  LobbyWidgets::AddButton(root, "ViewAllBtn", "View All", {220.0f, 70.0f}, {400.0f, 190.0f}, "button")
       .onClick.add([&row] { row.OnClickViewAllBtn(); });
   tp::engine::GameObject& tiles = root.addChild("GameBox_Parent");
   tiles.transform().sizeDelta = {1040.0f, 370.0f};

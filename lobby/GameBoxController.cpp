@@ -14,7 +14,7 @@ namespace Velmora {
 void GameBoxController::Build(tp::engine::GameObject& root) {
   root.transform().sizeDelta = {300.0f, 360.0f};
   auto& tile = root.addComponent<GameBoxController>();
-  root.addComponent<tp::engine::Image>("tile_bg");
+  root.addComponent<tp::engine::Image>("panel");
   root.addComponent<tp::engine::Button>().onClick.add([&tile] { tile.OnClickGame(); });
   tile.Icon = &LobbyWidgets::AddImage(root, "Icon", "", {260.0f, 260.0f}, {0.0f, 40.0f});
   tile.Name = &LobbyWidgets::AddLabel(root, "Name", "", {290.0f, 70.0f}, {0.0f, -140.0f}, 30);

@@ -46,14 +46,14 @@ GameDownloadController& GameDownloadController::Build(GameObject& parent) {
   panel.Content = &box;
   panel.GameIcon = &LobbyWidgets::AddImage(box, "GameIcon", "", {300.0f, 300.0f}, {0.0f, 130.0f});
   panel.GameName = &LobbyWidgets::AddLabel(box, "GameName", "", {780.0f, 80.0f}, {0.0f, -70.0f}, 44);
-  LobbyWidgets::AddButton(box, "CloseBtn", "X", {90.0f, 90.0f}, {370.0f, 300.0f}, "close").onClick.add([&panel] {
+  LobbyWidgets::AddButton(box, "CloseBtn", "X", {90.0f, 90.0f}, {370.0f, 300.0f}, "button_red").onClick.add([&panel] {
     panel.CloseDownloadBox();
   });
   GameObject& download = box.addChild("DownloadBox");
   download.transform().sizeDelta = {780.0f, 160.0f};
   download.transform().anchoredPosition = {0.0f, -220.0f};
-  LobbyWidgets::AddImage(download, "ProgressBack", "progress_back", {740.0f, 40.0f}, {0.0f, 30.0f});
-  panel.ProgressBar = &LobbyWidgets::AddImage(download, "ProgressBar", "progress_fill", {740.0f, 40.0f}, {0.0f, 30.0f});
+  LobbyWidgets::AddImage(download, "ProgressBack", "slider_bg", {740.0f, 40.0f}, {0.0f, 30.0f});
+  panel.ProgressBar = &LobbyWidgets::AddImage(download, "ProgressBar", "button_green", {740.0f, 40.0f}, {0.0f, 30.0f});
   panel.ProgressText = &LobbyWidgets::AddLabel(download, "ProgressText", "", {740.0f, 60.0f}, {0.0f, -40.0f}, 30);
   panel.DownloadBox = &download;
   root.setActive(false);

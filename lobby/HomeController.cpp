@@ -34,11 +34,12 @@ HomeController& HomeController::Build(tp::engine::GameObject& parent) {
   home.Content = &content;
 
   auto& search =
-      LobbyWidgets::AddButton(content, "SearchBar", "Search games", {1000.0f, 110.0f}, {0.0f, 0.0f}, "search_bar");
+      LobbyWidgets::AddButton(content, "SearchBar", "Search games", {1000.0f, 110.0f}, {0.0f, 0.0f}, "input_bg");
   search.gameObject().transform().anchorMin = {0.5f, 1.0f};
   search.gameObject().transform().anchorMax = {0.5f, 1.0f};
   search.gameObject().transform().anchoredPosition = {0.0f, -75.0f};
   search.onClick.add([&home] { home.OnClickSearchBar(); });
+  search.gameObject().find("Text")->getComponent<tp::engine::Text>()->color = {0.45f, 0.45f, 0.5f, 1.0f};
 
   tp::engine::GameObject& view = content.addChild("Rows");
   view.transform().stretchToParent();

@@ -27,7 +27,8 @@ PanelFrameParts BuildPanelFrame(tp::engine::GameObject& root, const std::string&
   auto& headerImage = header.addComponent<tp::engine::Image>();
   headerImage.color = kHeaderColour;
   headerImage.raycastTarget = false;
-  tp::engine::Button& back = LobbyWidgets::AddButton(header, "BackButton", "<", {120.0f, 120.0f}, {0.0f, 0.0f}, "back");
+  tp::engine::Button& back =
+      LobbyWidgets::AddButton(header, "BackButton", "<", {120.0f, 120.0f}, {0.0f, 0.0f}, "button");
   back.gameObject().transform().anchorMin = {0.0f, 0.5f};
   back.gameObject().transform().anchorMax = {0.0f, 0.5f};
   back.gameObject().transform().anchoredPosition = {90.0f, 0.0f};

@@ -62,7 +62,9 @@ tp::engine::InputField& AddInputField(GameObject& parent, const std::string& nam
   field.characterLimit = characterLimit;
   GameObject& shown = object.addChild("Text");
   shown.transform().stretchToParent();
-  field.textComponent = &fillWithText(shown, "", 36, tp::engine::Text::Align::Left);
+  auto& typed = fillWithText(shown, "", 36, tp::engine::Text::Align::Left);
+  typed.color = {0.1f, 0.1f, 0.15f, 1.0f};
+  field.textComponent = &typed;
   GameObject& hint = object.addChild("Placeholder");
   hint.transform().stretchToParent();
   fillWithText(hint, placeholder, 36, tp::engine::Text::Align::Left).color = {0.6f, 0.6f, 0.6f, 1.0f};

@@ -13,6 +13,7 @@
 #include "engine/ui/Image.hpp"
 #include "session/LocalPlayer.hpp"
 
+#include <cmath>
 #include <string_view>
 
 namespace Velmora {
@@ -49,7 +50,8 @@ void buildLoginPanel(GameObject& canvas, LoginManager& login) {
     login.OnClickGetOtp();
   });
 
-  auto& apply = AddButton(panel, "ApplyReferralBtn", "Have a referral code?", {780.0f, 100.0f}, {0.0f, -20.0f}, "link");
+  auto& apply =
+      AddButton(panel, "ApplyReferralBtn", "Have a referral code?", {780.0f, 100.0f}, {0.0f, -20.0f}, "button");
   apply.onClick.add([&login] { login.OnClickApplyReferral(); });
   login.applyReferralObj = &apply.gameObject();
 
@@ -89,7 +91,7 @@ void buildReferralPanel(GameObject& canvas, LoginManager& login) {
 void buildVerifyPanel(GameObject& canvas, LoginManager& login) {
   GameObject& panel = addPanel(canvas, "VerifyPanel", false);
   login.VerifyPanel = &panel;
-  AddButton(panel, "BackBtn", "<", {120.0f, 120.0f}, {-440.0f, 840.0f}, "back").onClick.add([&login] {
+  AddButton(panel, "BackBtn", "<", {120.0f, 120.0f}, {-440.0f, 840.0f}, "button").onClick.add([&login] {
     login._OnClickBack();
   });
   AddLabel(panel, "Title", "Enter OTP", {900.0f, 100.0f}, {0.0f, 520.0f}, 48);
@@ -108,13 +110,12 @@ void buildVerifyPanel(GameObject& canvas, LoginManager& login) {
   AddButton(panel, "VerifyBtn", "Verify", {780.0f, 130.0f}, {0.0f, 100.0f}).onClick.add([&login] {
     login.OnClickVerifyOTP();
   });
-  auto& resend = AddButton(panel, "ResendBtn", "Resend OTP", {780.0f, 100.0f}, {0.0f, -60.0f}, "link");
+  auto& resend = AddButton(panel, "ResendBtn", "Resend OTP", {780.0f, 100.0f}, {0.0f, -60.0f}, "button");
   resend.onClick.add([&login] { login.OnClickResendOtp(); });
   login.resendButton = &resend;
   login.resendText = resend.gameObject().find("Text")->getComponent<tp::engine::Text>();
-  AddButton(panel, "ChangeMobileBtn", "Change Number", {780.0f, 100.0f}, {0.0f, -200.0f}, "link").onClick.add([&login] {
-    login.OnClickChangeMobile();
-  });
+  AddButton(panel, "ChangeMobileBtn", "Change Number", {780.0f, 100.0f}, {0.0f, -200.0f}, "button")
+      .onClick.add([&login] { login.OnClickChangeMobile(); });
   panel.setActive(false);
 }
 
@@ -203,15 +204,17 @@ tp::engine::Routine LoginManager::_GenerateOTP(bool resend) {
   if (GeneralFX* fx = GeneralFX::instance()) fx->HideLoading(nullptr);
 }
 
-// The resend control counts down from the last password sent; it is tappable at zero.
+// The resend control counts down from the last password sent, each step timed from that
+// moment (not from the previous step, so late frames never add up); it is tappable at zero.
 tp::engine::Routine LoginManager::ResendCountdown() {
   for (;;) {
     const double since = lastOtpSentAt_ < 0 ? kResendSeconds : world().time().unscaledTime - lastOtpSentAt_;
-    const int left = kResendSeconds - static_cast<int>(since);
-    if (left <= 0) break;
+    const double remaining = kResendSeconds - since;
+    const int shown = static_cast<int>(std::ceil(remaining - 1e-6));
+    if (shown <= 0) break;
     resendButton->interactable = false;
-    resendText->text = "Resend OTP in " + std::to_string(left) + "s";
-    co_await tp::engine::realtime(1.0);
+    resendText->text = "Resend OTP in " + std::to_string(shown) + "s";
+    co_await tp::engine::realtime(remaining - (shown - 1));
   }
   resendButton->interactable = true;
   resendText->text = "Resend OTP";

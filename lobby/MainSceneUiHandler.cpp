@@ -48,7 +48,7 @@ GameObject& addBar(GameObject& canvas, const char* name, bool top, float height)
 void buildTopBar(GameObject& canvas, MainSceneUiHandler& ui) {
   GameObject& bar = addBar(canvas, "TopBar", true, 200.0f);
   ui.TopBar = &bar;
-  auto& avatar = AddButton(bar, "ProfileBtn", "", {150.0f, 150.0f}, {-440.0f, 0.0f}, "avatar");
+  auto& avatar = AddButton(bar, "ProfileBtn", "", {150.0f, 150.0f}, {-440.0f, 0.0f}, "avatar_0");
   avatar.onClick.add([&ui] { ui.OnClickProfileBtn(); });
   ui.ProfileImage = avatar.gameObject().getComponent<tp::engine::Image>();
   ui.PlayerName =
@@ -60,10 +60,10 @@ void buildTopBar(GameObject& canvas, MainSceneUiHandler& ui) {
   auto& layout = balance.addComponent<tp::engine::HorizontalLayout>();
   layout.spacing = 10.0f;
   layout.fitContent = true;
-  AddImage(balance, "Coin", "coin", {60.0f, 60.0f}, {0.0f, 0.0f});
+  AddImage(balance, "Coin", "chip", {60.0f, 60.0f}, {0.0f, 0.0f});
   ui.Balance = &AddLabel(balance, "Balance", "", {190.0f, 80.0f}, {0.0f, 0.0f}, 34);
   ui.BalanceLayoutGroups = {&balance};
-  AddButton(bar, "RefreshBtn", "R", {110.0f, 110.0f}, {460.0f, 0.0f}, "refresh").onClick.add([&ui] {
+  AddButton(bar, "RefreshBtn", "R", {110.0f, 110.0f}, {460.0f, 0.0f}, "button").onClick.add([&ui] {
     ui.OnClickRefreshBtn();
   });
 }
@@ -89,7 +89,7 @@ void buildBottomBar(GameObject& canvas, MainSceneUiHandler& ui) {
   constexpr float kTabWidth = 180.0f;
   float x = -2.5f * kTabWidth;
   for (const Tab& tab : tabs) {
-    auto& button = AddButton(bar, tab.name, "", {kTabWidth, 170.0f}, {x, 0.0f}, "tab");
+    auto& button = AddButton(bar, tab.name, "", {kTabWidth, 170.0f}, {x, 0.0f}, "panel");
     auto open = tab.open;
     button.onClick.add([&ui, open] {
       if (GeneralFX* fx = GeneralFX::instance()) fx->PlayButtonSound();
@@ -103,7 +103,7 @@ void buildBottomBar(GameObject& canvas, MainSceneUiHandler& ui) {
     x += kTabWidth;
   }
   GameObject& inbox = *ui.Inbox_Default->parent();
-  ui.InboxBadge = &AddImage(inbox, "InboxBadge", "badge", {64.0f, 64.0f}, {50.0f, 50.0f}).gameObject();
+  ui.InboxBadge = &AddImage(inbox, "InboxBadge", "button_red", {64.0f, 64.0f}, {50.0f, 50.0f}).gameObject();
   ui.InboxBadge_Text = &AddLabel(*ui.InboxBadge, "Text", "0", {64.0f, 64.0f}, {0.0f, 0.0f}, 26);
 }
 

@@ -101,12 +101,12 @@ FindRoomRequest FindRoomRequest::From(const GetGameDetails_Room& room,
 void VariationBoxController::Build(GameObject& root) {
   root.transform().sizeDelta = {260.0f, 90.0f};
   auto& box = root.addComponent<VariationBoxController>();
-  root.addComponent<tp::engine::Image>("tab_bg");
+  root.addComponent<tp::engine::Image>("button");
   root.addComponent<tp::engine::Button>().onClick.add([&box] { box.OnSelectVariation(); });
   box.DefaultTitle = &LobbyWidgets::AddLabel(root, "Default", "", {260.0f, 90.0f}, {0.0f, 0.0f}, 30);
   box.DefaultObj = &box.DefaultTitle->gameObject();
   box.SelectedTitle = &LobbyWidgets::AddLabel(root, "Selected", "", {260.0f, 90.0f}, {0.0f, 0.0f}, 32);
-  box.SelectedTitle->color = {1.0f, 0.8f, 0.2f, 1.0f};
+  box.SelectedTitle->color = {0.1f, 0.1f, 0.15f, 1.0f};  // dark on the button: the chosen one
   box.SelectedObj = &box.SelectedTitle->gameObject();
 }
 
@@ -139,7 +139,7 @@ void DataTextController::SetData(float width, const std::string& value) {
 void DataPlayController::Build(GameObject& root) {
   auto& cell = root.addComponent<DataPlayController>();
   addCellText(root, cell.Value, 32);
-  root.addComponent<tp::engine::Image>("play_btn");
+  root.addComponent<tp::engine::Image>("button_green");
   root.addComponent<tp::engine::Button>().onClick.add([&cell] { cell.OnClickPlayBtn(); });
 }
 void DataPlayController::SetData(float width, const std::string& value, std::function<void()> action) {
@@ -157,7 +157,7 @@ void DataPlayController::OnClickPlayBtn() {
 void RoomDataRowController::Build(GameObject& root) {
   root.transform().sizeDelta = {1040.0f, kRowHeight};
   auto& row = root.addComponent<RoomDataRowController>();
-  root.addComponent<tp::engine::Image>("row_bg").raycastTarget = false;
+  root.addComponent<tp::engine::Image>("panel").raycastTarget = false;
   GameObject& cells = root.addChild("DataParent");
   cells.transform().stretchToParent();
   cells.addComponent<tp::engine::HorizontalLayout>().crossAlign = tp::engine::LayoutGroup::Align::Center;

@@ -46,12 +46,12 @@ std::string lowerTrimmed(std::string_view text) {
 void Search_FilterBoxController::Build(GameObject& root) {
   root.transform().sizeDelta = {220.0f, 90.0f};
   auto& filter = root.addComponent<Search_FilterBoxController>();
-  root.addComponent<tp::engine::Image>("filter_bg");
+  root.addComponent<tp::engine::Image>("button");
   root.addComponent<tp::engine::Button>().onClick.add([&filter] { filter.OnSelectFilter(); });
   filter.DefaultTitle = &LobbyWidgets::AddLabel(root, "Default", "", {220.0f, 90.0f}, {0.0f, 0.0f}, 30);
   filter.DefaultObj = &filter.DefaultTitle->gameObject();
   filter.SelectedTitle = &LobbyWidgets::AddLabel(root, "Selected", "", {220.0f, 90.0f}, {0.0f, 0.0f}, 32);
-  filter.SelectedTitle->color = {1.0f, 0.8f, 0.2f, 1.0f};
+  filter.SelectedTitle->color = {0.1f, 0.1f, 0.15f, 1.0f};  // dark on the button: the chosen one
   filter.SelectedObj = &filter.SelectedTitle->gameObject();
 }
 
@@ -86,7 +86,7 @@ SearchController& SearchController::Build(GameObject& parent) {
   balance.transform().sizeDelta = {300.0f, 80.0f};
   balance.transform().anchoredPosition = {-20.0f, -10.0f};
   balance.addComponent<tp::engine::HorizontalLayout>().fitContent = true;
-  LobbyWidgets::AddImage(balance, "Coin", "coin", {60.0f, 60.0f}, {0.0f, 0.0f});
+  LobbyWidgets::AddImage(balance, "Coin", "chip", {60.0f, 60.0f}, {0.0f, 0.0f});
   search.Balance = &LobbyWidgets::AddLabel(balance, "Balance", "", {220.0f, 80.0f}, {0.0f, 0.0f}, 32);
   search.BalanceLayoutGroups = {&balance};
 

@@ -59,6 +59,17 @@ std::string sha256Of(const std::string& path) {
   return hex;
 }
 
+// Ends a transfer still running when the routine that waits on it goes (the screen closes).
+struct AbortUnfinished {
+  explicit AbortUnfinished(std::shared_ptr<tp::engine::HttpTransfer> running) : transfer(std::move(running)) {}
+  AbortUnfinished(const AbortUnfinished&) = delete;
+  AbortUnfinished& operator=(const AbortUnfinished&) = delete;
+  ~AbortUnfinished() {
+    if (transfer && !transfer->isDone()) transfer->abort();
+  }
+  std::shared_ptr<tp::engine::HttpTransfer> transfer;
+};
+
 void removePackage(const std::string& path) {
   std::error_code ignored;
   fs::remove(path, ignored);
@@ -125,6 +136,7 @@ tp::engine::Routine UpdateController::downloadFromServer() {
   request.headers = {{"User-Agent", kUserAgent}};
   request.downloadPath = path;
   std::shared_ptr<tp::engine::HttpTransfer> transfer = services_.http().send(std::move(request));
+  const AbortUnfinished guard(transfer);
   while (!transfer->isDone()) {
     spdlog::debug("Downloading: {}", transfer->downloadProgress());
     ProgressText->text = "Downloading\n" + percentText(transfer->downloadProgress()) + "%";

@@ -11,7 +11,7 @@
 namespace Velmora {
 
 void InboxListController::Build() {
-  BuildList("MessageScroll", "MessageRow_Parent", "NoMessageObj", "No messages yet.");
+  BuildList("MessageScroll", "MessageRow_Parent", "NoMessageObj", "No messages yet.", 160.0f);
 }
 
 int InboxListController::GetMsgIdCap() {

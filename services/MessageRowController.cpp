@@ -7,21 +7,22 @@
 #include "lobby/LobbyWidgets.hpp"
 #include "services/ServicesNavigation.hpp"
 #include "session/LocalVariable.hpp"
+#include "wallet/PagedListPanel.hpp"
 
 namespace Velmora {
 
 MessageRowController& MessageRowController::Make(tp::engine::GameObject& parent, int slot,
                                                  ServicesNavigation& navigation) {
   tp::engine::GameObject& row = parent.addChild("Row" + std::to_string(slot));
-  row.transform().sizeDelta = {1000.0f, 70.0f};
-  row.transform().anchoredPosition = {0.0f, 620.0f - 74.0f * static_cast<float>(slot)};
+  row.transform().sizeDelta = {1000.0f, 56.0f};
+  row.transform().anchoredPosition = {0.0f, -PagedListPanel::kRowPitch * static_cast<float>(slot)};
   auto& controller = row.addComponent<MessageRowController>();
   controller.navigation = &navigation;
-  row.addComponent<tp::engine::Image>("row_bg");
+  row.addComponent<tp::engine::Image>("panel");
   row.addComponent<tp::engine::Button>().onClick.add([&controller] { controller.ViewMessage(); });
   controller.Title =
-      &LobbyWidgets::AddLabel(row, "Title", "", {760.0f, 70.0f}, {-110.0f, 0.0f}, 30, tp::engine::Text::Align::Left);
-  LobbyWidgets::AddButton(row, "DeleteBtn", "Delete", {180.0f, 64.0f}, {400.0f, 0.0f}).onClick.add([&controller] {
+      &LobbyWidgets::AddLabel(row, "Title", "", {760.0f, 56.0f}, {-110.0f, 0.0f}, 30, tp::engine::Text::Align::Left);
+  LobbyWidgets::AddButton(row, "DeleteBtn", "Delete", {180.0f, 52.0f}, {400.0f, 0.0f}).onClick.add([&controller] {
     controller.DeleteMessage();
   });
   return controller;

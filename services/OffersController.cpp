@@ -71,7 +71,7 @@ void OffersController::Build() {
   Winners = &winners;
   WinnerRow_Parent = &winners.addChild("WinnerRow_Parent");
   WinnerRow_Parent->transform().anchoredPosition = {0.0f, 560.0f};
-  LobbyWidgets::AddButton(*Content, "TCBtn", "Terms & Conditions", {600.0f, 90.0f}, {0.0f, -820.0f})
+  LobbyWidgets::AddButton(*Content, "TCBtn", "Terms & Conditions", {600.0f, 90.0f}, {0.0f, -620.0f})
       .onClick.add([this] { OnClickTC(); });
 }
 

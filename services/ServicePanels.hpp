@@ -22,8 +22,8 @@ class SupportCreateController;
 class SupportListController;
 
 // The player service panels of the lobby, built hidden in the standard panel frame: the main
-// panels under `parent`, the offers' terms (shown above the bars) under `overlays`. The owner keeps the pointers (they live as long as the parent) and drives the panels
-// through their Display()/Hide().
+// panels under `parent`, the offers' terms (shown above the bars) under `overlays`. The owner keeps the pointers (they
+// live as long as the parent) and drives the panels through their Display()/Hide().
 struct ServicePanels {
   InboxListController* inboxListController = nullptr;             // "InboxList"
   InboxViewController* inboxViewController = nullptr;             // "InboxView"

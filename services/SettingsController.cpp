@@ -26,7 +26,7 @@ SwitchLooks addSwitch(tp::engine::GameObject& content, const std::string& name, 
                       std::function<void()> toggle) {
   LobbyWidgets::AddLabel(content, name + "Label", caption, {500.0f, 90.0f}, {-200.0f, y}, 36,
                          tp::engine::Text::Align::Left);
-  tp::engine::Button& button = LobbyWidgets::AddButton(content, name, "", {200.0f, 90.0f}, {350.0f, y}, "switch");
+  tp::engine::Button& button = LobbyWidgets::AddButton(content, name, "", {200.0f, 90.0f}, {350.0f, y}, "button_green");
   button.onClick.add(std::move(toggle));
   tp::engine::GameObject& object = button.gameObject();
   tp::engine::GameObject& on = LobbyWidgets::AddLabel(object, "On", "ON", {200.0f, 90.0f}, {0.0f, 0.0f}).gameObject();

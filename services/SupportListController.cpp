@@ -12,7 +12,7 @@
 namespace Velmora {
 
 void SupportListController::Build() {
-  BuildList("QueryScroll", "QueryRow_Parent", "NoQueryObj", "No queries yet.");
+  BuildList("QueryScroll", "QueryRow_Parent", "NoQueryObj", "No queries yet.", 240.0f);
   LobbyWidgets::AddButton(*Content, "AddQueryBtn", "New Query", {500.0f, 80.0f}, {0.0f, 720.0f}).onClick.add([this] {
     OnClickAddQuery();
   });

@@ -45,26 +45,32 @@ std::string utcNow() {
   return text;
 }
 
+AuditLog::~AuditLog() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 void AuditLog::append(const DealRecord& record) {
   if (path_.empty()) return;
-  const std::string text = json::toJson(record) + "\n";
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    spdlog::error("audit file {} cannot be opened: {}", path_, std::strerror(errno));
-    return;
+  if (fd_ < 0) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      spdlog::error("audit file {} cannot be opened: {}", path_, std::strerror(errno));
+      return;
+    }
   }
+  // One write of the whole line, straight to the system (nothing waits in a buffer of ours);
+  // the main thread never waits for the disk.
+  const std::string text = json::toJson(record) + "\n";
   std::size_t written = 0;
   while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    const ssize_t n = ::write(fd_, text.data() + written, text.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       spdlog::error("audit file {} cannot be written: {}", path_, std::strerror(errno));
-      break;
+      return;
     }
     written += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) spdlog::warn("audit file {} not flushed: {}", path_, std::strerror(errno));
-  ::close(fd);
 }
 
 }  // namespace tp::table

@@ -41,16 +41,20 @@ BOOST_DESCRIBE_STRUCT(DealRecord, (),
 // UTC now as ISO 8601 ("2026-12-24T20:04:14Z").
 [[nodiscard]] std::string utcNow();
 
-// The append-only audit file (created owner-only, 0600). An empty path keeps no file. A
-// failure to open or write is logged once per line and never stops a deal.
+// The append-only audit file (created owner-only, 0600, opened once and kept open). An empty
+// path keeps no file. A failure to open or write is logged and never stops a deal.
 class AuditLog {
  public:
   explicit AuditLog(std::string path) : path_(std::move(path)) {}
+  ~AuditLog();
+  AuditLog(const AuditLog&) = delete;  // owns the open file
+  AuditLog& operator=(const AuditLog&) = delete;
   void append(const DealRecord& record);
   [[nodiscard]] const std::string& path() const { return path_; }
 
  private:
   std::string path_;
+  int fd_ = -1;
 };
 
 }  // namespace tp::table

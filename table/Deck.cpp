@@ -1,7 +1,5 @@
 #include "table/Deck.hpp"
 
-#include <utility>
-
 namespace tp::table {
 
 std::vector<std::string> identityDeck() {
@@ -17,13 +15,6 @@ std::vector<std::string> identityDeck() {
   deck.emplace_back("JJ");
   deck.emplace_back("JJ");
   return deck;
-}
-
-void shuffleCards(std::vector<std::string>& cards, RandomSource& source) {
-  for (std::size_t i = cards.size(); i > 1; --i) {
-    const std::size_t j = uniformBelow(source, static_cast<std::uint32_t>(i));
-    std::swap(cards[i - 1], cards[j]);
-  }
 }
 
 std::vector<std::string> shuffledDeck(RandomSource& source) {

@@ -6,6 +6,7 @@
 #include "table/RandomSource.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tp::table {
@@ -16,7 +17,13 @@ inline constexpr int kDeckSize = 106;
 [[nodiscard]] std::vector<std::string> identityDeck();
 
 // Fisher-Yates from the end: for i = n-1 down to 1, j = uniform[0, i], swap a[i], a[j].
-void shuffleCards(std::vector<std::string>& cards, RandomSource& source);
+template <class Card>
+void shuffleCards(std::vector<Card>& cards, RandomSource& source) {
+  for (std::size_t i = cards.size(); i > 1; --i) {
+    const std::size_t j = uniformBelow(source, static_cast<std::uint32_t>(i));
+    std::swap(cards[i - 1], cards[j]);
+  }
+}
 
 // A freshly shuffled shoe of the 106 cards.
 [[nodiscard]] std::vector<std::string> shuffledDeck(RandomSource& source);

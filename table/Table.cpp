@@ -477,8 +477,14 @@ tp::engine::Routine Table::presenceWatch() {
 // ---------------------------------------------------------------------------------------
 // Inbound
 
-Table::Outcome Table::receive(const std::string& sender, const std::string& type, const std::string& json) {
+Table::Outcome Table::receive(const std::string& sender, const std::string& type, const std::string& json,
+                              const boost::json::value* parsed) {
   if (closed_) return Outcome::Dropped;
+  struct ParsedScope {
+    const boost::json::value*& slot;
+    ~ParsedScope() { slot = nullptr; }
+  } scope{parsed_};
+  parsed_ = parsed;
   Member* member = memberOf(sender);
   const auto& roster = out_.members();
   if (member == nullptr || std::find(roster.begin(), roster.end(), sender) == roster.end()) return Outcome::Dropped;
@@ -513,13 +519,13 @@ Table::Outcome Table::receive(const std::string& sender, const std::string& type
   if (type == "table_info") outcome = onTableInfo(*member);
   else if (type == "update_player_info") outcome = onPlayerInfo(*member, json);
   else if (type == "player_connected") {
-    auto record = json::fromJson<GameSyncTime>(json);
+    auto record = decode<GameSyncTime>(json);
     if (!record || (!record->PlayerID.empty() && record->PlayerID != sender)) return Outcome::Dropped;
     if (!member->tiSent) onTableInfo(*member);
     outcome = Outcome::Accepted;
   } else if (type == "board_update") outcome = onBoardUpdate(*member);
   else if (type == "player_left") {
-    auto record = json::fromJson<PlayerLeft>(json);
+    auto record = decode<PlayerLeft>(json);
     if (!record || (!record->playerId.empty() && record->playerId != sender)) return Outcome::Dropped;
     leaveFlow(sender, /*fromRoom=*/false, /*removedByServer=*/false);
     return Outcome::Accepted;
@@ -538,7 +544,7 @@ Table::Outcome Table::onTableInfo(Member& member) {
 }
 
 Table::Outcome Table::onPlayerInfo(Member& member, const std::string& json) {
-  auto record = json::fromJson<PlayerInfo>(json);
+  auto record = decode<PlayerInfo>(json);
   if (!record) return Outcome::Dropped;
   if (member.identified) {
     if (record->playerId == member.userId) return Outcome::Accepted;
@@ -568,49 +574,48 @@ Table::Outcome Table::onBoardUpdate(Member& member) {
 
 Table::Outcome Table::onMove(Member& member, const std::string& type, const std::string& json) {
   const std::string& sender = member.id;
-  std::string error;
   auto idMatches = [&](const std::string& id) { return id.empty() || id == sender; };
   const int seat = seatOf(sender);
   std::string why;
   bool raceable = false;
   if (type == "draw_card") {
-    auto r = json::fromJson<MadePlay>(json, &error);
+    auto r = decode<MadePlay>(json);
     if (!r || !idMatches(r->playerId)) return Outcome::Dropped;
     raceable = true;
     why = seat < 0 ? "not seated" : tryDraw(seat, r->isDrawFromDeck, r->cardGroups);
   } else if (type == "drop_card") {
-    auto r = json::fromJson<CardRemove>(json, &error);
+    auto r = decode<CardRemove>(json);
     if (!r || !idMatches(r->playerId)) return Outcome::Dropped;
     raceable = true;
     why = seat < 0 ? "not seated" : tryDiscard(seat, r->Cardname, r->cardpos, r->isDragged, r->cardGroups, false);
   } else if (type == "finish_cards") {
-    auto r = json::fromJson<FinishCards>(json, &error);
+    auto r = decode<FinishCards>(json);
     if (!r || !idMatches(r->playerId)) return Outcome::Dropped;
     raceable = true;
     if (seat < 0) why = "not seated";
     else if (r->isGameOver_Declare) why = "a finish that moves no card";
     else why = tryDiscard(seat, r->Cardname, r->cardpos, r->isDragged, r->cardGroups, true);
   } else if (type == "update_card_group") {
-    auto r = json::fromJson<UpdateCardGroup>(json, &error);
+    auto r = decode<UpdateCardGroup>(json);
     if (!r || !idMatches(r->playerId)) return Outcome::Dropped;
     // A grouping that no longer matches is a benign race after a discard: ignored quietly.
     if (seat < 0 || !tryGroup(seat, r->cardGroups).empty()) return Outcome::Rejected;
     return Outcome::Accepted;
   } else if (type == "fold_player") {
-    auto r = json::fromJson<FoldRound>(json, &error);
+    auto r = decode<FoldRound>(json);
     if (!r || !idMatches(r->playerId)) return Outcome::Dropped;
     raceable = true;
     why = seat < 0 ? "not seated" : tryFold(seat);
   } else if (type == "declare_cards") {
-    auto r = json::fromJson<DeclareCards>(json, &error);
+    auto r = decode<DeclareCards>(json);
     if (!r || !idMatches(r->playerId)) return Outcome::Dropped;
     why = seat < 0 ? "not seated" : tryDeclare(seat, r->cardGroups);
   } else if (type == "apply_jodi") {
-    auto r = json::fromJson<ApplyJodi>(json, &error);
+    auto r = decode<ApplyJodi>(json);
     if (!r || !idMatches(r->playerId)) return Outcome::Dropped;
     why = seat < 0 ? "not seated" : tryJodi(seat);
   } else if (type == "split_reward") {
-    auto r = json::fromJson<SplitReward>(json, &error);
+    auto r = decode<SplitReward>(json);
     if (!r || !idMatches(r->playerId)) return Outcome::Dropped;
     // A split request that is not on offer is ignored.
     return seat >= 0 && trySplit(seat).empty() ? Outcome::Accepted : Outcome::Rejected;
@@ -689,22 +694,17 @@ std::string Table::tryDraw(int seat, bool fromDeck, const std::string& groupsTex
   s.groups14.push_back({card});
   d.drew = true;
   d.drawn = card;
-  const CardHistory history = cardHistory();
-  for (const std::string& member : out_.members()) {
-    auto echo = outgoing<MadePlay>("draw_card");
-    echo.playerId = s.id;
-    echo.isDrawFromDeck = fromDeck;
-    echo.droppedCards = d.pile;
-    echo.cardHistory = history;
-    if (member == s.id) {
-      echo.CardFromDeck = card;
-      echo.cardGroups = convertLLtoString(s.groups14);
-      echo.is14 = true;
-    } else {
-      echo.CardFromDeck = fromDeck ? "" : card;
-    }
-    out_.sendTo(member, json::toJson(echo));
-  }
+  auto echo = outgoing<MadePlay>("draw_card");
+  echo.playerId = s.id;
+  echo.isDrawFromDeck = fromDeck;
+  echo.droppedCards = d.pile;
+  echo.cardHistory = cardHistory();
+  echo.CardFromDeck = fromDeck ? "" : card;
+  const std::string others = json::toJson(echo);
+  echo.CardFromDeck = card;
+  echo.cardGroups = convertLLtoString(s.groups14);
+  echo.is14 = true;
+  sendOwnAndOthers(s.id, json::toJson(echo), others);
   return {};
 }
 
@@ -730,30 +730,20 @@ std::string Table::tryDiscard(int seat, const std::string& card, const std::stri
   s.groups14.clear();
   if (finish) {
     d.finishCard = card;
-    for (const std::string& member : out_.members()) {
-      auto echo = outgoing<FinishCards>("finish_cards");
-      echo.playerId = s.id;
-      echo.Cardname = card;
-      echo.cardpos = member == s.id ? ownPosition : "0_0";
-      echo.isDragged = member == s.id && dragged;
-      out_.sendTo(member, json::toJson(echo));
-    }
+    auto echo = outgoing<FinishCards>("finish_cards");
+    echo.playerId = s.id;
+    echo.Cardname = card;
+    echo.cardpos = "0_0";
+    const std::string others = json::toJson(echo);
+    echo.cardpos = ownPosition;
+    echo.isDragged = dragged;
+    sendOwnAndOthers(s.id, json::toJson(echo), others);
     startFinish(seat);
     return {};
   }
   d.pile.push_back(card);
   s.discards.push_back(card);
-  const CardHistory history = cardHistory();
-  for (const std::string& member : out_.members()) {
-    auto echo = outgoing<CardRemove>("drop_card");
-    echo.playerId = s.id;
-    echo.Cardname = card;
-    echo.cardpos = member == s.id ? ownPosition : "0_0";
-    echo.isDragged = member == s.id && dragged;
-    echo.droppedCards = d.pile;
-    echo.cardHistory = history;
-    out_.sendTo(member, json::toJson(echo));
-  }
+  sendDiscard(s.id, card, ownPosition, dragged);
   if (s.firstTurn) {
     s.firstTurn = false;
     auto first = outgoing<UpdateFirstTurn>("update_first_turn");
@@ -817,7 +807,48 @@ std::string Table::tryJodi(int seat) {
   return {};
 }
 
-std::string Table::trySplit(int) { return "no split on offer"; }
+std::string Table::trySplit(int seat) {
+  if (phase_ != Phase::Pause || splitOffered_.empty() || pauseEndsAt_ - now() <= 2) return "no split on offer";
+  if (std::find(splitOffered_.begin(), splitOffered_.end(), seat) == splitOffered_.end())
+    return "no split offered to this player";
+  if (std::find(splitAsked_.begin(), splitAsked_.end(), seat) != splitAsked_.end()) return "already asked";
+  splitAsked_.push_back(seat);
+  auto split = outgoing<SplitReward>("split_reward");
+  split.playerId = seats_[seat].id;
+  sendAll(json::toJson(split));
+  if (splitAsked_.size() < splitOffered_.size()) return {};
+  // Everybody asked: the game ends with the prize shared among them.
+  StopCoroutine(flow_);
+  flow_ = {};
+  const std::vector<int> splitters = splitOffered_;
+  splitOffered_.clear();
+  UpdateResult result = resultRecord(true);
+  result.isPoolRummyCompleted = true;
+  for (auto& row : result.players) {
+    const bool splitter =
+        std::any_of(splitters.begin(), splitters.end(), [&](int p) { return seats_[p].id == row.playerServerId; });
+    if (splitter && !row.balanceDataList.empty()) {
+      row.balanceDataList.back().isWon = true;
+      row.balanceDataList.back().isCollectAllowed = true;
+    }
+  }
+  for (int p : splitters) {
+    auto collect = outgoing<AnimateDeclare>("animate_declare");
+    collect.playerId = seats_[p].id;
+    collect.isWon = true;
+    BalanceData balance;
+    balance.roundIndex = roundIndex_;
+    balance.isWon = true;
+    balance.isCollectAllowed = true;
+    collect.balanceData = balance;
+    sendAll(json::toJson(collect));
+  }
+  lastResultJson_ = json::toJson(result);
+  sendAll(lastResultJson_);
+  settle(std::nullopt, /*gameEnds=*/true, splitters);
+  gameOver();
+  return {};
+}
 
 // ---------------------------------------------------------------------------------------
 // Flow
@@ -1139,16 +1170,7 @@ void Table::onTurnTimeout(int seat) {
     s.groups14.clear();
     d.pile.push_back(card);
     s.discards.push_back(card);
-    const CardHistory history = cardHistory();
-    for (const std::string& member : out_.members()) {
-      auto echo = outgoing<CardRemove>("drop_card");
-      echo.playerId = s.id;
-      echo.Cardname = card;
-      echo.cardpos = member == s.id ? position : "0_0";
-      echo.droppedCards = d.pile;
-      echo.cardHistory = history;
-      out_.sendTo(member, json::toJson(echo));
-    }
+    sendDiscard(s.id, card, position, false);
   }
   if (s.firstTurn) {
     s.firstTurn = false;
@@ -1310,17 +1332,15 @@ void Table::foldSeat(int seat, int points, const std::string& label, bool wrongS
   s.dealPoints = points;
   s.resultLabel = label;
   if (!announce) return;
-  const CardHistory history = cardHistory();
-  for (const std::string& member : out_.members()) {
-    auto fold = outgoing<FoldRound>("fold_player");
-    fold.playerId = s.id;
-    fold.points = points;
-    fold.isInvalidDeclare = wrongShow;
-    fold.droppedCards = deal_->pile;
-    fold.cardHistory = history;
-    if (member == s.id) fold.cardGroups = convertLLtoString(s.groups13);
-    out_.sendTo(member, json::toJson(fold));
-  }
+  auto fold = outgoing<FoldRound>("fold_player");
+  fold.playerId = s.id;
+  fold.points = points;
+  fold.isInvalidDeclare = wrongShow;
+  fold.droppedCards = deal_->pile;
+  fold.cardHistory = cardHistory();
+  const std::string others = json::toJson(fold);
+  fold.cardGroups = convertLLtoString(s.groups13);
+  sendOwnAndOthers(s.id, json::toJson(fold), others);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1376,8 +1396,7 @@ void Table::finishDeal(std::optional<int> winner) {
       }
     }
     d.potPaise = pot;
-    const std::int64_t house = pot * config_.houseShareBasisPoints / 10000;
-    w.dealAmountPaise = pot - house;
+    w.dealAmountPaise = pot - houseShare(pot, config_.houseShareBasisPoints);
     if (config_.gameType == GameType::Pool) {
       for (int p : d.players) {
         Seat& s = seats_[p];
@@ -1458,10 +1477,13 @@ tp::engine::Routine Table::resultSequence(std::optional<int> winner) {
   if (gameEnds) {
     final.isPoolRummyCompleted = config_.gameType == GameType::Pool;
     final.isDealRummyCompleted = config_.gameType == GameType::Deals;
+    const auto shares = prizeShares(poolPaise(), gameWinners);
     for (auto& row : final.players) {
-      const bool won = std::any_of(gameWinners.begin(), gameWinners.end(),
-                                   [&](int p) { return seats_[p].id == row.playerServerId; });
-      if (won && config_.gameType == GameType::Deals) row.playerResult = "Winner";
+      for (const auto& [seat, amount] : shares) {
+        if (seats_[seat].id != row.playerServerId) continue;
+        row.amount = formatPaise(amount);
+        if (config_.gameType == GameType::Deals) row.playerResult = "Winner";
+      }
     }
   }
   lastResultJson_ = json::toJson(final);
@@ -1473,10 +1495,37 @@ tp::engine::Routine Table::resultSequence(std::optional<int> winner) {
     co_return;
   }
   phase_ = Phase::Pause;
-  flow_ = StartCoroutine(phaseClock(
-      "wait_clock", "", "",
-      static_cast<int>(std::lround(points ? config_.settings.nextGameSeconds : config_.settings.nextGameSecondsPool)),
-      kStepPauseOver));
+  const int pause =
+      static_cast<int>(std::lround(points ? config_.settings.nextGameSeconds : config_.settings.nextGameSecondsPool));
+  pauseEndsAt_ = now() + pause;
+  flow_ = StartCoroutine(phaseClock("wait_clock", "", "", pause, kStepPauseOver));
+  offerSplit();
+}
+
+void Table::offerSplit() {
+  splitOffered_.clear();
+  splitAsked_.clear();
+  if (config_.gameType != GameType::Pool) return;
+  std::vector<int> remaining;
+  for (std::size_t i = 0; i < seats_.size(); ++i) {
+    if (!seats_[i].left && !seats_[i].eliminated) remaining.push_back(static_cast<int>(i));
+  }
+  const int least = config_.poolLimit == 201 ? config_.settings.splitMinPoints201 : config_.settings.splitMinPoints101;
+  if (remaining.size() < 2 || remaining.size() > 3) return;
+  if (std::any_of(remaining.begin(), remaining.end(), [&](int p) { return seats_[p].totalPoints < least; })) return;
+  splitOffered_ = remaining;
+  const std::int64_t pool = poolPaise();
+  const std::int64_t prize = pool - houseShare(pool, config_.houseShareBasisPoints);
+  for (int p : remaining) {
+    if (seats_[p].bot) {
+      splitAsked_.push_back(p);  // a computer player takes a split whenever one is offered
+      continue;
+    }
+    auto offer = outgoing<SplitReward>("split_reward_allowed");
+    offer.playerId = seats_[p].id;
+    offer.rewardAmount = formatPaise(prize / static_cast<std::int64_t>(remaining.size()));
+    out_.sendTo(seats_[p].id, json::toJson(offer));
+  }
 }
 
 void Table::gameOver() {
@@ -1692,6 +1741,26 @@ void Table::refundConfirmed(const std::string& gameId) {
   });
 }
 
+std::vector<std::pair<int, std::int64_t>> Table::prizeShares(std::int64_t pool, const std::vector<int>& winners) const {
+  // The remainder goes to the first winners by standing (fewest points in pool, most chips in
+  // deals), then seat order.
+  std::vector<int> ordered = winners;
+  std::stable_sort(ordered.begin(), ordered.end(), [&](int a, int b) {
+    return config_.gameType == GameType::Pool ? seats_[a].totalPoints < seats_[b].totalPoints
+                                              : seats_[a].totalPoints > seats_[b].totalPoints;
+  });
+  const auto amounts = shareOut(pool - houseShare(pool, config_.houseShareBasisPoints), ordered.size());
+  std::vector<std::pair<int, std::int64_t>> shares;
+  for (std::size_t i = 0; i < ordered.size(); ++i) shares.emplace_back(ordered[i], amounts[i]);
+  return shares;
+}
+
+std::int64_t Table::poolPaise() const {
+  std::int64_t pool = 0;
+  for (const Seat& s : seats_) pool += s.bot ? 0 : config_.entryFeePaise;
+  return pool;
+}
+
 void Table::settle(std::optional<int> winner, bool gameEnds, const std::vector<int>& gameWinners) {
   if (money_.settler == nullptr || !config_.paid() || currentGameSettled_) return;
   const bool points = config_.gameType == GameType::Points;
@@ -1722,22 +1791,9 @@ void Table::settle(std::optional<int> winner, bool gameEnds, const std::vector<i
   } else {
     std::int64_t pool = 0;
     for (const auto& [userId, paise] : entered) pool += paise;
-    const std::int64_t house = pool * config_.houseShareBasisPoints / 10000;
-    const std::int64_t prize = pool - house;
-    // The remainder goes one paisa each to the first winners by standing, then seat order.
-    std::vector<int> ordered = gameWinners;
-    std::stable_sort(ordered.begin(), ordered.end(), [&](int a, int b) {
-      return config_.gameType == GameType::Pool ? seats_[a].totalPoints < seats_[b].totalPoints
-                                                : seats_[a].totalPoints > seats_[b].totalPoints;
-    });
-    const std::int64_t k = static_cast<std::int64_t>(ordered.size());
-    const std::int64_t share = k > 0 ? prize / k : 0;
-    std::int64_t remainder = prize - share * k;
-    for (int p : ordered) {
-      std::int64_t amount = share + (remainder > 0 ? 1 : 0);
-      if (remainder > 0) --remainder;
-      payouts[seats_[p].userId] = amount;
-      winnersIds.push_back(seats_[p].userId);
+    for (const auto& [seat, amount] : prizeShares(pool, gameWinners)) {
+      payouts[seats_[seat].userId] = amount;
+      winnersIds.push_back(seats_[seat].userId);
     }
     for (const auto& [userId, paise] : entered) net[userId] = payouts[userId] - paise;
   }
@@ -1873,6 +1929,24 @@ tp::engine::Routine Table::botDeclare(int seat) {
 
 void Table::sendAll(const std::string& json) { out_.sendToAll(json); }
 
+void Table::sendOwnAndOthers(const std::string& owner, const std::string& own, const std::string& others) {
+  for (const std::string& member : out_.members()) out_.sendTo(member, member == owner ? own : others);
+}
+
+void Table::sendDiscard(const std::string& owner, const std::string& card, const std::string& ownPosition,
+                        bool dragged) {
+  auto echo = outgoing<CardRemove>("drop_card");
+  echo.playerId = owner;
+  echo.Cardname = card;
+  echo.cardpos = "0_0";
+  echo.droppedCards = deal_->pile;
+  echo.cardHistory = cardHistory();
+  const std::string others = json::toJson(echo);
+  echo.cardpos = ownPosition;
+  echo.isDragged = dragged;
+  sendOwnAndOthers(owner, json::toJson(echo), others);
+}
+
 void Table::sendClock(const std::string& type, const std::string& playerId, const std::string& playerName, int left,
                       int total, bool toOwnOnly) {
   auto clock = outgoing<Clock>(type.c_str());
@@ -1969,6 +2043,11 @@ TableInfo Table::tableInfo(const std::string& recipient) const {
   ti.AlertClockTime = static_cast<int>(std::lround(config_.settings.alertClockSeconds));
   ti.gameHistoryId = std::max(gameHistoryId_, 1);
   ti.totalRewardAmount = "0.00";
+  if (config_.gameType != GameType::Points && config_.paid()) {
+    // The prize of the room's one game: the seated players' fees less the house's share.
+    const std::int64_t pool = poolPaise();
+    ti.totalRewardAmount = formatPaise(pool - houseShare(pool, config_.houseShareBasisPoints));
+  }
   ti.cardHistory = CardHistory{};
   if (phase_ == Phase::Waiting) return ti;
   for (std::size_t i = 0; i < seats_.size(); ++i) ti.players.push_back(playerData(static_cast<int>(i), recipient));

@@ -54,7 +54,9 @@ class Table : public tp::engine::RoutineOwner {
   void memberRejoined(const std::string& id);
   // The room is going away: every routine stops, members still here are told.
   void roomDestroyed();
-  Outcome receive(const std::string& sender, const std::string& type, const std::string& json);
+  // `parsed`, when given, is `json` as the server already parsed it (saves a second parse).
+  Outcome receive(const std::string& sender, const std::string& type, const std::string& json,
+                  const boost::json::value* parsed = nullptr);
 
   [[nodiscard]] Phase phase() const { return phase_; }
   [[nodiscard]] const TableConfig& config() const { return config_; }
@@ -115,6 +117,7 @@ class Table : public tp::engine::RoutineOwner {
   void afterSeatOut();
   void finishDeal(std::optional<int> winner);
   void afterPause();
+  void offerSplit();
   void gameOver();
   void leaveFlow(std::string id, bool fromRoom, bool removedByServer);  // by value: it ends the member record
   void returnToWaiting();
@@ -125,6 +128,11 @@ class Table : public tp::engine::RoutineOwner {
   void onDebitAnswered();
   void refundConfirmed(const std::string& gameId);
   void settle(std::optional<int> winner, bool gameEnds, const std::vector<int>& gameWinners);
+  // Each winner's share of the prize (the pool less the house's share), in paise.
+  [[nodiscard]] std::vector<std::pair<int, std::int64_t>> prizeShares(std::int64_t pool,
+                                                                      const std::vector<int>& winners) const;
+  // Pool and deals: the fees of the seated people.
+  [[nodiscard]] std::int64_t poolPaise() const;
   void sendBalance(const std::string& userId, const std::string& answerBody);
   [[nodiscard]] std::string currentGameId() const;
 
@@ -152,6 +160,14 @@ class Table : public tp::engine::RoutineOwner {
   void sendClock(const std::string& type, const std::string& playerId, const std::string& playerName, int left,
                  int total, bool toOwnOnly = false);
   void sendAll(const std::string& json);
+  // One text for the owner of a move, one for everybody else.
+  void sendOwnAndOthers(const std::string& owner, const std::string& own, const std::string& others);
+  void sendDiscard(const std::string& owner, const std::string& card, const std::string& ownPosition, bool dragged);
+  // The inbound record, from the server's parse when there is one.
+  template <class Record>
+  [[nodiscard]] std::optional<Record> decode(const std::string& json) const {
+    return parsed_ != nullptr ? tp::json::fromValue<Record>(*parsed_) : tp::json::fromJson<Record>(json);
+  }
   void closePrivately(const std::string& member, const std::string& message);
 
   // Lookups.
@@ -172,6 +188,7 @@ class Table : public tp::engine::RoutineOwner {
   RandomSource& random_;
   AuditLog* audit_;
   TableMoney money_;
+  const boost::json::value* parsed_ = nullptr;  // the message being received, as the server parsed it
   std::unique_ptr<BotPolicy> bots_;  // made when a computer player first acts (its optimizer's scratch memory)
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // back-end answers reach the table only while it lives
   std::string roomNonce_;
@@ -180,6 +197,9 @@ class Table : public tp::engine::RoutineOwner {
   bool prepareTimeOver_ = false;
   std::vector<std::pair<std::string, std::int64_t>> confirmedEntries_;  // (user id, paise) of the current game
   bool currentGameSettled_ = false;
+  double pauseEndsAt_ = 0;
+  std::vector<int> splitOffered_;  // pool: seats offered a split in this pause
+  std::vector<int> splitAsked_;
 
   Phase phase_ = Phase::Waiting;
   std::map<std::string, Member> members_;

@@ -57,6 +57,18 @@ std::string formatPaise(std::int64_t paise) {
   return (negative ? "-" : "") + std::to_string(magnitude / 100) + "." + cents;
 }
 
+std::int64_t houseShare(std::int64_t potPaise, int basisPoints) { return potPaise * basisPoints / 10000; }
+
+std::vector<std::int64_t> shareOut(std::int64_t prizePaise, std::size_t winners) {
+  if (winners == 0) return {};
+  const auto k = static_cast<std::int64_t>(winners);
+  const std::int64_t share = prizePaise / k;
+  std::int64_t remainder = prizePaise - share * k;
+  std::vector<std::int64_t> shares(winners, share);
+  for (std::size_t i = 0; remainder > 0; ++i, --remainder) ++shares[i];
+  return shares;
+}
+
 int TableConfig::firstDropPoints() const {
   return gameType == GameType::Pool && poolLimit == 201 ? settings.firstDropPoints201 : settings.firstDropPoints;
 }

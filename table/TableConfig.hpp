@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tp::table {
 
@@ -47,5 +48,10 @@ struct TableConfig {
 [[nodiscard]] std::optional<std::int64_t> parseRupees(const std::string& text);
 // Paise as the wire's amount text: "40.00", "-12.50".
 [[nodiscard]] std::string formatPaise(std::int64_t paise);
+// The house's share of a pot: floor(pot x basis points / 10000).
+[[nodiscard]] std::int64_t houseShare(std::int64_t potPaise, int basisPoints);
+// A prize shared by `winners` in the order given: equal shares, the remainder one paisa each
+// to the first ones. The shares add up to the prize exactly.
+[[nodiscard]] std::vector<std::int64_t> shareOut(std::int64_t prizePaise, std::size_t winners);
 
 }  // namespace tp::table

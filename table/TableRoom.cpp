@@ -54,7 +54,7 @@ void TableRoom::onMessage(const std::string& type, const std::string& json) {
     return;
   }
   auto keep = shared_from_this();
-  (void)table_->receive(sender, type, json);
+  (void)table_->receive(sender, type, json, room_->MessageValue());
 }
 
 void TableRoom::OnRoomJoined(const std::string& playerId) {

@@ -11,10 +11,9 @@ namespace Velmora {
 
 DepositManager& DepositManager::Add(tp::engine::GameObject& parent, tp::engine::Services& services,
                                     const std::string& paymentPageAddress) {
-  if (PaymentManager::instance() == nullptr) {
-    parent.addChild("PaymentManager").addComponent<PaymentManager>(services, paymentPageAddress);
-  }
+  auto& payments = parent.addChild("DepositPayments").addComponent<PaymentManager>(services, paymentPageAddress);
   DepositManager& box = AddLobbyPanel<DepositManager>(parent, "DepositBox", "Add Cash");
+  box.payments = &payments;
   box.depositBox = &box.gameObject();
   box.AmountInput = &LobbyWidgets::AddInputField(*box.Content, "AmountInput", "Enter amount", {800.0f, 120.0f},
                                                  {0.0f, 300.0f}, tp::engine::InputField::ContentType::IntegerNumber, 7);
@@ -29,7 +28,7 @@ void DepositManager::OnDisplayed() {
 }
 
 void DepositManager::OnClickDeposit() {
-  if (PaymentManager* payments = PaymentManager::instance()) payments->Deposit(AmountInput ? AmountInput->text() : "");
+  if (payments) payments->Deposit(AmountInput ? AmountInput->text() : "");
 }
 
 bool DepositManager::holdsBackKey() const { return WebViewManager::lastWebView() != nullptr; }

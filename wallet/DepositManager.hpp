@@ -14,16 +14,20 @@ class Services;
 
 namespace Velmora {
 
-// A table's deposit box: a whole-rupee amount handed to the PaymentManager, opened from the
+class PaymentManager;
+
+// A table's deposit box: a whole-rupee amount handed to its PaymentManager, opened from the
 // table menu's add-cash button and hidden when the player leaves the table. It needs nothing
-// of the lobby: Add() builds it, and a PaymentManager beside it when the screen has none.
+// of the lobby: Add() builds it with its own PaymentManager beside it (not under it, so a
+// payment being confirmed goes on when the box hides).
 // Thread safety: main thread only.
 class DepositManager final : public LobbyPanel {
  public:
   tp::engine::Ref<tp::engine::GameObject> depositBox;
   tp::engine::Ref<tp::engine::InputField> AmountInput;
+  tp::engine::Ref<PaymentManager> payments;
 
-  // Adds the box under `parent`, hidden, named "DepositBox".
+  // Adds the box under `parent`, hidden, named "DepositBox", and its "DepositPayments".
   static DepositManager& Add(tp::engine::GameObject& parent, tp::engine::Services& services,
                              const std::string& paymentPageAddress);
 

@@ -4,6 +4,7 @@
 #include "app/GeneralFX.hpp"
 #include "engine/core/Waits.hpp"
 #include "engine/scene/GameObject.hpp"
+#include "engine/ui/Image.hpp"
 #include "lobby/BackendCall.hpp"
 #include "lobby/LobbyWidgets.hpp"
 #include "wallet/WalletText.hpp"
@@ -11,17 +12,22 @@
 namespace Velmora {
 
 void PagedListPanel::BuildList(const std::string& scrollName, const std::string& rowParentName,
-                               const std::string& emptyName, const std::string& emptyText) {
+                               const std::string& emptyName, const std::string& emptyText, float rowsTop) {
   Balance = &LobbyWidgets::AddLabel(*Content, "Balance", "", {900.0f, 70.0f}, {0.0f, 800.0f}, 36);
   tp::engine::GameObject& scroll = Content->addChild(scrollName);
   scroll.transform().stretchToParent();
   Scroll = &scroll;
-  RowParent = &scroll.addChild(rowParentName);
+  // Hung from the top, so the rows stay put when the area ends above the navigation bar.
+  tp::engine::GameObject& rows = scroll.addChild(rowParentName);
+  rows.transform().anchorMin = {0.5f, 1.0f};
+  rows.transform().anchorMax = {0.5f, 1.0f};
+  rows.transform().anchoredPosition = {0.0f, -rowsTop};
+  RowParent = &rows;
   EmptyObj = &LobbyWidgets::AddLabel(*Content, emptyName, emptyText, {900.0f, 100.0f}, {0.0f, 0.0f}, 36).gameObject();
   EmptyObj->setActive(false);
   tp::engine::GameObject& nav = Content->addChild("NavParent");
   nav.transform().sizeDelta = {1080.0f, kNavBarHeight};
-  nav.transform().anchoredPosition = {0.0f, -820.0f};
+  nav.transform().anchoredPosition = {0.0f, -620.0f};  // above the lobby's bottom bar
   NavParent = &nav;
   PrevBtn = &LobbyWidgets::AddButton(nav, "PrevBtn", "Previous", {400.0f, 100.0f}, {-260.0f, 0.0f});
   PrevBtn->onClick.add([this] { OnClickPrevBtn(); });
@@ -66,6 +72,12 @@ void PagedListPanel::SetData() {
       [this](tp::engine::GameObject& row, std::size_t index) { FillRow(row, index); });
   PrevBtn->interactable = pages.hasPrevious();
   NextBtn->interactable = pages.hasNext(ListSize());
+  for (tp::engine::Button* button : {PrevBtn.get(), NextBtn.get()}) {
+    // A button that leads nowhere is drawn dimmed.
+    if (auto* image = button->gameObject().getComponent<tp::engine::Image>()) {
+      image->color.a = button->interactable ? 1.0f : 0.4f;
+    }
+  }
   const bool navigation = PrevBtn->interactable || NextBtn->interactable;
   NavParent->setActive(navigation);
   // The rows end above the navigation bar while it shows, and reach the bottom otherwise.

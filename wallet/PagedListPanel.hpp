@@ -24,6 +24,7 @@ class APIManager;
 class PagedListPanel : public LobbyPanel {
  public:
   static constexpr float kNavBarHeight = 140.0f;
+  static constexpr float kRowPitch = 60.0f;  // a row is 56 high
 
   tp::engine::Ref<tp::engine::Text> Balance;
   tp::engine::Ref<tp::engine::Button> PrevBtn;
@@ -42,8 +43,9 @@ class PagedListPanel : public LobbyPanel {
 
   // Lays out the shared widgets under Content; the names of the rows' area, their parent and
   // the empty-list object are the panel's own ("MessageScroll", "MessageRow_Parent", ...).
+  // The rows hang from `rowsTop` below the top of the rows' area, one every kRowPitch.
   void BuildList(const std::string& scrollName, const std::string& rowParentName, const std::string& emptyName,
-                 const std::string& emptyText);
+                 const std::string& emptyText, float rowsTop);
 
  protected:
   void OnDisplayed() override;

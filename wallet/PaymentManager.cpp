@@ -43,7 +43,7 @@ void PaymentManager::Awake() {
 void PaymentManager::OnDestroy() {
   if (live != this) return;
   live = nullptr;
-  WebViewManager::CloseWebView();
+  WebViewManager::reset();  // an open page goes with the screen that opened it
 }
 
 int PaymentManager::ReadAmount(std::string_view amountText) {

@@ -12,7 +12,7 @@ SelectableBox& SelectableBox::Make(tp::engine::GameObject& parent, const std::st
   tp::engine::GameObject& box = parent.addChild(name);
   box.transform().sizeDelta = size;
   box.transform().anchoredPosition = at;
-  box.addComponent<tp::engine::Image>("box_bg");
+  box.addComponent<tp::engine::Image>("panel");
   auto& controller = box.addComponent<SelectableBox>();
   box.addComponent<tp::engine::Button>().onClick.add([&controller] { controller.OnSelect(); });
   tp::engine::GameObject& normal = box.addChild("Default");
@@ -21,7 +21,7 @@ SelectableBox& SelectableBox::Make(tp::engine::GameObject& parent, const std::st
   controller.DefaultTitle = &LobbyWidgets::AddLabel(normal, "Title", "", size, {0.0f, 0.0f});
   tp::engine::GameObject& selected = box.addChild("Selected");
   selected.transform().stretchToParent();
-  LobbyWidgets::AddImage(selected, "Highlight", "box_selected", size, {0.0f, 0.0f});
+  LobbyWidgets::AddImage(selected, "Highlight", "button", size, {0.0f, 0.0f});
   controller.SelectedObj = &selected;
   controller.SelectedTitle = &LobbyWidgets::AddLabel(selected, "Title", "", size, {0.0f, 0.0f});
   selected.setActive(false);

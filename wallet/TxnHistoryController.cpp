@@ -14,7 +14,7 @@
 namespace Velmora {
 
 void TxnHistoryController::Build() {
-  BuildList("HistoryScroll", "HistoryRow_Parent", "NoTxnObj", "No transactions yet.");
+  BuildList("HistoryScroll", "HistoryRow_Parent", "NoTxnObj", "No transactions yet.", 270.0f);
   tp::engine::GameObject& filters = Content->addChild("FilterBox_Parent");
   filters.transform().anchoredPosition = {0.0f, 700.0f};
   FilterBox_Parent = &filters;

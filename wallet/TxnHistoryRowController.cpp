@@ -5,6 +5,7 @@
 #include "engine/ui/Image.hpp"
 #include "lobby/LobbyWidgets.hpp"
 #include "session/LocalVariable.hpp"
+#include "wallet/PagedListPanel.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -31,14 +32,14 @@ const std::string* variationName(int variationId) {
 
 TxnHistoryRowController& TxnHistoryRowController::Make(tp::engine::GameObject& parent, int slot) {
   tp::engine::GameObject& row = parent.addChild("Row" + std::to_string(slot));
-  row.transform().sizeDelta = {1000.0f, 64.0f};
-  row.transform().anchoredPosition = {0.0f, 600.0f - 66.0f * static_cast<float>(slot)};
+  row.transform().sizeDelta = {1000.0f, 56.0f};
+  row.transform().anchoredPosition = {0.0f, -PagedListPanel::kRowPitch * static_cast<float>(slot)};
   auto& controller = row.addComponent<TxnHistoryRowController>();
   using tp::engine::Text;
   controller.Description =
-      &LobbyWidgets::AddLabel(row, "Description", "", {520.0f, 64.0f}, {-230.0f, 0.0f}, 26, Text::Align::Left);
+      &LobbyWidgets::AddLabel(row, "Description", "", {520.0f, 56.0f}, {-230.0f, 0.0f}, 26, Text::Align::Left);
   controller.Amount =
-      &LobbyWidgets::AddLabel(row, "Amount", "", {220.0f, 64.0f}, {150.0f, 0.0f}, 28, Text::Align::Right);
+      &LobbyWidgets::AddLabel(row, "Amount", "", {220.0f, 56.0f}, {150.0f, 0.0f}, 28, Text::Align::Right);
   controller.TxnDate = &LobbyWidgets::AddLabel(row, "TxnDate", "", {200.0f, 32.0f}, {390.0f, 14.0f}, 22);
   controller.TxnTime = &LobbyWidgets::AddLabel(row, "TxnTime", "", {200.0f, 32.0f}, {390.0f, -16.0f}, 22);
   return controller;

@@ -20,6 +20,7 @@ namespace Velmora {
 // Page messages: only the path "close" counts. Its argument "jsonData" is the JSON of
 // PaymentModel; its UPIString is the query of the UPI link, written with "~" for "=" and "`"
 // for "&". Text that is not that JSON (a cancelled page) closes the view and opens nothing.
+// The PaymentManager configures it when it wakes and resets it when it goes.
 // A close hides the view at once and destroys it at the end of the frame, so a second close
 // queued in the same frame finds no open page and is ignored.
 // Thread safety: main thread only.

@@ -16,8 +16,21 @@
 
 #include <cmath>
 #include <exception>
+#include <random>
 
 namespace Velmora {
+namespace {
+
+// 32 random hex digits naming one withdrawal request for the back end.
+std::string newRequestKey() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::random_device random;
+  std::string key;
+  for (int i = 0; i < 32; ++i) key += kHex[random() & 0x0F];
+  return key;
+}
+
+}  // namespace
 
 void WithdrawController::Build() {
   BalanceText = &LobbyWidgets::AddLabel(*Content, "Balance", "", {900.0f, 80.0f}, {0.0f, 650.0f}, 40);
@@ -56,13 +69,19 @@ void WithdrawController::OnClickWithdraw() {
 }
 
 tp::engine::Routine WithdrawController::_CreateWithdrawal(double amount) {
+  const std::string key = amount == unansweredAmount_ && !unansweredKey_.empty() ? unansweredKey_ : newRequestKey();
+  unansweredKey_.clear();
   BackendResult result;
   // Built before the wait: GCC 12 destroys temporaries of a co_await operand twice.
   tp::engine::Routine call = CallBackend(
-      "Create Withdrawal", [amount](APIManager& api, const std::string& id) { api.CreateWithdrawal("", amount, id); },
-      result);
+      "Create Withdrawal",
+      [amount, key](APIManager& api, const std::string& id) { api.CreateWithdrawal("", amount, id, key); }, result);
   co_await std::move(call);
   if (!result.ok) {
+    if (result.error == APIManager::kRequestError || result.error == APIManager::kNoInternetError) {
+      unansweredKey_ = key;  // it may have been saved: the same request again must not hold twice
+      unansweredAmount_ = amount;
+    }
     GeneralFX::instance()->ShowDialog(result.error);
     co_return;
   }

@@ -20,6 +20,10 @@ class WalletNavigation;
 
 // The withdrawal panel: an amount sent as a withdrawal request (the back end checks it against
 // the withdrawable balance and holds it), the way to the bank details, and the support chat.
+// A request whose answer was lost (no connection, time-out) is sent again with the same
+// idempotency key when the player asks for the same amount again, so the back end answers the
+// first request instead of holding the amount twice; any answer read, or another amount, gets
+// a fresh key.
 // Thread safety: main thread only.
 class WithdrawController final : public LobbyPanel {
  public:
@@ -49,6 +53,9 @@ class WithdrawController final : public LobbyPanel {
   WalletNavigation& navigation_;
   tp::engine::Services& services_;
   std::string supportChatLink_;
+  // The request whose answer never came, if any.
+  std::string unansweredKey_;
+  double unansweredAmount_ = 0;
 };
 
 }  // namespace Velmora

@@ -32,6 +32,7 @@ struct ClientSettings {
   std::string paymentPageAddress;  // "" : <backendAddress>/pay?
   std::string siteAddress;         // "" : <backendAddress>/
   std::string supportChatLink = "https://wa.me/910000000000";
+  std::string howToPlayVideo;  // "" : <backendAddress>/downloads/how-to-play.mp4
 
   static constexpr tp::settings::SettingInfo settingInfo[] = {
       {"backendAddress", "", "scheme and host of the back end, e.g. http://127.0.0.1:8080"},
@@ -59,6 +60,7 @@ struct ClientSettings {
       {"paymentPageAddress", "", "the deposit payment page, ending with '?' (default: <backendAddress>/pay?)"},
       {"siteAddress", "", "the product's web site for support and legal pages (default: <backendAddress>/)"},
       {"supportChatLink", "", "the withdrawal panel's support chat: a messaging-app link to the support number"},
+      {"howToPlayVideo", "", "the room list's how-to-play video (default: <backendAddress>/downloads/how-to-play.mp4)"},
   };
 
   [[nodiscard]] std::string validate() const;
@@ -67,6 +69,6 @@ BOOST_DESCRIBE_STRUCT(ClientSettings, (),
                       (backendAddress, isPlayStoreBuild, ignoreAPI, useLocalBundle, useLocalIP, masterServerIp,
                        masterServerPort, dataFolder, version, quitAfterSeconds, logLevel, maxSendQueueBytes, window,
                        softwareRenderer, windowWidth, windowHeight, fontFolder, autoplay, autoplayPlayers,
-                       autoplaySeconds, paymentPageAddress, siteAddress, supportChatLink))
+                       autoplaySeconds, paymentPageAddress, siteAddress, supportChatLink, howToPlayVideo))
 
 }  // namespace Velmora::apps

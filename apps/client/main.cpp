@@ -177,6 +177,8 @@ int run(int argc, char** argv) {
       const std::string backend =
           settings.backendAddress.back() == '/' ? settings.backendAddress : settings.backendAddress + "/";
       MainSceneConfig lobby;
+      lobby.howToPlayUrl =
+          settings.howToPlayVideo.empty() ? backend + "downloads/how-to-play.mp4" : settings.howToPlayVideo;
       lobby.panels.push_back(MainScenePanels(
           services,
           WalletSettings{.paymentPageAddress =

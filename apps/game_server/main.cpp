@@ -19,7 +19,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <iostream>
 #include <memory>
+#include <string_view>
 
 namespace Corvane::apps {
 
@@ -30,6 +32,14 @@ std::string GameServerSettings::validate() const {
 }
 
 int run(int argc, char** argv) {
+  // The back end's server secret moves money: it comes from the settings file only, never from
+  // a flag that every user of the machine can read in the process list.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]).starts_with("--backend-server-secret")) {
+      std::cerr << "backendServerSecret: put it in the --config file, not on the command line\n";
+      return 2;
+    }
+  }
   int exitCode = 0;
   const auto settings = ServerProgram::loadSettings<GameServerSettings>("tp-game-server", "Tavrel Paplu game server",
                                                                         argc, argv, exitCode);

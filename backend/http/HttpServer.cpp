@@ -144,14 +144,22 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     request.body = std::move(message.body());
     request.remoteAddress = remoteAddress_;
     ++server_.busy_;
-    Response response;
+    // The answer may come from another thread: it is written on this connection's strand,
+    // once (a handler that fails after answering cannot answer twice).
+    const bool keepAlive = message.keep_alive();
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    Respond respond = [self = shared_from_this(), keepAlive, answered](Response response) {
+      if (answered->exchange(true)) return;
+      asio::post(self->stream_.get_executor(), [self, keepAlive, response = std::move(response)]() mutable {
+        self->answer(std::move(response), keepAlive, true);
+      });
+    };
     try {
-      response = server_.handler_(request);
+      server_.handler_(request, respond);
     } catch (const std::exception& e) {
       spdlog::error("request handler failed: {}", e.what());
-      response = server_.errorAnswer_(500);
+      respond(server_.errorAnswer_(500));
     }
-    answer(std::move(response), message.keep_alive(), true);
   }
 
   void answer(Response response, bool keepAlive, bool counted = false) {

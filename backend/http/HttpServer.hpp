@@ -3,7 +3,8 @@
 // path once the header is read, read and idle time-outs, and a pool of worker threads that
 // run the handler. Over-long bodies get the handler's 413 answer and the connection closes.
 // Thread safety: start and stop from one thread; the handler and the limit function are
-// called from every worker thread at once and must be thread-safe.
+// called from every worker thread at once and must be thread-safe. The handler answers
+// through its Respond once, from any thread, at once or later.
 
 #include "backend/http/HttpMessage.hpp"
 
@@ -23,7 +24,8 @@ struct ServerLimits {
 
 class HttpServer {
  public:
-  using Handler = std::function<Response(Request&)>;
+  using Respond = std::function<void(Response)>;
+  using Handler = std::function<void(Request&, Respond)>;
   // Body limit for a request to `path`.
   using BodyLimit = std::function<std::size_t(std::string_view path)>;
   // The answer to a body over its limit (413) or an unreadable request (400).

@@ -7,6 +7,7 @@
 #include <boost/json/serialize.hpp>
 #include <spdlog/spdlog.h>
 
+#include <cctype>
 #include <ctime>
 #include <fstream>
 
@@ -24,6 +25,47 @@ http::Response envelope(bool status, bool validSession, const std::string& messa
   output.isValidSession = validSession;
   output.message = message;
   return http::Response::json(200, json::toJson(output));
+}
+
+void writeMoneyWithTwoDecimals(std::string& json) {
+  static constexpr std::string_view kMoneyKeys[] = {"\"balance\":",         "\"cash\":",         "\"win\":",
+                                                    "\"bonus\":",           "\"amount\":",       "\"totalEarnings\":",
+                                                    "\"highestEarnings\":", "\"reward\":",       "\"dailyReward\":",
+                                                    "\"weeklyReward\":",    "\"monthlyReward\":"};
+  std::string out;
+  out.reserve(json.size() + 32);
+  std::size_t at = 0;
+  while (at < json.size()) {
+    std::size_t keyLength = 0;
+    if (json[at] == '"') {
+      for (std::string_view key : kMoneyKeys) {
+        if (std::string_view(json).substr(at, key.size()) == key) keyLength = key.size();
+      }
+    }
+    if (keyLength == 0) {
+      out.push_back(json[at++]);
+      continue;
+    }
+    out.append(json, at, keyLength);
+    at += keyLength;
+    std::size_t end = at;
+    while (end < json.size() &&
+           (std::isdigit(static_cast<unsigned char>(json[end])) || json[end] == '.' || json[end] == '-'))
+      ++end;
+    const std::string number = json.substr(at, end - at);
+    const auto point = number.find('.');
+    // Only a plain decimal gets its decimals completed; text values (reward "₹750") stay as they are.
+    if (!number.empty() && number.find_first_not_of("-0123456789.") == std::string::npos &&
+        (point == std::string::npos || number.size() - point - 1 <= 2)) {
+      out += number;
+      if (point == std::string::npos) out += ".00";
+      else out.append(2 - (number.size() - point - 1), '0');
+    } else {
+      out += number;
+    }
+    at = end;
+  }
+  json = std::move(out);
 }
 
 http::Response invalidSession() { return envelope(false, false, "Invalid session. Please login again."); }
@@ -108,6 +150,59 @@ Backend::Backend(BackendSettings settings, std::string publicAddress, std::files
       packageSha256_ = crypto::sha256Hex(bytes);
       packageSize_ = static_cast<std::int64_t>(bytes.size());
     }
+  }
+  writer_ = std::thread([this] { writerLoop(); });
+}
+
+Backend::~Backend() {
+  {
+    std::lock_guard guard(queueLock_);
+    stopping_ = true;
+  }
+  queueSignal_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
+namespace {
+
+// The table server's money requests, which wait for a group commit.
+bool isBatchedWrite(const http::Request& request) {
+  if (request.method != "POST" || !request.path.starts_with("/server/v1/games/")) return false;
+  return request.path.ends_with("/entries") || request.path.ends_with("/payouts") || request.path.ends_with("/refunds");
+}
+
+}  // namespace
+
+void Backend::handle(http::Request& request, std::function<void(http::Response)> respond) {
+  if (!isBatchedWrite(request)) return respond(handle(request));
+  {
+    std::lock_guard guard(queueLock_);
+    queue_.push_back({std::move(request), std::move(respond)});
+  }
+  queueSignal_.notify_one();
+}
+
+void Backend::writerLoop() {
+  std::vector<QueuedWrite> batch;
+  for (;;) {
+    {
+      std::unique_lock guard(queueLock_);
+      queueSignal_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and everything answered
+      batch.swap(queue_);
+    }
+    std::vector<http::Response> answers(batch.size());
+    try {
+      store_.runBatch([&] {
+        for (std::size_t i = 0; i < batch.size(); ++i) answers[i] = handle(batch[i].request);
+      });
+    } catch (const std::exception& e) {
+      // The commit failed: none of the batch holds, and none is answered as done.
+      spdlog::error("group commit of {} requests failed: {}", batch.size(), e.what());
+      for (auto& answer : answers) answer = errorAnswer(500);
+    }
+    for (std::size_t i = 0; i < batch.size(); ++i) batch[i].respond(std::move(answers[i]));
+    batch.clear();
   }
 }
 

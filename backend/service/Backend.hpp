@@ -3,8 +3,12 @@
 // payment simulator pages, the table server's API under /server/v1/, the operator API under
 // /admin/v1/, downloads, site pages and the health check. It turns one http::Request into
 // one http::Response; HttpServer carries them.
+// The table server's money requests (entries, payouts, refunds) are queued for one writer
+// thread that commits all those waiting in one transaction (group commit): each stays
+// all-or-nothing, and each is answered only once its commit is on disk.
 // Thread safety: handle() is called from every worker thread at once; the members it uses
-// are the thread-safe store, clock, sender and rate limiter.
+// are the thread-safe store, clock, sender and rate limiter; queueLock_ guards queue_ and
+// stopping_.
 
 #include "backend/BackendSettings.hpp"
 #include "backend/core/WallClock.hpp"
@@ -14,6 +18,11 @@
 #include "backend/storage/Store.hpp"
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <filesystem>
 #include <string>
 
@@ -26,7 +35,15 @@ class Backend {
   Backend(BackendSettings settings, std::string publicAddress, std::filesystem::path dataFolder, std::string otpPepper,
           Store& store, WallClock& clock, OtpSender& otpSender);
 
+  ~Backend();
+  Backend(const Backend&) = delete;  // owns the writer thread
+  Backend& operator=(const Backend&) = delete;
+
+  // Answers one request at once.
   [[nodiscard]] http::Response handle(http::Request& request);
+  // Answers through `respond`, at once or, for a money request of the table server, from the
+  // writer thread after its group commit.
+  void handle(http::Request& request, std::function<void(http::Response)> respond);
 
   // Body limit of a path: 6 MiB for the multipart upload, 64 KiB for everything else.
   [[nodiscard]] static std::size_t bodyLimit(std::string_view path);
@@ -35,6 +52,8 @@ class Backend {
 
   // Pays withdrawals pending longer than withdrawalAutoPaySeconds (when that is set).
   void payDueWithdrawals();
+  // Expires old orders and deletes guests idle for 30 days (see Store::sweep); run hourly.
+  void sweep();
 
   // One request on its way through (service/detail/Exchange.hpp).
   class Exchange;
@@ -94,6 +113,16 @@ class Backend {
   Paise minDeposit_, maxDeposit_, minWithdrawal_, maxWithdrawal_, referralReward_, welcomeBonus_;
   std::string requestIdPrefix_;
   std::atomic<std::uint64_t> nextRequestId_{1};
+  void writerLoop();
+  struct QueuedWrite {
+    http::Request request;
+    std::function<void(http::Response)> respond;
+  };
+  std::mutex queueLock_;
+  std::condition_variable queueSignal_;
+  std::vector<QueuedWrite> queue_;
+  bool stopping_ = false;
+  std::thread writer_;
   std::string packageSha256_;  // of the update package in the downloads folder, "" when absent
   std::int64_t packageSize_ = 0;
 };

@@ -45,14 +45,6 @@ constexpr std::int64_t kOrderLifeMs = 30 * kMinuteMs;
 constexpr std::size_t kMaxPhotoBytes = 5'242'880;
 constexpr std::string_view kReferralAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
-// The answer GetLatestVersion gives: the client's record plus the package's digest and size,
-// which the client checks before it hands a download to the installer.
-struct LatestVersionAnswer : APIClasses::GetLatestVersion_Output {
-  std::string sha256;
-  std::int64_t size = 0;
-};
-BOOST_DESCRIBE_STRUCT(LatestVersionAnswer, (APIClasses::GetLatestVersion_Output), (sha256, size))
-
 // Sign-in endpoints carry no session: their refusals say so.
 http::Response signInRefusal(const std::string& message) { return answer::envelope(false, false, message); }
 
@@ -196,7 +188,9 @@ http::Response Backend::logout(Exchange& x) {
 // --- profile ---
 
 http::Response Backend::getLatestVersion(Exchange&) {
-  LatestVersionAnswer out;
+  // The package's digest and size go with it: the client checks both before it hands a
+  // download to the installer.
+  APIClasses::GetLatestVersion_Output out;
   if (const auto row = store_.latestVersion()) {
     out.version = row->version;
     out.url = publicLink(row->url);

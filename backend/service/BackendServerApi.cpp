@@ -255,6 +255,12 @@ http::Response Backend::adminApi(Exchange& x, std::string_view rest) {
   return answer::apiError(404, "not_found");
 }
 
+void Backend::sweep() {
+  constexpr std::int64_t kGuestIdleMs = 30LL * 24 * 3600 * 1000;
+  if (const int deleted = store_.sweep(clock_.nowMs(), kGuestIdleMs); deleted > 0)
+    spdlog::info("deleted {} guest(s) idle for 30 days", deleted);
+}
+
 void Backend::payDueWithdrawals() {
   if (settings_.withdrawalAutoPaySeconds <= 0) return;
   const std::int64_t now = clock_.nowMs();

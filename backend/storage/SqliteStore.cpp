@@ -198,6 +198,24 @@ SqliteStore::Lease SqliteStore::lease() {
 
 template <class Work>
 auto SqliteStore::write(Work&& work) {
+  if (batchThread_.load() == std::this_thread::get_id()) {
+    Connection& c = *batchConnection_;
+    c.prepare("SAVEPOINT operation").run();
+    try {
+      if constexpr (std::is_void_v<decltype(work(c))>) {
+        work(c);
+        c.prepare("RELEASE operation").run();
+        return;
+      } else {
+        auto result = work(c);
+        c.prepare("RELEASE operation").run();
+        return result;
+      }
+    } catch (...) {
+      c.exec("ROLLBACK TO operation; RELEASE operation");
+      throw;
+    }
+  }
   std::lock_guard guard(writeLock_);
   auto c = lease();
   c->prepare("BEGIN IMMEDIATE").run();
@@ -1060,6 +1078,42 @@ std::optional<VersionRow> SqliteStore::latestVersion() {
       c->prepare("SELECT version, url, server_ip, server_port, wait_time FROM app_versions ORDER BY id DESC LIMIT 1");
   if (!s.step()) return std::nullopt;
   return VersionRow{s.text(0), s.text(1), s.text(2), static_cast<int>(s.integer(3)), s.real(4)};
+}
+
+int SqliteStore::sweep(std::int64_t nowMs, std::int64_t guestIdleMs) {
+  return write([&](Connection& c) {
+    c.prepare("UPDATE orders SET status = 'expired' WHERE status = 'created' AND expires <= ?").bind(nowMs).run();
+    c.prepare(
+         "DELETE FROM users WHERE is_guest = 1 AND created < ?1 "
+         "AND NOT EXISTS (SELECT 1 FROM sessions s WHERE s.user_id = users.id AND s.last_used >= ?1) "
+         "AND NOT EXISTS (SELECT 1 FROM transactions t WHERE t.user_id = users.id) "
+         "AND NOT EXISTS (SELECT 1 FROM game_result_players p WHERE p.user_id = users.id) "
+         "AND NOT EXISTS (SELECT 1 FROM queries q WHERE q.user_id = users.id)")
+        .bind(nowMs - guestIdleMs)
+        .run();
+    return c.changes();
+  });
+}
+
+void SqliteStore::runBatch(const std::function<void()>& body) {
+  std::lock_guard guard(writeLock_);
+  auto c = lease();
+  c->prepare("BEGIN IMMEDIATE").run();
+  batchConnection_ = &*c;
+  batchThread_ = std::this_thread::get_id();
+  const auto finish = [&] {
+    batchThread_ = std::thread::id();
+    batchConnection_ = nullptr;
+  };
+  try {
+    body();
+    c->prepare("COMMIT").run();
+  } catch (...) {
+    finish();
+    c->exec("ROLLBACK");
+    throw;
+  }
+  finish();
 }
 
 std::vector<UserId> SqliteStore::balanceMismatches() {

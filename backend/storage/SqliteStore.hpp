@@ -11,6 +11,7 @@
 #include "backend/storage/Store.hpp"
 #include "backend/storage/detail/Sqlite.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -86,6 +87,8 @@ class SqliteStore final : public Store {
   Velmora::APIClasses::GetOfferDetails_Output offers() override;
   std::optional<VersionRow> latestVersion() override;
   std::vector<UserId> balanceMismatches() override;
+  void runBatch(const std::function<void()>& body) override;
+  int sweep(std::int64_t nowMs, std::int64_t guestIdleMs) override;
 
  private:
   class Lease;
@@ -100,6 +103,9 @@ class SqliteStore final : public Store {
   std::mutex poolLock_;
   std::vector<std::unique_ptr<sqlite::Connection>> idle_;
   std::mutex writeLock_;
+  // The connection and thread of a running batch; its thread's writes become savepoints.
+  sqlite::Connection* batchConnection_ = nullptr;
+  std::atomic<std::thread::id> batchThread_{};
   std::mutex stopLock_;
   std::condition_variable stopSignal_;
   bool stopping_ = false;

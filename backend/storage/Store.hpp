@@ -10,6 +10,7 @@
 #include "api/records/GetGameDetails.hpp"
 #include "api/records/GetOfferDetails.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -100,6 +101,15 @@ class Store {
   [[nodiscard]] virtual Velmora::APIClasses::GetGameDetails_Output catalogue() = 0;
   [[nodiscard]] virtual Velmora::APIClasses::GetOfferDetails_Output offers() = 0;
   [[nodiscard]] virtual std::optional<VersionRow> latestVersion() = 0;
+
+  // Housekeeping: orders past their expiry become `expired`; guests with no session used for
+  // `guestIdleMs` and nothing in the ledger, results or support queries are deleted with their
+  // sessions and messages. Returns the number of guests deleted.
+  virtual int sweep(std::int64_t nowMs, std::int64_t guestIdleMs) = 0;
+
+  // Runs the operations `body` makes from this thread in one commit (group commit): each
+  // operation inside stays all-or-nothing on its own; a failed commit throws and keeps none.
+  virtual void runBatch(const std::function<void()>& body) = 0;
 
   // Users whose balance cache differs from the sum of their postings (checked at start-up).
   [[nodiscard]] virtual std::vector<UserId> balanceMismatches() = 0;

@@ -49,7 +49,8 @@ std::string lastCode(const std::string& outbox, const std::string& mobile) {
   while (std::getline(in, line)) {
     const auto first = line.find('\t');
     const auto second = line.find('\t', first + 1);
-    if (first != std::string::npos && second != std::string::npos && line.substr(first + 1, second - first - 1) == mobile)
+    if (first != std::string::npos && second != std::string::npos &&
+        line.substr(first + 1, second - first - 1) == mobile)
       code = line.substr(second + 1);
   }
   return code;
@@ -63,19 +64,19 @@ int setup(std::map<std::string, std::string> o) {
   for (int i = 0; i < users; ++i) {
     const std::string mobile = "9180000" + std::to_string(10000 + i);
     http.request("POST", "/api/Client/Login/GenerateOtp", R"({"mobile":")" + mobile + R"("})");
-    const auto in = boost::json::parse(
-        http.request("POST", "/api/Client/Login/VerifyOtp",
-                     R"({"mobile":")" + mobile + R"(","otp":")" + lastCode(o["--outbox"], mobile) + R"(","referralCode":""})")
-            .body);
+    const auto in = boost::json::parse(http.request("POST", "/api/Client/Login/VerifyOtp",
+                                                    R"({"mobile":")" + mobile + R"(","otp":")" +
+                                                        lastCode(o["--outbox"], mobile) + R"(","referralCode":""})")
+                                           .body);
     const std::string userId(in.at("userId").as_string());
     const std::string token(in.at("token").as_string());
     const std::vector<std::pair<std::string, std::string>> auth{{"Authorization", "Bearer " + token}};
-    const auto order = boost::json::parse(
-        http.request("POST", "/api/Client/Orders/CreateOrder", R"({"userId":")" + userId + R"(","amount":50000.0})", auth)
-            .body);
+    const auto order = boost::json::parse(http.request("POST", "/api/Client/Orders/CreateOrder",
+                                                       R"({"userId":")" + userId + R"(","amount":50000.0})", auth)
+                                              .body);
     const std::string id = std::to_string(order.at("orderId").as_int64());
-    const auto page = http.request("GET", "/pay?OrderNo=" + id + "&TotalAmount=50000&CustomerName=B&MobileNo=" + mobile,
-                                   "", {}, "");
+    const auto page =
+        http.request("GET", "/pay?OrderNo=" + id + "&TotalAmount=50000&CustomerName=B&MobileNo=" + mobile, "", {}, "");
     const auto at = page.body.find("name=\"nonce\" value=\"");
     if (at == std::string::npos) {
       std::cerr << "setup: no payment page for " << mobile << "\n";
@@ -114,8 +115,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(asio::io_context& io, tcp::endpoint endpoint, std::string kind, User user, std::string gamePrefix,
              std::string secret, Clock::time_point end)
-      : stream_(io), endpoint_(endpoint), kind_(std::move(kind)), user_(std::move(user)),
-        gamePrefix_(std::move(gamePrefix)), secret_(std::move(secret)), end_(end) {}
+      : stream_(io),
+        endpoint_(endpoint),
+        kind_(std::move(kind)),
+        user_(std::move(user)),
+        gamePrefix_(std::move(gamePrefix)),
+        secret_(std::move(secret)),
+        end_(end) {}
 
   void start() {
     stream_.async_connect(endpoint_, [self = shared_from_this()](beast::error_code ec) {
@@ -201,9 +207,9 @@ int run(std::map<std::string, std::string> o) {
   std::vector<std::shared_ptr<Connection>> all;
   for (int t = 0; t < threads; ++t) contexts.push_back(std::make_unique<asio::io_context>());
   for (int c = 0; c < connections; ++c) {
-    auto connection = std::make_shared<Connection>(*contexts[c % threads], endpoint, kind, users[c % users.size()],
-                                                   o["--tag"] + "c" + std::to_string(c) + "n", secret ? secret : "",
-                                                   end);
+    auto connection =
+        std::make_shared<Connection>(*contexts[c % threads], endpoint, kind, users[c % users.size()],
+                                     o["--tag"] + "c" + std::to_string(c) + "n", secret ? secret : "", end);
     all.push_back(connection);
   }
   const double cpuBefore = cpuSeconds(pid);
@@ -222,12 +228,15 @@ int run(std::map<std::string, std::string> o) {
   }
   std::sort(latencies.begin(), latencies.end());
   const auto at = [&](double q) {
-    return latencies.empty() ? 0.0 : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(q * latencies.size()))];
+    return latencies.empty()
+               ? 0.0
+               : latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(q * latencies.size()))];
   };
-  std::printf("RESULT kind=%s connections=%d requests=%zu failed=%ld rps=%.0f cpu_s=%.2f per_cpu_s=%.0f p50_ms=%.2f "
-              "p99_ms=%.2f\n",
-              kind.c_str(), connections, latencies.size(), failed, latencies.size() / elapsed, cpu,
-              cpu > 0 ? latencies.size() / cpu : 0.0, at(0.50), at(0.99));
+  std::printf(
+      "RESULT kind=%s connections=%d requests=%zu failed=%ld rps=%.0f cpu_s=%.2f per_cpu_s=%.0f p50_ms=%.2f "
+      "p99_ms=%.2f\n",
+      kind.c_str(), connections, latencies.size(), failed, latencies.size() / elapsed, cpu,
+      cpu > 0 ? latencies.size() / cpu : 0.0, at(0.50), at(0.99));
   return 0;
 }
 

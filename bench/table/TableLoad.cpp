@@ -234,10 +234,9 @@ std::string typeOf(const std::string& text) {
   return text.substr(at + 8, end - at - 8);
 }
 
-void onTableMessage(Player& p, const std::string& text, Shared& shared, Stats& stats) {
+void onTableMessage(Player& p, const std::string& text, Shared& shared, Stats& stats, std::int64_t now) {
   const std::string type = typeOf(text);
   TimedMove& move = p.table->move;
-  const std::int64_t now = nowNs();
   if (type == move.type && !move.playerId.empty() &&
       text.find(R"("playerId":")" + move.playerId + "\"") != std::string::npos) {
     if (++move.receipts == kSeats) {
@@ -308,7 +307,7 @@ void onTableMessage(Player& p, const std::string& text, Shared& shared, Stats& s
   }
 }
 
-void onFrame(Player& p, std::span<const std::uint8_t> body, Shared& shared, Stats& stats) {
+void onFrame(Player& p, std::span<const std::uint8_t> body, Shared& shared, Stats& stats, std::int64_t received) {
   Packet packet(body);
   const std::int32_t kind = packet.ReadInt();
   if (kind == 1) {
@@ -334,7 +333,7 @@ void onFrame(Player& p, std::span<const std::uint8_t> body, Shared& shared, Stat
     flush(p);
   } else if (kind == 5) {
     (void)packet.ReadString();
-    onTableMessage(p, packet.ReadString(), shared, stats);
+    onTableMessage(p, packet.ReadString(), shared, stats, received);
   }
 }
 
@@ -356,7 +355,7 @@ struct Worker {
       ::epoll_ctl(epollFd, EPOLL_CTL_ADD, p->fd, &ev);
     }
     while (!shared.stop) {
-      const int n = ::epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), 2);
+      const int n = ::epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), 1);
       for (int i = 0; i < n; ++i) {
         Player& p = *static_cast<Player*>(events[static_cast<std::size_t>(i)].data.ptr);
         if (events[static_cast<std::size_t>(i)].events & EPOLLOUT) flush(p);
@@ -364,14 +363,19 @@ struct Worker {
         for (;;) {
           const ssize_t got = ::recv(p.fd, chunk.data(), chunk.size(), 0);
           if (got <= 0) break;
+          const std::int64_t received = nowNs();  // the receipt, before this thread's own work on it
           p.frames.append(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(got)),
-                          [&](std::span<const std::uint8_t> body) { onFrame(p, body, shared, stats); });
+                          [&](std::span<const std::uint8_t> body) { onFrame(p, body, shared, stats, received); });
         }
       }
       const std::int64_t now = nowNs();
+      bool decided = false;  // one optimizer decision per pass: the sockets are read in between
       for (Player* p : players) {
         if (!p->ready) continue;
-        if (p->next != Player::Next::Nothing && now >= p->nextAt) act(*p, policy, shared, stats);
+        if (!decided && p->next != Player::Next::Nothing && now >= p->nextAt) {
+          act(*p, policy, shared, stats);
+          decided = true;
+        }
         if (now - p->lastPing > 2'000'000'000) {
           p->lastPing = now;
           say(*p, R"({"type":"player_connected","PlayerID":")" + p->id + R"("})");

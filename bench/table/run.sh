@@ -21,7 +21,7 @@ cores="$(nproc)"
 if (( cores < 2 )); then echo "needs at least 2 cores (one for the server, the rest for the players)" >&2; exit 1; fi
 server_core=0
 client_cores="1-$((cores - 1))"
-threads=$((cores > 9 ? 8 : cores - 1))
+threads=$((cores > 13 ? 12 : cores - 1))
 work="$(mktemp -d)"
 pids=()
 cleanup() {

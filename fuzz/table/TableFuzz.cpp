@@ -1,5 +1,5 @@
 // Arbitrary messages from arbitrary seats into one table (see TableScript.hpp): no crash, every
-// card accounted for after each step, no change from a refused move.
+// card accounted for after each step, no change from a refused move. Seeds: fuzz/table/corpus.
 
 #include "fuzz/table/TableScript.hpp"
 

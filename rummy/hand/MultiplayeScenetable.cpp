@@ -349,6 +349,13 @@ void MultiplayeScenetable::AddCardsToCardgroup(CardgroupManager& group) {
 
 void MultiplayeScenetable::deleteAllCardGroups() {
   spdlog::debug("Delete All Cardgroups Called");
+  // A card lifted out of the hand by a drag belongs to the hand that goes.
+  if (GameObject* canvas = world().find("Canvas")) {
+    for (std::size_t i = 0; i < canvas->childCount(); ++i) {
+      auto* card = canvas->child(i).getComponent<CardManager>();
+      if (card != nullptr && card->table() == this) world().destroy(canvas->child(i));
+    }
+  }
   if (!LocalPlayerCards) return;
   for (std::size_t i = 0; i < LocalPlayerCards->childCount(); ++i) world().destroy(LocalPlayerCards->child(i));
   LocalPlayerCards->transform().sizeDelta.x = 0.0f;

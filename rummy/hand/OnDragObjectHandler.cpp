@@ -62,6 +62,10 @@ void OnDragObjectHandler::OnEnable() {
 }
 
 void OnDragObjectHandler::OnDisable() {
+  if (active_) {  // the card went (or was hidden) under the finger: the drag is over
+    active_ = false;
+    isDragging = false;
+  }
   if (!parentObj || !parentObj->Pointer) return;
   tp::engine::PointerTrigger& pointer = *parentObj->Pointer;
   pointer.onBeginDragEvent.remove(beginId_);
@@ -201,7 +205,11 @@ void OnDragObjectHandler::returnToFirstParent() {
     auto groups = hand != nullptr ? hand->cardGroups() : std::vector<CardgroupManager*>{};
     row = groups.empty() ? nullptr : groups.back()->CardParent.get();
   }
-  if (row == nullptr) return;
+  if (row == nullptr) {
+    // The whole hand went while the card was lifted (a new deal, a table update): so does it.
+    world().destroy(dragged);
+    return;
+  }
   dragged.setParent(row, false);
   dragged.setAsLastSibling();
 }

@@ -209,6 +209,8 @@ TEST_F(AccountTest, CatalogueOffersAndVersionCarryTheSeed) {
   const Answer offers = client("GET", "Offer/GetOfferDetails", "", token);
   EXPECT_EQ(offers.json.at("BonusRooms").as_array().size(), 2u);
   EXPECT_EQ(offers.json.at("Winners").at(0).at("reward").as_string(), "₹750");
+  EXPECT_NE(offers.text.find(R"("gamesPlayed":10,"reward":5.00})"), std::string::npos) << offers.text;
+  EXPECT_NE(offers.text.find(R"("dailyReward":20.00,)"), std::string::npos);
   const Answer version = client("GET", "Utilities/GetLatestVersion", "", "");
   EXPECT_EQ(version.json.at("version").as_string(), "0.1.0");
   EXPECT_EQ(version.json.at("serverPort").as_int64(), 31000);

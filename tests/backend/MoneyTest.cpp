@@ -70,6 +70,9 @@ TEST_F(MoneyTest, DepositIsCreditedExactlyOnceByThePaymentPage) {
   EXPECT_EQ(confirm(nonce).status, 200) << "a repeated confirmation answers the same";
   EXPECT_DOUBLE_EQ(bucket("cash"), 250.0);
   EXPECT_DOUBLE_EQ(bucket("balance"), 250.0);
+  // Money goes out as numbers with exactly two decimals.
+  const std::string details = client("GET", "GameUsers/GetUserDetails", "", token).text;
+  EXPECT_NE(details.find(R"("balance":250.00,"cash":250.00,"win":0.00,"bonus":0.00)"), std::string::npos) << details;
 
   // The device's report never credits.
   const std::string report = R"({"orderId":)" + std::to_string(id) + R"(,"txnId":"T1","paymentId":"P1"})";
@@ -233,6 +236,9 @@ TEST_F(MoneyTest, ResultsFeedStatisticsAndNameTheVariationInTheHistory) {
   EXPECT_EQ(stats[0].at("gameId").as_int64(), 0);
   EXPECT_EQ(stats[1].at("gameId").as_int64(), 2) << "the game of variation 21";
   EXPECT_DOUBLE_EQ(stats[1].at("winPercent").to_number<double>(), 100.0);
+  EXPECT_NE(client("GET", "Stats/GetStats", "", token)
+                .text.find(R"("totalEarnings":10.00,"highestEarnings":10.00,"winPercent":100.0})"),
+            std::string::npos);
   EXPECT_DOUBLE_EQ(stats[1].at("highestEarnings").to_number<double>(), 10.0);
   const auto other = client("GET", "Stats/GetStats", "", otherToken).json.at("data").as_array();
   EXPECT_EQ(other[0].at("gamesPlayed").as_int64(), 1);

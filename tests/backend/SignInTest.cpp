@@ -185,6 +185,27 @@ TEST_F(SignInTest, ASixthSessionRetiresTheOldest) {
   for (int i = 1; i < 6; ++i) EXPECT_TRUE(client("GET", "GameUsers/GetUserDetails", "", tokens[i]).ok()) << i;
 }
 
+TEST_F(SignInTest, IdleGuestsWithoutHistoryAreSweptAway) {
+  const auto guest = [&] {
+    const Answer in = client("POST", "Login/GenerateGuestUser", "{}", "");
+    return std::pair{std::string(in.json.at("token").as_string()), std::string(in.json.at("userId").as_string())};
+  };
+  const auto [idleToken, idleId] = guest();
+  const auto [playerToken, playerId] = guest();
+  const auto [activeToken, activeId] = guest();
+  ASSERT_EQ(
+      server("POST", "games/free1/entries", R"({"userId":")" + playerId + R"(","amount":"0.00","currency":"INR"})")
+          .status,
+      200);
+  clock.advanceMs(20LL * 24 * 3600 * 1000);
+  EXPECT_TRUE(client("GET", "GameUsers/GetUserDetails", "", activeToken).ok());
+  clock.advanceMs(11LL * 24 * 3600 * 1000);
+  EXPECT_EQ(store->sweep(clock.nowMs(), 30LL * 24 * 3600 * 1000), 1);
+  EXPECT_FALSE(store->user(std::stoll(idleId)));
+  EXPECT_TRUE(store->user(std::stoll(playerId))) << "a guest with a ledger row stays";
+  EXPECT_TRUE(client("GET", "GameUsers/GetUserDetails", "", activeToken).ok());
+}
+
 TEST_F(SignInTest, StoredCodesAndTokensAreHashesOnly) {
   const auto [token, id] = signIn(kMobile);
   EXPECT_FALSE(store->findSession(token, clock.nowMs())) << "the raw token is no key";

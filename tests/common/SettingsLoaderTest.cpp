@@ -152,7 +152,8 @@ TEST_F(SettingsFileTest, FileErrorsNameTheKey) {
 
 struct SecretSettings {
   std::string apiKey;
-  static constexpr tp::settings::SettingInfo settingInfo[] = {{"apiKey", "", "the key", true}};
+  static constexpr tp::settings::SettingInfo settingInfo[] = {
+      {.name = "apiKey", .flag = "", .help = "the key", .secret = true}};
 };
 BOOST_DESCRIBE_STRUCT(SecretSettings, (), (apiKey))
 

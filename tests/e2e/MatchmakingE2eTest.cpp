@@ -6,6 +6,8 @@
 #include "tests/net/server/FrameTestClient.hpp"
 
 #include "net/client/Client.hpp"
+#include "net/client/Client_manager.hpp"
+#include "net/client/ConnectionData.hpp"
 #include "net/client/GameRooms.hpp"
 #include "net/client/Lobby_main.hpp"
 #include "net/client/NetworkChecker.hpp"
@@ -248,6 +250,15 @@ TEST_P(MatchmakingE2eTest, FindRoomPlayAndLeave) {
   // may still be finishing its handshake, so the first message is repeated until it is heard.
   ASSERT_TRUE(sayUntilHeard(*room, R"({"type":"chat","ConnectionId":"mallory","n":1})"));
   EXPECT_THAT(aliceHeard.front(), HasSubstr(R"("ConnectionId":"alice")")) << "the sender as the server registered it";
+  if (GetParam() == Mode::TcpUdp) {
+    // The UDP connection says its hello with the key the stream was handed, and registers.
+    ConnectionData* game = NetworkChecker::connection(NetworkChecker::GameServerServerAddr());
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(pumpUntil([&] {
+      const Client_manager* udp = game->connection(ConnectionProtocols::UDP);
+      return udp != nullptr && udp->isRegistered();
+    })) << gameServers.front()->log();
+  }
 
   if (!webSocket()) {
     RawPlayer bob;

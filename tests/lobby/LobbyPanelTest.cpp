@@ -52,6 +52,7 @@ class LobbyPanelTest : public AppTest {
     server.on("GET", kLatestVersionPath).reply(200, latestVersionAnswer("1.9"));
     start();
     EXPECT_TRUE(awaitAnswers(1));
+    tester->advance(1.1);  // past the start-up flow's own screen change
     tester->loadScreen("PanelScene");
   }
 
@@ -142,6 +143,7 @@ TEST_F(LobbyPanelTest, HidingMidCallEndsItWithoutAnAnswerASpinnerOrAStatusLeft) 
   EXPECT_EQ(panel->routineCount(), 0u);
   tester->advance(15.0);  // past the request time-out: nothing reaches the hidden panel
   EXPECT_EQ(panel->answers, 0);
+  EXPECT_FALSE(APIStatus::isStatusAvailable("Get User Details - 2")) << "the late ending makes no status again";
 }
 
 }  // namespace

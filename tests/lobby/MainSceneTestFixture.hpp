@@ -22,7 +22,7 @@ class MainSceneTest : public LobbyTest {
  protected:
   MainSceneTest() {
     config.games = catalogueArt();
-    config.avatars = {"avatar_0", "avatar_1", "avatar_generic"};
+    config.avatars = {"avatar_0", "avatar_1", "avatar_2"};
     headless.keyValueStore.setString("_isLoggedIn", "True");
     headless.keyValueStore.setString("_userId", "100001");
     headless.keyValueStore.setString("_authToken", "tok-lobby");

@@ -141,11 +141,20 @@ TEST_F(UpdateScreenTest, AnInstallerErrorLeavesInstallingOnTheScreen) {
   EXPECT_EQ(progress(), "Installing Application");
 }
 
-TEST_F(UpdateScreenTest, CloseQuitsTheApp) {
+TEST_F(UpdateScreenTest, CloseQuitsTheAppAndLeavingEndsTheDownload) {
   server.on("GET", kPackagePath).never();
   openUpdate("", 0);
+  ASSERT_TRUE(tp::test::pollUntil([&] { return server.on("GET", kPackagePath).hits() == 1; },
+                                  [&] {
+                                    tester->frames(1);
+                                    headless.http.waitForActivity(0.005);
+                                  }));
+  EXPECT_EQ(headless.http.activeCount(), 1u);
   ASSERT_TRUE(tester->tap("Canvas/CloseBtn"));
   EXPECT_TRUE(tester->world().application().quitRequested());
+  tester->loadScreen("LoginScene");
+  tester->frames(2);
+  EXPECT_EQ(headless.http.activeCount(), 0u) << "the transfer went with the screen";
 }
 
 }  // namespace

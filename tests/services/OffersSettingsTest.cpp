@@ -143,6 +143,12 @@ TEST_F(ServicesTest, SettingsSwitchesFlipTheStoredPreferenceAndOpenTheSitesPages
   ASSERT_TRUE(tester->tap("Canvas/Settings/Content/VibrationToggle"));
   EXPECT_FALSE(LocalPlayer::isVibrateEnabled());
   EXPECT_FALSE(on("VibrationToggle"));
+  const auto buzzes = headless.vibration.durations().size();
+  GeneralFX::instance()->Vibrate(200);
+  EXPECT_EQ(headless.vibration.durations().size(), buzzes);
+  LocalPlayer::SaveData();  // as the next pause or quit does
+  EXPECT_EQ(headless.keyValueStore.getString("_isSoundEnabled"), "False");
+  EXPECT_EQ(headless.keyValueStore.getString("_isVibrateEnabled"), "False");
 
   for (const char* button : {"SupportBtn", "PrivacyPolicyBtn", "TCBtn", "AboutUsBtn"}) {
     ASSERT_TRUE(tester->tap(std::string("Canvas/Settings/Content/") + button)) << button;

@@ -23,12 +23,7 @@ constexpr int kCards = kDeckSize;
 using Shuffle = std::function<void(std::vector<int>&, RandomSource&)>;
 
 // The production shuffle on card positions (the deck's codes hold duplicates; indices do not).
-void productionShuffle(std::vector<int>& cards, RandomSource& source) {
-  std::vector<std::string> labels(cards.size());
-  for (std::size_t i = 0; i < cards.size(); ++i) labels[i] = std::to_string(cards[i]);
-  shuffleCards(labels, source);
-  for (std::size_t i = 0; i < cards.size(); ++i) cards[i] = std::stoi(labels[i]);
-}
+void productionShuffle(std::vector<int>& cards, RandomSource& source) { shuffleCards(cards, source); }
 
 // Sattolo's variant: j < i, so every card moves and none can stay where it was.
 void sattolo(std::vector<int>& cards, RandomSource& source) {

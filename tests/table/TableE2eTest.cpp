@@ -435,5 +435,33 @@ TEST_F(TableE2eTest, APlayerWhoDropsItsConnectionMidDealGetsItsTableBack) {
   EXPECT_TRUE(pumpUntil([&] { return seen.finalResults() >= 1; }, 60)) << game->log();
 }
 
+TEST(TableServerSettingsE2e, ABadTableSettingStopsStartUpWithOneLineNamingIt) {
+  const fs::path log = fs::temp_directory_path() / ("tp-table-bad-" + std::to_string(::getpid()) + ".log");
+  const fs::path config = fs::temp_directory_path() / ("tp-table-bad-" + std::to_string(::getpid()) + ".json");
+  {
+    std::ofstream out(config);
+    out << R"({"linkSecret": "0123456789abcdef-link"})";
+  }
+  fs::permissions(config, fs::perms::owner_read | fs::perms::owner_write);
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--turn-seconds", "10", "--alert-clock-seconds", "10"}, "alertClockSeconds"},
+      {{"--room-logic", "chess"}, "roomLogic"},
+      {{"--backend-server-secret", "0123456789abcdef0123"}, "backendServerSecret"},
+      {{"--house-share-basis-points", "20000"}, "houseShareBasisPoints"},
+  };
+  for (const auto& [args, named] : cases) {
+    std::vector<std::string> all{"--config", config.string()};
+    all.insert(all.end(), args.begin(), args.end());
+    ChildProcess program(TP_GAME_SERVER, all, log.string());
+    EXPECT_EQ(program.wait(), 2) << named;
+    const std::string text = program.log();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find(named), std::string::npos) << text;
+    EXPECT_EQ(text.find("0123456789abcdef0123"), std::string::npos) << "the secret is not echoed";
+  }
+  fs::remove(log);
+  fs::remove(config);
+}
+
 }  // namespace
 }  // namespace tp::table::test

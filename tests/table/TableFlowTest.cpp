@@ -236,6 +236,27 @@ TEST_F(TableFlowTest, APoolGameEndsWhenThePersonIsEliminated) {
   EXPECT_EQ(to("alice", "private_close_room").size(), 1u);
 }
 
+TEST_F(TableFlowTest, APoolGameEndsInASplitWhenEveryoneOfferedOneAsksForIt) {
+  TableSettings settings = fastSettings();
+  settings.splitMinPoints101 = 0;  // every pause with two or three left offers a split
+  settings.nextGameSecondsPool = 10;
+  makeTable({{"game_type", "pool"}, {"max_players", "2"}}, settings);
+  join("alice");
+  stepPerson("alice");
+  ASSERT_TRUE(playUntilResults("alice", 1));
+  ASSERT_TRUE(advanceUntil([&] { return !to("alice", "split_reward_allowed").empty(); }, 10));
+  EXPECT_EQ(sendText("alice", "split_reward", R"({"type":"split_reward","playerId":"alice"})"),
+            Table::Outcome::Accepted);
+  EXPECT_EQ(table->phase(), Table::Phase::Over) << "the computer player had asked already";
+  EXPECT_EQ(to("alice", "split_reward").size(), 1u);
+  const auto result = last<UpdateResult>("alice", "update_result");
+  EXPECT_TRUE(result.isPoolRummyCompleted);
+  for (const auto& row : result.players) EXPECT_TRUE(row.balanceDataList.back().isCollectAllowed);
+  // A second request, or one after the game, changes nothing.
+  EXPECT_EQ(sendText("alice", "split_reward", R"({"type":"split_reward","playerId":"alice"})"),
+            Table::Outcome::Rejected);
+}
+
 TEST_F(TableFlowTest, ADealsGameEndsAfterItsDealsWithTheChipsMoved) {
   seatAliceWithBots({{"game_type", "deals"}, {"deal_count", "2"}, {"max_players", "2"}});
   ASSERT_TRUE(playUntilResults("alice", 2, false, 3000));

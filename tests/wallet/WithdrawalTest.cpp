@@ -1,5 +1,6 @@
 // The wallet panel, withdrawals, and the bank details with their passbook picture.
 
+#include "api/APIManager.hpp"
 #include "tests/support/TempFolder.hpp"
 #include "tests/wallet/WalletTestFixture.hpp"
 
@@ -94,6 +95,31 @@ TEST_F(WithdrawTest, TheBackEndsRefusalIsShownAndTheAmountStays) {
   EXPECT_EQ(dialogText(), "Insufficient withdrawable balance. You can withdraw up to ₹300.00.");
   EXPECT_EQ(tester->text("Canvas/Withdraw/Content/AmountText"), "5000");
   EXPECT_TRUE(switches.panels.withdrawController->isActive());
+}
+
+TEST_F(WithdrawTest, ARequestWhoseAnswerWasLostIsRepeatedUnderTheSameKeyAndAnAnswerEndsIt) {
+  const auto keyOf = [this](std::size_t index) {
+    return server.requestsTo("POST", kCreateWithdrawal).at(index).header("Idempotency-Key").value_or("");
+  };
+  server.on("POST", kCreateWithdrawal).reply(502);
+  withdraw("150");
+  ASSERT_TRUE(answered(1));
+  EXPECT_EQ(dialogText(), APIManager::kRequestError);
+  closeDialog();
+  server.on("POST", kCreateWithdrawal)
+      .reply(200, R"({"status":false,"isValidSession":true,"message":"Minimum withdrawal is ₹100.00."})");
+  withdraw("150");
+  ASSERT_TRUE(answered(1));
+  closeDialog();
+  withdraw("150");
+  ASSERT_TRUE(answered(1));
+  closeDialog();
+  withdraw("200");
+  ASSERT_TRUE(answered(1));
+  EXPECT_EQ(keyOf(0).size(), 32u);
+  EXPECT_EQ(keyOf(1), keyOf(0));  // the lost one, asked again
+  EXPECT_NE(keyOf(2), keyOf(1));  // its answer was read: a new request
+  EXPECT_NE(keyOf(3), keyOf(2));
 }
 
 TEST_F(WithdrawTest, SupportChatAndBankDetailsButtons) {

@@ -20,6 +20,12 @@ namespace answer {
 
 inline constexpr const char* kInvalidRequest = "Invalid request.";
 
+// Rewrites the number of every money key (balance, cash, win, bonus, amount, the earnings and
+// rewards) with exactly two decimals: "12.5" becomes "12.50", "100.0" becomes "100.00". The
+// record layer writes the client's double fields in their shortest form; a quoted key can only
+// be a key here, since quotes inside strings are escaped.
+void writeMoneyWithTwoDecimals(std::string& json);
+
 // An envelope-only answer on /api/Client/.
 [[nodiscard]] http::Response envelope(bool status, bool validSession, const std::string& message);
 // A refusal: status false, a valid session, the player's text.
@@ -34,7 +40,9 @@ template <class Output>
 [[nodiscard]] http::Response record(Output output) {
   output.status = true;
   output.isValidSession = true;
-  return http::Response::json(200, json::toJson(output));
+  std::string text = json::toJson(output);
+  writeMoneyWithTwoDecimals(text);
+  return http::Response::json(200, std::move(text));
 }
 
 // A JSON answer of the server or operator API.

@@ -158,6 +158,29 @@ TEST_F(HandTest, AfterEveryChangeTheLabelsPointsAndServerFollowTheScreen) {
   EXPECT_GT(sentOf("update_card_group").size(), 15u);  // the walk did regroup the hand
 }
 
+TEST_F(HandTest, ACardLiftedWhileANewDealArrivesLeavesNothingBehind) {
+  deal();
+  CardManager& lifted = cardShowing("AH");
+  const tp::engine::Vec2 start = lifted.transform().position();
+  tester.pointer().down(start);
+  tester.pointer().move({start.x, start.y + 60.0f});
+  tester.frames(2);
+  deal();  // the next deal replaces the hand under the finger
+  tester.pointer().up({start.x, start.y + 60.0f});
+  tester.advance(1.0);
+  std::size_t cardsOnCanvas = 0;
+  tp::engine::GameObject* canvas = tester.world().find("Canvas");
+  for (std::size_t i = 0; i < canvas->childCount(); ++i) {
+    if (canvas->child(i).getComponent<CardManager>() != nullptr && !canvas->child(i).destroyPending()) ++cardsOnCanvas;
+  }
+  EXPECT_EQ(cardsOnCanvas, 0u);
+  std::size_t shownCards = 0;
+  for (const auto& group : shownGroups()) shownCards += group.size();
+  EXPECT_EQ(shownCards, 13u);  // the old deal's card did not join the new hand
+  EXPECT_EQ(seat(0).hand.playerCardGroup, shownGroups());
+  EXPECT_FALSE(OnDragObjectHandler::isDragging);
+}
+
 TEST_F(HandTest, DroppingOnTheTableReturnsTheCardAndSendsNothing) {
   deal();
   const CardGroups before = shownGroups();

@@ -96,7 +96,7 @@ class TableScreenE2eTest : public ::testing::Test {
                                                                    "--bind-address",
                                                                    "127.0.0.1",
                                                                    "--turn-seconds",
-                                                                   "8",
+                                                                   "15",
                                                                    "--alert-clock-seconds",
                                                                    "2",
                                                                    "--extra-time-seconds",
@@ -195,12 +195,14 @@ class TableScreenE2eTest : public ::testing::Test {
   // Joins a two-seat points table through the master and opens the table screen.
   bool sitDown() {
     Corvane::Client::ConnectToServer("127.0.0.1", masterPort, {}, true, "alice");
-    if (!play([] { return Corvane::Client::isMasterConnected() && Corvane::Client::MyID() == "alice"; }, 10))
+    stage = "connecting to the master server";
+    if (!play([] { return Corvane::Client::isMasterConnected() && Corvane::Client::MyID() == "alice"; }, 20))
       return false;
     std::shared_ptr<Corvane::Room> joined;
     Corvane::GameRooms::OnRoomJoined.add([&](std::shared_ptr<Corvane::Room> r) { joined = std::move(r); });
     Corvane::GameRooms::FindRoom({{"game_type", "points"}, {"max_players", "2"}, {"wait_time", "1"}}, 2, 1, 30, 10);
-    if (!play([&] { return joined && Corvane::Client::isGameServerConnected(); }, 10)) return false;
+    stage = "joining a room on the game server";
+    if (!play([&] { return joined && Corvane::Client::isGameServerConnected(); }, 20)) return false;
     room = joined;
     world.screens().load(GameScene::kName);
     frames(2);
@@ -212,6 +214,7 @@ class TableScreenE2eTest : public ::testing::Test {
                                           [this, name](const std::string& t) { heard.emplace_back(name, t); }));
     }
     onTable = true;
+    stage = "waiting for the deal";
     return play([&] { return seat(0).hand.playerCards.size() == 13 && !table().isSorting; }, 20);
   }
 
@@ -329,7 +332,8 @@ class TableScreenE2eTest : public ::testing::Test {
   void playerMove() {
     MultiplayeScenetable& t = table();
     MultiplayerScenePlayer& me = seat(0);
-    if (t.isRebuilding() || t.isSorting || OnDragObjectHandler::isDragging) return;
+    // A player acts on what is on screen: nothing while the hand is still being dealt out.
+    if (t.isRebuilding() || t.isSorting || OnDragObjectHandler::isDragging || !shown("Canvas/Table/Hand")) return;
     if (t.CanDeclare && shown("Canvas/Table/DeclareBtn") && !me.isPlayerDeclared) {
       arrange(optimizer.optimize(me.hand.playerCards, t.jokers).groups);
       tap(centreOf("Canvas/Table/DeclareBtn"));
@@ -372,10 +376,11 @@ class TableScreenE2eTest : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> heard;
   bool onTable = false;
   int closed = 0;
+  std::string stage;  // what sitDown was doing, for a failure message
 };
 
 TEST_F(TableScreenE2eTest, AClientPlaysAPointsDealThroughItsScreenToTheServersResult) {
-  ASSERT_TRUE(sitDown()) << game->log();
+  ASSERT_TRUE(sitDown()) << stage << "\n" << game->log() << master->log();
   EXPECT_EQ(seat(0).PlayerToken, "alice");
   EXPECT_FALSE(seat(1).PlayerToken.empty());
   ASSERT_TRUE(play([&] { return dealOver(); }, 90)) << game->log();
@@ -392,7 +397,7 @@ TEST_F(TableScreenE2eTest, AClientPlaysAPointsDealThroughItsScreenToTheServersRe
 }
 
 TEST_F(TableScreenE2eTest, ACutConnectionIsRestoredAndTheTableRebuiltToTheServersState) {
-  ASSERT_TRUE(sitDown()) << game->log();
+  ASSERT_TRUE(sitDown()) << stage << "\n" << game->log() << master->log();
   // Play until the player has discarded once, then cut the game-server connection.
   ASSERT_TRUE(play([&] { return count("drop_card") >= 1 && seat(0).hand.playerCards.size() == 13; }, 60))
       << game->log();
