@@ -206,9 +206,10 @@ void MainSceneUiHandler::offerRetry(const std::string& error, std::function<void
 
 tp::engine::Routine MainSceneUiHandler::_GetUserDetails() {
   BackendResult result;
-  co_await CallBackend(
+  tp::engine::Routine call = CallBackend(
       "Get User Details", [](APIManager& api, const std::string& id) { api.GetUserDetails(id); }, result,
       BackendLoading::Showing("Fetching User Details", true));
+  co_await call;
   if (!result.ok) {
     offerRetry(result.error, [this] { StartCoroutine(_GetUserDetails()); });
     co_return;
@@ -224,17 +225,19 @@ tp::engine::Routine MainSceneUiHandler::_GetUserDetails() {
 
 tp::engine::Routine MainSceneUiHandler::_GetMessages() {
   BackendResult result;
-  co_await CallBackend(
+  tp::engine::Routine call = CallBackend(
       "Get Messages", [](APIManager& api, const std::string& id) { api.GetMessages(0, id); }, result,
       BackendLoading::None());
+  co_await call;
   UpdateInboxBadge();
 }
 
 tp::engine::Routine MainSceneUiHandler::_GetGameDetails() {
   BackendResult result;
-  co_await CallBackend(
+  tp::engine::Routine call = CallBackend(
       "Get Game Details", [](APIManager& api, const std::string& id) { api.GetGameDetails(id); }, result,
       BackendLoading::Showing("Fetching Game Details", true));
+  co_await call;
   if (!result.ok) {
     offerRetry(result.error, [this] { StartCoroutine(_GetGameDetails()); });
     co_return;
