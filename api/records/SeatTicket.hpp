@@ -11,7 +11,7 @@
 namespace Velmora::APIClasses {
 
 struct SeatTicket_Output : BaseOutput {
-  std::string seatTicket;     // a secret: never logged
+  std::string seatTicket;      // a secret: never logged
   std::int64_t expiresIn = 0;  // seconds from now
 };
 BOOST_DESCRIBE_STRUCT(SeatTicket_Output, (BaseOutput), (seatTicket, expiresIn))

@@ -61,8 +61,9 @@ void ServerHandle::WelcomeReceived(std::int32_t fromClient, Packet& _packet) {
     instance->presentedSecret = !proof.empty() && ticket != tp::tickets::TicketCheck::valid;
     if (ticket != tp::tickets::TicketCheck::valid && ServerSockets::requireTickets()) {
       ServerSockets::noteRefused("the registration of \"" + userId + "\" on slot " + std::to_string(fromClient) + ": " +
-                                 (proof.empty() ? std::string("no seat ticket")
-                                                : "seat ticket refused (" + std::string(tp::tickets::describe(ticket)) + ")"));
+                                 (proof.empty()
+                                      ? std::string("no seat ticket")
+                                      : "seat ticket refused (" + std::string(tp::tickets::describe(ticket)) + ")"));
       instance->Disconnect();
       return;
     }
