@@ -223,9 +223,10 @@ tp::engine::Routine MainSceneUiHandler::_GetUserDetails() {
   // A seat ticket for the servers that require one; a back end that issues none (or fails
   // here) leaves the ticket as it was, and servers that take bare ids seat the player anyway.
   BackendResult ticket;
-  co_await CallBackend(
+  tp::engine::Routine ticketCall = CallBackend(
       "Seat Ticket", [](APIManager& api, const std::string& id) { api.SeatTicket(id); }, ticket,
       BackendLoading::None());
+  co_await ticketCall;
   if (GeneralManager* manager = GeneralManager::instance()) manager->InitCorvane();
 }
 
