@@ -25,6 +25,8 @@ std::string SocketServerSettings::validateShared() const {
   // The wire carries 7-bit text only ("?" for the rest): anything else could never match.
   if (!std::all_of(linkSecret.begin(), linkSecret.end(), [](char c) { return c > ' ' && c < 127; }))
     return "linkSecret: only printable ASCII characters, no spaces (the wire carries nothing else)";
+  if (tls && (tlsCertificateFile.empty() || tlsPrivateKeyFile.empty()))
+    return "tlsCertificateFile, tlsPrivateKeyFile: both must be set when tls is on";
   return {};
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // How a socket server runs beyond its slot count, port and id prefix: the frame loop whose
 // clock and routines time its pings and timers, where it listens, its worker threads, the
-// per-client send limit and the secret of master-server links. Transports and the maximum frame come from
-// SharedVariables.
+// per-client send limit, the secret of master-server links and TLS of its stream listener. Transports and the maximum
+// frame come from SharedVariables.
+
+#include "net/shared/TlsSettings.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -32,6 +34,8 @@ struct ServerOptions {
   // handshake text on every game server; a game server takes "join_room" and
   // "server_info" only from a connection that presented it (empty: from none).
   std::string linkSecret;
+  // TLS on the TCP or WebSocket listener (certificate and key); UDP stays plain.
+  TlsSettings tls;
   std::function<void()> wake;  // wakes the main loop when frames are queued (any thread)
 };
 
