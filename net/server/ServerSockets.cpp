@@ -157,6 +157,7 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
   limits->maxSendQueueBytes = options.maxSendQueueBytes;
   limits->maxFrameBeforeRegistration = options.maxFrameBeforeRegistration;
   limits->readBufferSize = ClientInstance::dataBufferSize;
+  limits->handshakeTimeoutSeconds = options.registerTimeoutSeconds;
   limits->tls = std::move(tls);
   s.workers = std::make_unique<detail::ServerWorkers>(options.workerThreads);
   auto& context = s.workers->context();

@@ -14,10 +14,13 @@ class context;
 namespace Corvane::detail {
 
 struct ChannelLimits {
-  std::size_t maxFrameLength = 1024 * 1024;        // longer length fields end the channel
-  std::size_t maxFrameBeforeRegistration = 4096;   // the same until the client registered
-  std::size_t maxSendQueueBytes = 1024 * 1024;     // a peer that stops reading is dropped past this
-  std::size_t readBufferSize = 8192;               // bytes read at a time
+  std::size_t maxFrameLength = 1024 * 1024;       // longer length fields end the channel
+  std::size_t maxFrameBeforeRegistration = 4096;  // the same until the client registered
+  std::size_t maxSendQueueBytes = 1024 * 1024;    // a peer that stops reading is dropped past this
+  std::size_t readBufferSize = 8192;              // bytes read at a time
+  // A WebSocket connection that has not finished its handshakes (TLS, then the upgrade) this
+  // long after its accept is closed; until then it is no pending connection yet.
+  double handshakeTimeoutSeconds = 10.0;
   std::function<void()> wake;                      // called from a worker after frames were queued
   std::shared_ptr<boost::asio::ssl::context> tls;  // null: plain TCP
 };

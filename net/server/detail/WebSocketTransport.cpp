@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
@@ -14,6 +15,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <stdexcept>
 #include <type_traits>
@@ -63,6 +65,11 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
   }
 
   void handshake() {
+    deadline_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(limits_->handshakeTimeoutSeconds)));
+    deadline_.async_wait([self = shared_from_this()](const beast::error_code& ec) {
+      if (!ec && !self->open_) self->shutdown();
+    });
     if constexpr (kSecure) {
       ws_.next_layer().async_handshake(asio::ssl::stream_base::server,
                                        [self = shared_from_this()](const beast::error_code& ec) {
@@ -138,6 +145,7 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
   void onAccept(const beast::error_code& ec) {
     if (ec) return shutdown();
     open_ = true;
+    deadline_.cancel();
     onOpened_(sessionId_, shared_from_this());
     onOpened_ = nullptr;
   }
@@ -201,6 +209,7 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
     queue_.clear();
     queuedBytes_ = 0;
     onOpened_ = nullptr;
+    deadline_.cancel();
     beast::error_code ignored;
     beast::get_lowest_layer(ws_).shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws_).close(ignored);
@@ -208,6 +217,7 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
 
   std::shared_ptr<const ChannelLimits> limits_;  // holds the TLS context ws_ uses
   WebSocket ws_;
+  asio::steady_timer deadline_{ws_.get_executor()};  // the handshakes' deadline
   const std::string sessionId_;
   WebSocketAcceptor::OnOpened onOpened_;
   std::string remote_;

@@ -182,6 +182,24 @@ TEST_F(TlsTransportTest, AWrongHostNameOrAnUntrustedCertificateIsRefusedWithOneC
   }
 }
 
+// A WebSocket connection becomes a pending connection (with its registration deadline) only
+// once upgraded; before, the handshakes have a deadline of their own. The socket layer runs
+// it on its steady clock: the test sets it short.
+TEST_F(TlsTransportTest, AWebSocketPeerThatNeverStartsItsTlsHandshakeIsClosed) {
+  SharedVariables::setManagerSwitches(true, false);
+  ServerOptions options;
+  options.registerTimeoutSeconds = 0.2;
+  options.tls.enabled = true;
+  options.tls.certificateFile = certificates_->serverCertificateFile();
+  options.tls.privateKeyFile = certificates_->serverKeyFile();
+  startServerWith(4, options);
+  FrameTestClient silent(FrameTestClient::Kind::Tcp, ServerSockets::Port());
+  EXPECT_TRUE(pumpUntil([&] {
+    silent.poll();
+    return silent.closedByPeer();
+  }));
+}
+
 TEST_F(TlsTransportTest, UnusableTlsFilesAreNamedAndNothingIsOpened) {
   startTlsServer(Transport::tcp);
   connect(Transport::tcp, "/nonexistent/ca.pem", "localhost");
