@@ -16,6 +16,14 @@ ServerProgram::ServerProgram(const std::string& program, const SocketServerSetti
   SharedVariables::setMaxFrameLength(static_cast<std::size_t>(settings.maxFrameBytes));
   // The same cap for this process's own links (a master server's to its game servers).
   SharedVariables::setMaxSendQueueBytes(static_cast<std::size_t>(settings.maxSendQueueBytes));
+  // A master server's links to its game servers verify them against tlsCaFile, by the
+  // address each one is listed with.
+  if (settings.tls) {
+    TlsSettings links;
+    links.enabled = true;
+    links.caFile = settings.tlsCaFile;
+    SharedVariables::setClientTls(links);
+  }
 }
 
 ServerOptions ServerProgram::options() {
@@ -40,6 +48,9 @@ ServerOptions ServerProgram::options() {
   }
   options.requireTickets = settings_.requireTickets;
   options.ticketSkewSeconds = settings_.ticketSkewSeconds;
+  options.tls.enabled = settings_.tls;
+  options.tls.certificateFile = settings_.tlsCertificateFile;
+  options.tls.privateKeyFile = settings_.tlsPrivateKeyFile;
   return options;
 }
 

@@ -33,6 +33,8 @@ std::string SocketServerSettings::validateShared() const {
     std::string error;
     if (!tp::tickets::SeatTicketKey::fromFile(seatTicketKeyFile, error)) return "seatTicketKeyFile: " + error;
   }
+  if (tls && (tlsCertificateFile.empty() || tlsPrivateKeyFile.empty()))
+    return "tlsCertificateFile, tlsPrivateKeyFile: both must be set when tls is on";
   return {};
 }
 

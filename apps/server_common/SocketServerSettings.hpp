@@ -29,6 +29,10 @@ struct SocketServerSettings {
   std::string seatTicketKeyFile;
   bool requireTickets = false;
   int ticketSkewSeconds = 60;
+  bool tls = false;
+  std::string tlsCertificateFile;
+  std::string tlsPrivateKeyFile;
+  std::string tlsCaFile;
 
   static constexpr tp::settings::SettingInfo settingInfo[] = {
       {"port", "", "listening port (0 picks a free one)"},
@@ -57,6 +61,13 @@ struct SocketServerSettings {
        "refuse a player registration without a valid seat ticket for its id (needs seatTicketKeyFile); off: bare "
        "ids register as before"},
       {"ticketSkewSeconds", "", "a seat ticket is still taken this many seconds after its expiry (clock differences)"},
+      {"tls", "--tls",
+       "TCP or WebSocket clients connect over TLS, and a master server's links to its game servers use it too "
+       "(UDP stays unencrypted)"},
+      {"tlsCertificateFile", "", "tls: PEM file of this server's certificate, then any intermediate ones"},
+      {"tlsPrivateKeyFile", "", "tls: PEM file of the certificate's private key (keep it owner-only)"},
+      {"tlsCaFile", "",
+       "tls: PEM file of the CA certificates a master server trusts for its game servers (default: the system's)"},
   };
 
   // Empty when the shared settings are fine, else one line naming the bad one.
@@ -66,6 +77,6 @@ BOOST_DESCRIBE_STRUCT(SocketServerSettings, (),
                       (port, idPrefix, webSocket, bindAddress, maxFrameBytes, maxSendQueueBytes, workerThreads,
                        portFile, logLevel, linkSecret, maxPendingConnections, maxPendingPerAddress,
                        registerTimeoutSeconds, maxFrameBytesBeforeRegistration, seatTicketKeyFile, requireTickets,
-                       ticketSkewSeconds))
+                       ticketSkewSeconds, tls, tlsCertificateFile, tlsPrivateKeyFile, tlsCaFile))
 
 }  // namespace Corvane::apps

@@ -103,6 +103,7 @@ void Client_manager::ConnectToServer() {
   settings.readBufferSize = static_cast<std::size_t>(NetworkChecker::dataBufferSize());
   settings.maxFrameLength = SharedVariables::maxFrameLength();
   settings.maxSendQueueBytes = SharedVariables::maxSendQueueBytes();
+  settings.tls = SharedVariables::clientTls();
   if (UseProtocol == ConnectionProtocols::UDP) {
     myId_ = 0;
     // Without the key of the stream connection's registration the server would not bind

@@ -1,10 +1,12 @@
 #pragma once
 // How a socket server runs beyond its slot count, port and id prefix: the frame loop whose
 // clock and routines time its pings and timers, where it listens, its worker threads, the
-// per-client send limit, the secret of master-server links and the check of players' seat
-// tickets. Transports and the maximum frame come from SharedVariables.
+// per-client send limit, the secret of master-server links, the check of players' seat
+// tickets and TLS of its stream listener. Transports and the maximum frame come from
+// SharedVariables.
 
 #include "common/tickets/SeatTicket.hpp"
+#include "net/shared/TlsSettings.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +47,8 @@ struct ServerOptions {
   std::int64_t ticketSkewSeconds = 60;            // clocks of back end and servers differ this much at most
   std::int64_t maxTicketLifetimeSeconds = 86400;  // no ticket is issued for longer
   std::function<std::int64_t()> unixNow = tp::tickets::unixSecondsNow;  // the time base of ticket expiries
+  // TLS on the TCP or WebSocket listener (certificate and key); UDP stays plain.
+  TlsSettings tls;
   std::function<void()> wake;  // wakes the main loop when frames are queued (any thread)
 };
 
