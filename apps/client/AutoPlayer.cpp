@@ -83,6 +83,15 @@ tp::engine::Routine AutoPlayer::Run() {
       end("result: unfinished (guest sign-in failed: " + APIStatus::GetError(status) + ")", 1);
       co_return;
     }
+  } else {
+    // A stored sign-in brings no seat ticket: ask for a fresh one. A back end that issues none
+    // says so, and servers that take bare ids seat the player without it.
+    const std::string status = APIStatus::CreateStatus("Seat Ticket");
+    APIManager::instance()->SeatTicket(status);
+    co_await waitWhile([&] { return APIStatus::GetStatus(status) == Status::Waiting; });
+    if (APIStatus::GetStatus(status) != Status::Success)
+      spdlog::info("autoplay :: no seat ticket ({})", APIStatus::GetError(status));
+    APIStatus::RemoveStatus(status);
   }
   spdlog::info("autoplay :: signed in as {} ({})", LocalPlayer::name(), LocalPlayer::userId());
 

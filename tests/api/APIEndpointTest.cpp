@@ -69,11 +69,16 @@ INSTANTIATE_TEST_SUITE_P(
             }},
         EndpointCase{"GenerateGuestUser", [](APIManager& a, const std::string& id) { a.GenerateGuestUser(id); }, "POST",
                      "/api/Client/Login/GenerateGuestUser", "", "{}",
-                     R"({"status":true,"userId":"g-5","token":"tok-g"})",
+                     R"({"status":true,"userId":"g-5","token":"tok-g","seatTicket":"1.2.ab.cd"})",
                      [](const RecordingHost&) {
                        EXPECT_EQ(LocalPlayer::userId(), "g-5");
                        EXPECT_EQ(LocalPlayer::authToken(), "tok-g");
+                       EXPECT_EQ(LocalVariable::seatTicket, "1.2.ab.cd");
                      }},
+        EndpointCase{"SeatTicket", [](APIManager& a, const std::string& id) { a.SeatTicket(id); }, "POST",
+                     "/api/Client/Login/SeatTicket", "", "{}",
+                     R"({"status":true,"isValidSession":true,"seatTicket":"1.9.ef.01","expiresIn":14400})",
+                     [](const RecordingHost&) { EXPECT_EQ(LocalVariable::seatTicket, "1.9.ef.01"); }},
         EndpointCase{"ValidateReferral", [](APIManager& a, const std::string& id) { a.ValidateReferral("REF9", id); },
                      "POST", "/api/Client/Login/ValidateReferral", "", R"({"referralCode":"REF9"})",
                      R"({"status":true})", nothing},

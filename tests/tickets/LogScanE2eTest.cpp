@@ -41,15 +41,19 @@ TEST(LogScanE2eTest, AFullJoinAndDealAtTraceLevelLogsNoTicketTokenOtpOrSecret) {
   tp::test::TempFolder folder;
   LocalGame game{folder.path(), {.requireTickets = true, .logLevel = "trace"}};
   ASSERT_TRUE(game.ok()) << game.logs();
-  ChildProcess client(TP_CLIENT_PATH,
-                      {"--autoplay", "true", "--backend-address", game.backendUrl(), "--data-folder",
-                       (folder.path() / "client").string(), "--version", "1.0.0", "--use-local-ip", "true",
-                       "--master-server-ip", "127.0.0.1", "--master-server-port", std::to_string(game.masterPort),
-                       "--autoplay-seconds", "60", "--log-level", "trace"},
-                      (folder.path() / "client.log").string());
-  EXPECT_EQ(client.wait(), 0) << client.log();
+  // The first run signs in as a guest (its ticket comes with the answer); the second starts
+  // signed in from the stored profile and asks Login/SeatTicket for a fresh one.
+  for (const char* run : {"client-signs-in.log", "client-signed-in.log"}) {
+    ChildProcess client(TP_CLIENT_PATH,
+                        {"--autoplay", "true", "--backend-address", game.backendUrl(), "--data-folder",
+                         (folder.path() / "client").string(), "--version", "1.0.0", "--use-local-ip", "true",
+                         "--master-server-ip", "127.0.0.1", "--master-server-port", std::to_string(game.masterPort),
+                         "--autoplay-seconds", "60", "--log-level", "trace"},
+                        (folder.path() / run).string());
+    EXPECT_EQ(client.wait(), 0) << client.log();
+    EXPECT_NE(client.log().find("result: winner="), std::string::npos) << run << ": seated on its ticket and played";
+  }
   EXPECT_TRUE(game.stop()) << game.logs();
-  EXPECT_NE(client.log().find("result: winner="), std::string::npos) << "seated on its ticket and played";
 
   // What a secret looks like here: a seat ticket, a bearer value, a non-empty value of a
   // secret key (tokens, tickets, one-time passwords, passwords), the two configured secrets,

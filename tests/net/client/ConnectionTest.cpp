@@ -260,6 +260,26 @@ TEST_F(ClientFixture, UdpSaysHelloWithTheStreamsKeyAndLaterDatagramsCarryTheIdFr
   EXPECT_EQ(server.datagrams().back(), S::join({S::number(0), S::text("u7_k3y")}));
 }
 
+TEST_F(ClientFixture, ASeatTicketRidesTheStreamRegistrationOfAUserIdOnly) {
+  S::Options o;
+  o.udp = true;
+  o.udpKey = "k3y";
+  S server(o);
+  initialize(server.port());
+  Client::SetSeatTicket("1.99.ab.cd");
+  Client::ConnectToServer("127.0.0.1", server.port(), {ConnectionProtocols::UDP}, true, "u7");
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 2; }));
+  EXPECT_EQ(server.frames(0).at(0), S::join({S::number(1), S::number(1), S::text("u7_1.99.ab.cd")}));
+  EXPECT_EQ(server.datagrams().at(0), S::join({S::number(0), S::text("u7_k3y")})) << "the hello keeps its UDP key";
+  for (const auto& line : log) EXPECT_EQ(line.find("1.99.ab.cd"), std::string::npos) << line;
+
+  // Without a user id the client announces the server-given id, which no ticket vouches for.
+  S anonymous(S::Options{});
+  Client::ConnectToServer("127.0.0.1", anonymous.port(), {ConnectionProtocols::TCP}, false, "");
+  ASSERT_TRUE(pumpUntil([&] { return anonymous.frames(0).size() == 1; }));
+  EXPECT_EQ(anonymous.frames(0).at(0), S::join({S::number(1), S::number(1), S::text("needID")}));
+}
+
 TEST_F(ClientFixture, AGameServersUdpWaitingForItsKeyKeepsTheProcessWideIdSoUdpSendsLeave) {
   S master(S::Options{});
   S::Options gameOptions;

@@ -124,7 +124,8 @@ struct ScriptedServer::Impl : std::enable_shared_from_this<ScriptedServer::Impl>
     Packet p(body);
     p.ReadInt();
     p.ReadInt();
-    const std::string user = p.ReadString();
+    const std::string announced = p.ReadString();
+    const std::string user = announced.substr(0, announced.find('_'));  // what follows "_" is a ticket or secret
     const std::string id = user == "needID" ? options.connectionId : user;
     queue(c, frame(4, text(R"({"type":"serverid","ConnectionId":")" + id + "\"}")));
     queue(c, frame(3, options.udpKey.empty() ? join({number(c.slot), text(id)})

@@ -4,7 +4,8 @@
 // test tells it to. With `handshake` on it plays the server's side of the welcome handshake:
 // welcome on accept (slot = connection number from 1; over UDP in answer to a hello), then
 // {"type":"serverid"} and assign_ID when welcomeReceived (or the hello) arrives, giving the
-// connection id `connectionId` (or the announced user id when that is not "needID").
+// connection id `connectionId` (or the announced user id, the text before its first "_", when
+// that is not "needID").
 // Thread safety: every method may be called from the test thread while the I/O thread runs.
 
 #include <cstdint>
