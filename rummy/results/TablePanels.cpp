@@ -17,6 +17,7 @@
 #include "rummy/results/ResultManager.hpp"
 #include "rummy/results/ResultPanelManager.hpp"
 #include "rummy/results/TableToggles.hpp"
+#include "rummy/rooms/MultipleRoomsHandler.hpp"
 #include "rummy/table/MultiplayerSceneManager.hpp"
 #include "rummy/table/RoomManager.hpp"
 #include "wallet/DepositManager.hpp"
@@ -386,6 +387,10 @@ void TablePanels::Build(GameObject& canvas, GameObject& surface, GameObject& con
   button(surface, "InfoBtn", "Info", {900.0f, 350.0f}, {110.0f, 60.0f}, call(info, &InfoManager::ShowInfo));
   button(surface, "HistoryBtn", "History", {900.0f, 280.0f}, {110.0f, 60.0f},
          call(*history, &CardHistory::ShowHistory));
+  // Another table with the same stakes (the several-tables holder of the screen).
+  button(surface, "AddTableBtn", "New Table", {860.0f, -230.0f}, {190.0f, 60.0f}, [] {
+    if (MultipleRoomsHandler* tables = MultipleRoomsHandler::instance()) tables->AddNewRoom();
+  });
   auto& toggles = panels.addComponent<TableToggles>();
   toggles.sounds = sounds;
   GameObject& soundBtn = button(surface, "SoundBtn", "Sound ON", {860.0f, -300.0f}, {190.0f, 60.0f},

@@ -1,5 +1,6 @@
 #pragma once
-// The table screen "GameScene": one table for the joined room, laid out landscape (1920 x
+// The table screen "GameScene": the open tables (MultipleRoomsHandler on "Rooms"; the first
+// for the joined room, more as further rooms are joined), each laid out landscape (1920 x
 // 1080): the table with its closed deck, open pile, joker card, finish slot and pot, six
 // seat boxes, the local hand, the action buttons, the session's panels, and the objects
 // that run it ("RoomManager" with the session, the table view, the seats, the sound player
