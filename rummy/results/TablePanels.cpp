@@ -387,16 +387,17 @@ void TablePanels::Build(GameObject& canvas, GameObject& surface, GameObject& con
   button(surface, "InfoBtn", "Info", {900.0f, 350.0f}, {110.0f, 60.0f}, call(info, &InfoManager::ShowInfo));
   button(surface, "HistoryBtn", "History", {900.0f, 280.0f}, {110.0f, 60.0f},
          call(*history, &CardHistory::ShowHistory));
-  // Another table with the same stakes (the several-tables holder of the screen).
-  button(surface, "AddTableBtn", "New Table", {860.0f, -230.0f}, {190.0f, 60.0f}, [] {
+  // Down the left edge between the seats, clear of the hand. Another table with the same
+  // stakes (the several-tables holder of the screen), then the sound and vibration switches.
+  button(surface, "AddTableBtn", "New Table", {-850.0f, 40.0f}, {190.0f, 60.0f}, [] {
     if (MultipleRoomsHandler* tables = MultipleRoomsHandler::instance()) tables->AddNewRoom();
   });
   auto& toggles = panels.addComponent<TableToggles>();
   toggles.sounds = sounds;
-  GameObject& soundBtn = button(surface, "SoundBtn", "Sound ON", {860.0f, -300.0f}, {190.0f, 60.0f},
+  GameObject& soundBtn = button(surface, "SoundBtn", "Sound ON", {-850.0f, -30.0f}, {190.0f, 60.0f},
                                 call(toggles, &TableToggles::OnSoundClick));
   toggles.SoundButtontext = soundBtn.find("Text")->getComponent<Text>();
-  GameObject& vibrateBtn = button(surface, "VibrateBtn", "Vibrate ON", {860.0f, -370.0f}, {190.0f, 60.0f},
+  GameObject& vibrateBtn = button(surface, "VibrateBtn", "Vibrate ON", {-850.0f, -100.0f}, {190.0f, 60.0f},
                                   call(toggles, &TableToggles::OnVibrateClick));
   toggles.VibrateButtontext = vibrateBtn.find("Text")->getComponent<Text>();
   menu->onSettingsChanged = [t = Ref<TableToggles>(&toggles)] {

@@ -25,12 +25,14 @@
 #include "rummy/hand/CardgroupManager.hpp"
 #include "rummy/hand/MultiplayeScenetable.hpp"
 #include "rummy/hand/OnDragObjectHandler.hpp"
+#include "rummy/net/CheckRoom.hpp"
 #include "rummy/net/Clock.hpp"
 #include "rummy/net/TableUpdate.hpp"
 #include "rummy/net/UpdateResult.hpp"
 #include "rummy/results/DealSelection_Result.hpp"
 #include "rummy/results/ResultManager.hpp"
 #include "rummy/results/ResultPanelManager.hpp"
+#include "rummy/rooms/MultipleRoomsHandler.hpp"
 #include "rummy/rules/CardGroupText.hpp"
 #include "rummy/rules/HandOptimizer.hpp"
 #include "rummy/rules/RummyLocalVariable.hpp"
@@ -428,6 +430,10 @@ TEST_F(TableScreenE2eTest, ACutConnectionIsRestoredAndTheTableRebuiltToTheServer
       std::count_if(heard.begin(), heard.end(), [](const auto& m) { return m.first == "board_update"; });
   Corvane::ConnectionData* link = Corvane::NetworkChecker::connection(Corvane::NetworkChecker::GameServerServerAddr());
   ASSERT_NE(link, nullptr);
+  std::vector<std::string> checks;  // the master server's answers about the open tables
+  Corvane::Client::AddPermanentResponseListener(
+      "check_room",
+      Corvane::OnServerResponse(this, "test check_room", [&checks](const std::string& t) { checks.push_back(t); }));
   link->connection(Corvane::ConnectionProtocols::TCP)->Disconnect();
   ASSERT_TRUE(play([&] { return shown("Canvas/ReconnectPanel"); }, 10));
   ASSERT_TRUE(play(
@@ -449,6 +455,16 @@ TEST_F(TableScreenE2eTest, ACutConnectionIsRestoredAndTheTableRebuiltToTheServer
   ASSERT_FALSE(update.droppedCards.empty());
   EXPECT_EQ(table().Table_PlayedCard->cardCode(), update.droppedCards.back());
   EXPECT_FALSE(shown("Canvas/ReconnectPanel"));
+  // The table holder asked the master server about the table, which still holds the player:
+  // the table stays, with no dialog.
+  ASSERT_TRUE(play([&] { return !checks.empty(); }, 10)) << master->log();
+  const auto check = *tp::json::fromJson<CheckRoom>(checks.back());
+  EXPECT_EQ(check.roomId, room->roomId);
+  EXPECT_TRUE(check.isRoomExist);
+  EXPECT_TRUE(check.isPlayerFound);
+  ASSERT_NE(MultipleRoomsHandler::instance(), nullptr);
+  EXPECT_EQ(MultipleRoomsHandler::instance()->rooms.size(), 1u);
+  EXPECT_EQ(world.find("Canvas/DialogBox"), nullptr);
   // The clocks: the next tick after the rebuild shows the server's seconds and its turn.
   const std::size_t ticks = std::count_if(heard.begin(), heard.end(), [](const auto& m) { return m.first == "clock"; });
   ASSERT_TRUE(play(
