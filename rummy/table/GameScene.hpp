@@ -24,11 +24,12 @@ class World;
 namespace Velmora::Rummy {
 
 struct GameSceneSetup {
-  // The room this table plays in; empty: the networking layer's active room.
+  // The room the first table plays in; empty: the networking layer's active room.
   std::function<std::shared_ptr<Corvane::Room>()> room;
   // Where the table's messages go; empty: the room's game server over TCP.
   RoomManager::Send send;
-  // What closing the table does; empty: leave the room and return to "MainScene".
+  // What closing the last open table does (the table is destroyed first); empty: each closed
+  // table leaves its room and the last returns to "MainScene".
   std::function<void()> closeTable;
   // Where the table's deposit box (menu, "add cash") pays.
   std::string paymentPageAddress = WalletSettings{}.paymentPageAddress;
