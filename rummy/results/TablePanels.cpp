@@ -253,6 +253,7 @@ void buildHistory(GameObject& canvas, GameObject& controller, RoomManager& room,
   history.openDeckBox.box = &openDeck;
   history.openDeckBox.hidePos = {1400.0f, 140.0f};
   history.openDeckBox.showPos = {640.0f, 140.0f};
+  history.openDeckBox.rest();  // built out of sight: nothing to slide at start
 
   GameObject& players = box(canvas, "PlayerHistoryPanel", {-1400.0f, 140.0f}, {620.0f, 760.0f});
   picture(players, "panel", true);
@@ -270,6 +271,7 @@ void buildHistory(GameObject& canvas, GameObject& controller, RoomManager& room,
   history.playerHistoryBox.box = &players;
   history.playerHistoryBox.hidePos = {-1400.0f, 140.0f};
   history.playerHistoryBox.showPos = {-640.0f, 140.0f};
+  history.playerHistoryBox.rest();  // built out of sight: nothing to slide at start
 
   const Ref<CardHistory> ref(&history);
   room.onCardHistory.add([ref](const ServerResponses::CardHistory& record) {
@@ -299,6 +301,7 @@ void buildMenu(GameObject& canvas, GameObject& controller, RoomManager& room, So
   menu.menuBox.box = &menuBox;
   menu.menuBox.hidePos = {-1300.0f, 0.0f};
   menu.menuBox.showPos = {-750.0f, 0.0f};
+  menu.menuBox.rest();  // built out of sight: nothing to slide at start
   menu.scoreboard = call(results, &ResultPanelManager::ShowScoreboard);
   menu.addCash = [ref = Ref<DepositManager>(&deposit)] {
     if (ref) ref->Display();
@@ -324,6 +327,7 @@ InfoManager& buildInfo(GameObject& canvas, GameObject& controller, RoomManager& 
   info.infoBox.box = &infoBox;
   info.infoBox.hidePos = {1300.0f, 0.0f};
   info.infoBox.showPos = {700.0f, 0.0f};
+  info.infoBox.rest();  // built out of sight: nothing to slide at start
   room.onInfo.add(
       [ref = Ref<InfoManager>(&info)](const std::vector<std::string>& keys, const std::vector<std::string>& values) {
         if (ref) ref->SetInfo(keys, values);
