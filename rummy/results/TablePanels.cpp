@@ -17,6 +17,7 @@
 #include "rummy/results/ResultManager.hpp"
 #include "rummy/results/ResultPanelManager.hpp"
 #include "rummy/results/TableToggles.hpp"
+#include "rummy/rooms/MultipleRoomsHandler.hpp"
 #include "rummy/table/MultiplayerSceneManager.hpp"
 #include "rummy/table/RoomManager.hpp"
 #include "wallet/DepositManager.hpp"
@@ -252,6 +253,7 @@ void buildHistory(GameObject& canvas, GameObject& controller, RoomManager& room,
   history.openDeckBox.box = &openDeck;
   history.openDeckBox.hidePos = {1400.0f, 140.0f};
   history.openDeckBox.showPos = {640.0f, 140.0f};
+  history.openDeckBox.rest();  // built out of sight: nothing to slide at start
 
   GameObject& players = box(canvas, "PlayerHistoryPanel", {-1400.0f, 140.0f}, {620.0f, 760.0f});
   picture(players, "panel", true);
@@ -269,6 +271,7 @@ void buildHistory(GameObject& canvas, GameObject& controller, RoomManager& room,
   history.playerHistoryBox.box = &players;
   history.playerHistoryBox.hidePos = {-1400.0f, 140.0f};
   history.playerHistoryBox.showPos = {-640.0f, 140.0f};
+  history.playerHistoryBox.rest();  // built out of sight: nothing to slide at start
 
   const Ref<CardHistory> ref(&history);
   room.onCardHistory.add([ref](const ServerResponses::CardHistory& record) {
@@ -298,6 +301,7 @@ void buildMenu(GameObject& canvas, GameObject& controller, RoomManager& room, So
   menu.menuBox.box = &menuBox;
   menu.menuBox.hidePos = {-1300.0f, 0.0f};
   menu.menuBox.showPos = {-750.0f, 0.0f};
+  menu.menuBox.rest();  // built out of sight: nothing to slide at start
   menu.scoreboard = call(results, &ResultPanelManager::ShowScoreboard);
   menu.addCash = [ref = Ref<DepositManager>(&deposit)] {
     if (ref) ref->Display();
@@ -323,6 +327,7 @@ InfoManager& buildInfo(GameObject& canvas, GameObject& controller, RoomManager& 
   info.infoBox.box = &infoBox;
   info.infoBox.hidePos = {1300.0f, 0.0f};
   info.infoBox.showPos = {700.0f, 0.0f};
+  info.infoBox.rest();  // built out of sight: nothing to slide at start
   room.onInfo.add(
       [ref = Ref<InfoManager>(&info)](const std::vector<std::string>& keys, const std::vector<std::string>& values) {
         if (ref) ref->SetInfo(keys, values);
@@ -386,12 +391,17 @@ void TablePanels::Build(GameObject& canvas, GameObject& surface, GameObject& con
   button(surface, "InfoBtn", "Info", {900.0f, 350.0f}, {110.0f, 60.0f}, call(info, &InfoManager::ShowInfo));
   button(surface, "HistoryBtn", "History", {900.0f, 280.0f}, {110.0f, 60.0f},
          call(*history, &CardHistory::ShowHistory));
+  // Down the left edge between the seats, clear of the hand. Another table with the same
+  // stakes (the several-tables holder of the screen), then the sound and vibration switches.
+  button(surface, "AddTableBtn", "New Table", {-850.0f, 40.0f}, {190.0f, 60.0f}, [] {
+    if (MultipleRoomsHandler* tables = MultipleRoomsHandler::instance()) tables->AddNewRoom();
+  });
   auto& toggles = panels.addComponent<TableToggles>();
   toggles.sounds = sounds;
-  GameObject& soundBtn = button(surface, "SoundBtn", "Sound ON", {860.0f, -300.0f}, {190.0f, 60.0f},
+  GameObject& soundBtn = button(surface, "SoundBtn", "Sound ON", {-850.0f, -30.0f}, {190.0f, 60.0f},
                                 call(toggles, &TableToggles::OnSoundClick));
   toggles.SoundButtontext = soundBtn.find("Text")->getComponent<Text>();
-  GameObject& vibrateBtn = button(surface, "VibrateBtn", "Vibrate ON", {860.0f, -370.0f}, {190.0f, 60.0f},
+  GameObject& vibrateBtn = button(surface, "VibrateBtn", "Vibrate ON", {-850.0f, -100.0f}, {190.0f, 60.0f},
                                   call(toggles, &TableToggles::OnVibrateClick));
   toggles.VibrateButtontext = vibrateBtn.find("Text")->getComponent<Text>();
   menu->onSettingsChanged = [t = Ref<TableToggles>(&toggles)] {

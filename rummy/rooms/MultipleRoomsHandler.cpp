@@ -44,44 +44,59 @@ void MultipleRoomsHandler::Start() {
   resumeSubscription_ = world().application().onPause.add([self](bool paused) {
     if (self && !paused) self->CheckRoomRequest();
   });
+  joinedSubscription_ = Corvane::GameRooms::OnRoomJoined.add([self](std::shared_ptr<Corvane::Room> room) {
+    if (self && room) self->onRoomJoinedSuccess(room);
+  });
   Corvane::Client::AddPermanentResponseListener(
       "check_room", Corvane::OnServerResponse(this, "check_room", [self](const std::string& json) {
         if (self) self->CheckRoomResponse(json);
       }));
   const std::shared_ptr<Corvane::Room> room = firstRoom ? firstRoom() : Corvane::GameRooms::GetActiveRoom();
-  if (room) {
-    InstantiateRoom(room);
-  } else {
-    spdlog::error("{}no joined room to open", tag);
-  }
+  if (!room) spdlog::error("{}no joined room; the table waits for one", tag);
+  InstantiateRoom(room);
 }
 
 void MultipleRoomsHandler::OnDestroy() {
   Corvane::Client::onGameServerConnected.remove(connectedSubscription_);
   world().application().onPause.remove(resumeSubscription_);
+  Corvane::GameRooms::OnRoomJoined.remove(joinedSubscription_);
   Corvane::Client::RemoveResponseListener("check_room");
   if (current == this) current = nullptr;
 }
 
 RoomManager* MultipleRoomsHandler::InstantiateRoom(const std::shared_ptr<Corvane::Room>& room) {
-  if (!room || !roomTemplate || !RoomParentTransform) return nullptr;
-  if (RoomManager* open = getRoomManager(room->roomId)) {
+  if (!roomTemplate) return nullptr;
+  if (RoomManager* open = room ? getRoomManager(room->roomId) : nullptr) {
     SwitchRoom(*open);
     return open;
   }
-  RoomManager& made = roomTemplate(room, *RoomParentTransform);
-  made.roomRef = room;
-  rooms.emplace_back(&made);
-  made.onCloseTable.add([self = Ref<MultipleRoomsHandler>(this), table = Ref<RoomManager>(&made)] {
+  OpenTable made = roomTemplate(room, RoomParentTransform.get());
+  if (!made.room) return nullptr;
+  RoomManager& bundle = *made.room;
+  bundle.roomRef = room;
+  rooms.emplace_back(&bundle);
+  tables_.push_back(std::move(made));
+  bundle.onCloseTable.add([self = Ref<MultipleRoomsHandler>(this), table = Ref<RoomManager>(&bundle)] {
     if (self && table) self->CloseRoom(*table);
   });
   if (InitialLoadingScreen && InitialLoadingScreen->activeSelf()) InitialLoadingScreen->setActive(false);
-  SwitchRoom(made);
-  return &made;
+  SwitchRoom(bundle);
+  return &bundle;
+}
+
+MultipleRoomsHandler::OpenTable* MultipleRoomsHandler::tableOf(const RoomManager& roomManager) {
+  for (OpenTable& table : tables_) {
+    if (table.room.get() == &roomManager) return &table;
+  }
+  return nullptr;
 }
 
 void MultipleRoomsHandler::SwitchRoom(RoomManager& roomManager) {
-  roomManager.gameObject().setAsLastSibling();
+  if (OpenTable* table = tableOf(roomManager)) {
+    for (const Ref<GameObject>& object : table->objects) {
+      if (object) object->setAsLastSibling();
+    }
+  }
   for (const Ref<RoomManager>& room : rooms) {
     if (!room) continue;
     const bool front = room.get() == &roomManager;
@@ -100,7 +115,14 @@ void MultipleRoomsHandler::SwitchRoom(RoomManager& roomManager) {
 void MultipleRoomsHandler::CloseRoom(RoomManager& roomManager) {
   PrintActiveRooms();
   spdlog::info("{}Remove Room: {}", tag, roomIdOf(roomManager));
-  world().destroy(roomManager.gameObject());
+  if (OpenTable* table = tableOf(roomManager)) {
+    for (const Ref<GameObject>& object : table->objects) {
+      if (object) world().destroy(*object);
+    }
+  }
+  tables_.erase(std::remove_if(tables_.begin(), tables_.end(),
+                               [&roomManager](const OpenTable& t) { return !t.room || t.room.get() == &roomManager; }),
+                tables_.end());
   rooms.erase(
       std::remove_if(rooms.begin(), rooms.end(),
                      [&roomManager](const Ref<RoomManager>& room) { return !room || room.get() == &roomManager; }),

@@ -3,7 +3,8 @@
 // in front (drawn above the others, the only one audible and answering the back key), closes
 // tables (the last one returns to the main screen), asks the master server after a
 // reconnection or a return from the background whether each table still holds the player,
-// and starts the search for a further table with the parameters of the last search.
+// and starts the search for a further table with the parameters of the last search; a room
+// joined while the screen is shown opens as a further table.
 // One per table screen; `instance()` names it while it lives.
 // Thread safety: main thread only.
 
@@ -27,16 +28,22 @@ class MultipleRoomsHandler final : public tp::engine::Behaviour {
   static constexpr const char* kRemovedFromRoom = "You have been removed from the room.";
   static constexpr const char* kRoomClosed = "Room has been closed.";
 
-  // Builds one complete table for a room under `parent` and returns its bundle. Closing the
-  // table destroys the bundle's object, so the template builds the whole table below it.
-  using RoomTemplate = std::function<RoomManager&(const std::shared_ptr<Corvane::Room>&, tp::engine::GameObject&)>;
+  // What a table is made of: its bundle and the objects that closing it destroys (drawn in
+  // front together when it comes to the front).
+  struct OpenTable {
+    tp::engine::Ref<RoomManager> room;
+    std::vector<tp::engine::Ref<tp::engine::GameObject>> objects;
+  };
+  // Builds one complete table for a room (none: a table that waits for its room) under
+  // `parent` (none: as root objects of the screen).
+  using RoomTemplate = std::function<OpenTable(const std::shared_ptr<Corvane::Room>&, tp::engine::GameObject* parent)>;
   using FindRoom = std::function<void(const std::map<std::string, std::string>& parameters, int maxPlayers,
                                       int minPlayers, int removePlayerTime, int timeToDestroyRoom)>;
 
   std::vector<tp::engine::Ref<RoomManager>> rooms;  // in opening order
   tp::engine::Ref<RoomManager> activeRoom;
   RoomTemplate roomTemplate;
-  tp::engine::Ref<tp::engine::GameObject> RoomParentTransform;
+  tp::engine::Ref<tp::engine::GameObject> RoomParentTransform;  // none: tables are root objects
   tp::engine::Ref<tp::engine::GameObject> InitialLoadingScreen;
   // Seams; unset: the networking layer's active room, the master server over TCP, the
   // networking layer's search and the "MainScene" screen.
@@ -64,7 +71,11 @@ class MultipleRoomsHandler final : public tp::engine::Behaviour {
   void OnDestroy() override;
 
  private:
+  [[nodiscard]] OpenTable* tableOf(const RoomManager& roomManager);
+
+  std::vector<OpenTable> tables_;  // beside `rooms`, in the same order
   std::size_t connectedSubscription_ = 0;
+  std::size_t joinedSubscription_ = 0;
   std::size_t resumeSubscription_ = 0;
 };
 

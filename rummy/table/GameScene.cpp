@@ -8,18 +8,16 @@
 #include "engine/ui/Image.hpp"
 #include "engine/ui/PointerTrigger.hpp"
 #include "engine/ui/Text.hpp"
-#include "net/client/GameRooms.hpp"
 #include "rummy/hand/CardManager.hpp"
 #include "rummy/hand/CardgroupManager.hpp"
 #include "rummy/hand/MultiplayeScenetable.hpp"
 #include "rummy/hand/OnDragObjectHandler.hpp"
 #include "rummy/hand/TagHandler.hpp"
 #include "rummy/results/TablePanels.hpp"
+#include "rummy/rooms/MultipleRoomsHandler.hpp"
 #include "rummy/seats/MultiplayerScenePlayer.hpp"
 #include "rummy/seats/PlayerBoxManager.hpp"
 #include "rummy/table/MultiplayerSceneManager.hpp"
-
-#include <spdlog/spdlog.h>
 
 namespace Velmora::Rummy {
 
@@ -217,10 +215,8 @@ tp::engine::Template GameScene::GroupTemplate() {
 }
 
 void GameScene::Register(tp::engine::World& world, tp::engine::Services& services, GameSceneSetup setup) {
-  world.screens().registerScreen(kName, [&services, setup](tp::engine::World& w) {
-    std::shared_ptr<Corvane::Room> joined = setup.room ? setup.room() : Corvane::GameRooms::GetActiveRoom();
-    if (!joined) spdlog::error("GameScene :: no joined room; the table waits for one");
-
+  // One complete table: its canvas and its controller, as root objects of the screen.
+  const auto buildTable = [&services, setup](tp::engine::World& w, const std::shared_ptr<Corvane::Room>& joined) {
     GameObject& canvas = w.createObject("Canvas");
     canvas.setTag("canvas");
     canvas.transform().stretchToParent();
@@ -246,10 +242,9 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
     } else if (joined) {
       room.send = [joined](const std::string& json) { joined->sendData(json, Corvane::ConnectionProtocols::TCP); };
     }
-    room.onCloseTable.add([&w, joined, close = setup.closeTable] {
-      if (close) return close();
-      if (joined) joined->LeaveRoom();
-      w.screens().load("MainScene");
+    // The table holder closes the table; leaving the room is the screen's part.
+    room.onCloseTable.add([joined, external = static_cast<bool>(setup.closeTable)] {
+      if (!external && joined) joined->LeaveRoom();
     });
     table.room = &room;
     manager.room = &room;
@@ -425,6 +420,15 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
         },
         true);
     TablePanels::Build(canvas, tableBg, controller, room, services, setup.paymentPageAddress);
+    return MultipleRoomsHandler::OpenTable{&room, {&canvas, &controller}};
+  };
+  world.screens().registerScreen(kName, [buildTable, setup](tp::engine::World& w) {
+    auto& tables = w.createObject("Rooms").addComponent<MultipleRoomsHandler>();
+    tables.firstRoom = setup.room;
+    tables.roomTemplate = [&w, buildTable](const std::shared_ptr<Corvane::Room>& joined, GameObject*) {
+      return buildTable(w, joined);
+    };
+    tables.openMainScene = setup.closeTable ? setup.closeTable : [&w] { w.screens().load("MainScene"); };
   });
 }
 

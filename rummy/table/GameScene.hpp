@@ -1,5 +1,6 @@
 #pragma once
-// The table screen "GameScene": one table for the joined room, laid out landscape (1920 x
+// The table screen "GameScene": the open tables (MultipleRoomsHandler on "Rooms"; the first
+// for the joined room, more as further rooms are joined), each laid out landscape (1920 x
 // 1080): the table with its closed deck, open pile, joker card, finish slot and pot, six
 // seat boxes, the local hand, the action buttons, the session's panels, and the objects
 // that run it ("RoomManager" with the session, the table view, the seats, the sound player
@@ -23,11 +24,12 @@ class World;
 namespace Velmora::Rummy {
 
 struct GameSceneSetup {
-  // The room this table plays in; empty: the networking layer's active room.
+  // The room the first table plays in; empty: the networking layer's active room.
   std::function<std::shared_ptr<Corvane::Room>()> room;
   // Where the table's messages go; empty: the room's game server over TCP.
   RoomManager::Send send;
-  // What closing the table does; empty: leave the room and return to "MainScene".
+  // What closing the last open table does (the table is destroyed first); empty: each closed
+  // table leaves its room and the last returns to "MainScene".
   std::function<void()> closeTable;
   // Where the table's deposit box (menu, "add cash") pays.
   std::string paymentPageAddress = WalletSettings{}.paymentPageAddress;

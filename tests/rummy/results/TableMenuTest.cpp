@@ -96,8 +96,7 @@ TEST_F(TableMenuTest, InformationRowsPairKeysWithValuesAndSkipKeysWithout) {
   info.InfoKeys = {"Game", "Entry", "Prize", "Deck", "Table"};
   info.InfoValues = {"Points", "10.00", "50.00"};
   feed("table_info", info);
-  tester.advance(12.0);  // the deal
-  tapPath("Canvas/Table/InfoBtn");
+  tapPath("Canvas/Table/InfoBtn");  // during the deal: the panel is at rest from the start
   tester.advance(1.0);
   EXPECT_TRUE(shown("Canvas/Info"));
   tp::engine::GameObject& rows = tester.object("Canvas/Info/Rows");

@@ -50,14 +50,14 @@ class MultipleRoomsHandlerTest : public ::testing::Test {
         searches.push_back({parameters.size(), max, min, remove, destroy});
       };
       handler.openMainScene = [this] { ++mainScene; };
-      handler.roomTemplate = [this](const std::shared_ptr<Corvane::Room>& room, GameObject& parent) -> RoomManager& {
-        GameObject& table = parent.addChild("Table_" + room->roomId);
+      handler.roomTemplate = [this](const std::shared_ptr<Corvane::Room>& room, GameObject* parent) {
+        GameObject& table = parent->addChild("Table_" + room->roomId);
         table.transform().stretchToParent();
         auto& bundle = table.addComponent<RoomManager>();
         bundle.soundsManager = &table.addComponent<SoundsManager>(headless.audio, std::vector<std::string>{"button"});
         bundle.gameFX = &table.addComponent<GameFX>();
         bundle.FxParent = &table;
-        return bundle;
+        return MultipleRoomsHandler::OpenTable{&bundle, {&table}};
       };
     });
     tester.loadScreen("Tables");

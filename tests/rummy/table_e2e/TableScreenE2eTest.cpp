@@ -25,18 +25,22 @@
 #include "rummy/hand/CardgroupManager.hpp"
 #include "rummy/hand/MultiplayeScenetable.hpp"
 #include "rummy/hand/OnDragObjectHandler.hpp"
+#include "rummy/net/CheckRoom.hpp"
 #include "rummy/net/Clock.hpp"
 #include "rummy/net/TableUpdate.hpp"
 #include "rummy/net/UpdateResult.hpp"
 #include "rummy/results/DealSelection_Result.hpp"
 #include "rummy/results/ResultManager.hpp"
 #include "rummy/results/ResultPanelManager.hpp"
+#include "rummy/rooms/MultipleRoomsHandler.hpp"
 #include "rummy/rules/CardGroupText.hpp"
 #include "rummy/rules/HandOptimizer.hpp"
 #include "rummy/rules/RummyLocalVariable.hpp"
 #include "rummy/seats/MultiplayerScenePlayer.hpp"
 #include "rummy/table/GameScene.hpp"
 #include "rummy/table/MultiplayerSceneManager.hpp"
+#include "rummy/table/RoomManager.hpp"
+#include "app/SoundsManager.hpp"
 #include "session/LocalPlayer.hpp"
 #include "session/LocalVariable.hpp"
 
@@ -202,10 +206,14 @@ class TableScreenE2eTest : public ::testing::Test {
     if (!play([] { return Corvane::Client::isMasterConnected() && Corvane::Client::MyID() == "alice"; }, 20))
       return false;
     std::shared_ptr<Corvane::Room> joined;
-    Corvane::GameRooms::OnRoomJoined.add([&](std::shared_ptr<Corvane::Room> r) { joined = std::move(r); });
+    // Heard only while sitting down: `joined` lives no longer (a later join opens a table).
+    const auto listening =
+        Corvane::GameRooms::OnRoomJoined.add([&](std::shared_ptr<Corvane::Room> r) { joined = std::move(r); });
     Corvane::GameRooms::FindRoom({{"game_type", "points"}, {"max_players", "2"}, {"wait_time", "1"}}, 2, 1, 30, 10);
     stage = "joining a room on the game server";
-    if (!play([&] { return joined && Corvane::Client::isGameServerConnected(); }, 20)) return false;
+    const bool sat = play([&] { return joined && Corvane::Client::isGameServerConnected(); }, 20);
+    Corvane::GameRooms::OnRoomJoined.remove(listening);
+    if (!sat) return false;
     room = joined;
     world.screens().load(GameScene::kName);
     frames(2);
@@ -428,6 +436,10 @@ TEST_F(TableScreenE2eTest, ACutConnectionIsRestoredAndTheTableRebuiltToTheServer
       std::count_if(heard.begin(), heard.end(), [](const auto& m) { return m.first == "board_update"; });
   Corvane::ConnectionData* link = Corvane::NetworkChecker::connection(Corvane::NetworkChecker::GameServerServerAddr());
   ASSERT_NE(link, nullptr);
+  std::vector<std::string> checks;  // the master server's answers about the open tables
+  Corvane::Client::AddPermanentResponseListener(
+      "check_room",
+      Corvane::OnServerResponse(this, "test check_room", [&checks](const std::string& t) { checks.push_back(t); }));
   link->connection(Corvane::ConnectionProtocols::TCP)->Disconnect();
   ASSERT_TRUE(play([&] { return shown("Canvas/ReconnectPanel"); }, 10));
   ASSERT_TRUE(play(
@@ -449,6 +461,16 @@ TEST_F(TableScreenE2eTest, ACutConnectionIsRestoredAndTheTableRebuiltToTheServer
   ASSERT_FALSE(update.droppedCards.empty());
   EXPECT_EQ(table().Table_PlayedCard->cardCode(), update.droppedCards.back());
   EXPECT_FALSE(shown("Canvas/ReconnectPanel"));
+  // The table holder asked the master server about the table, which still holds the player:
+  // the table stays, with no dialog.
+  ASSERT_TRUE(play([&] { return !checks.empty(); }, 10)) << master->log();
+  const auto check = *tp::json::fromJson<CheckRoom>(checks.back());
+  EXPECT_EQ(check.roomId, room->roomId);
+  EXPECT_TRUE(check.isRoomExist);
+  EXPECT_TRUE(check.isPlayerFound);
+  ASSERT_NE(MultipleRoomsHandler::instance(), nullptr);
+  EXPECT_EQ(MultipleRoomsHandler::instance()->rooms.size(), 1u);
+  EXPECT_EQ(world.find("Canvas/DialogBox"), nullptr);
   // The clocks: the next tick after the rebuild shows the server's seconds and its turn.
   const std::size_t ticks = std::count_if(heard.begin(), heard.end(), [](const auto& m) { return m.first == "clock"; });
   ASSERT_TRUE(play(
@@ -463,6 +485,61 @@ TEST_F(TableScreenE2eTest, ACutConnectionIsRestoredAndTheTableRebuiltToTheServer
   // And the deal goes on to its end from the rebuilt table.
   onTable = true;
   ASSERT_TRUE(play([&] { return dealOver(); }, 90)) << game->log();
+}
+
+TEST_F(TableScreenE2eTest, ASecondTableOpensBesideTheFirstAndTheMasterServerCheckKeepsBoth) {
+  ASSERT_TRUE(sitDown()) << stage << "\n" << game->log() << master->log();
+  onTable = false;  // the table behind cannot be tapped: only the servers play on
+  std::shared_ptr<Corvane::Room> second;
+  const auto listening = Corvane::GameRooms::OnRoomJoined.add([&](std::shared_ptr<Corvane::Room> r) {
+    if (r && r->roomId != room->roomId) second = std::move(r);
+  });
+  Corvane::GameRooms::FindRoom({{"game_type", "points"}, {"max_players", "2"}, {"wait_time", "1"}}, 2, 1, 30, 10);
+  MultipleRoomsHandler& tables = *MultipleRoomsHandler::instance();
+  const bool opened = play([&] { return second && tables.rooms.size() == 2; }, 20);
+  Corvane::GameRooms::OnRoomJoined.remove(listening);
+  ASSERT_TRUE(opened) << master->log();
+  // Each table speaks to its own room.
+  for (const auto& open : tables.rooms) {
+    open->send = [joined = open->roomRef](const std::string& json) {
+      joined->sendData(json, Corvane::ConnectionProtocols::TCP);
+    };
+  }
+  RoomManager& first = *tables.getRoomManager(room->roomId);
+  RoomManager& front = *tables.getRoomManager(second->roomId);
+  EXPECT_EQ(tables.activeRoom.get(), &front);
+  ASSERT_TRUE(play([&] { return front.manager->Players[0]->hand.playerCards.size() == 13; }, 20)) << game->log();
+  // Both tables follow their own games: the one behind still gets its clock.
+  const std::string clockBefore = first.manager->ClockText->text;
+  ASSERT_TRUE(play([&] { return first.manager->ClockText->text != clockBefore; }, 10));
+  // Only the table in front is heard.
+  headless.audio.clearEvents();
+  first.soundsManager->PlayButtonSound();
+  front.soundsManager->PlayButtonSound();
+  int heard = 0;
+  for (const auto& event : headless.audio.events())
+    heard += event.kind == tp::engine::HeadlessAudio::Event::Kind::Play && event.volume > 0.0f ? 1 : 0;
+  EXPECT_EQ(heard, 1);
+
+  std::vector<CheckRoom> checks;
+  Corvane::Client::AddPermanentResponseListener(
+      "check_room", Corvane::OnServerResponse(this, "test check_room", [&checks](const std::string& t) {
+        checks.push_back(*tp::json::fromJson<CheckRoom>(t));
+      }));
+  Corvane::ConnectionData* link = Corvane::NetworkChecker::connection(Corvane::NetworkChecker::GameServerServerAddr());
+  ASSERT_NE(link, nullptr);
+  link->connection(Corvane::ConnectionProtocols::TCP)->Disconnect();
+  ASSERT_TRUE(play([&] { return checks.size() >= 2; }, 20)) << master->log();
+  for (const CheckRoom& check : checks) {
+    EXPECT_TRUE(check.isRoomExist) << check.roomId;
+    EXPECT_TRUE(check.isPlayerFound) << check.roomId;
+  }
+  frames(5);
+  EXPECT_EQ(tables.rooms.size(), 2u);
+  for (const auto& open : tables.rooms) {
+    const tp::engine::GameObject& canvas = *open->FxParent;
+    for (std::size_t i = 0; i < canvas.childCount(); ++i) EXPECT_NE(canvas.child(i).name(), "DialogBox");
+  }
 }
 
 }  // namespace
