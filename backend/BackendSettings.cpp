@@ -25,6 +25,9 @@ std::string BackendSettings::validate() const {
   if (seed != "default" && seed != "none") return "seed: must be 'default' or 'none'";
   if (otpTtlSeconds < 1) return "otpTtlSeconds: must be at least 1";
   if (otpCodesPerAddressPerHour < 1) return "otpCodesPerAddressPerHour: must be at least 1";
+  if (apiAuthFailuresPerMinute < 1) return "apiAuthFailuresPerMinute: must be at least 1";
+  if (serverApiRequestsPerSecond < 0) return "serverApiRequestsPerSecond: must be 0 (no limit) or more";
+  if (adminApiRequestsPerMinute < 0) return "adminApiRequestsPerMinute: must be 0 (no limit) or more";
   if (!tp::log::parseLevel(logLevel)) return "logLevel: '" + logLevel + "' is not a log level";
   if (workerThreads < 1 || workerThreads > 64) return "workerThreads: must be 1 to 64";
   if (!parseUtcOffset(displayUtcOffset)) return "displayUtcOffset: '" + displayUtcOffset + "' is not +HH:MM";

@@ -21,6 +21,9 @@ struct BackendSettings {
   std::string seed = "default";
   int otpTtlSeconds = 300;
   int otpCodesPerAddressPerHour = 20;
+  int apiAuthFailuresPerMinute = 20;
+  int serverApiRequestsPerSecond = 5000;
+  int adminApiRequestsPerMinute = 300;
   std::string logLevel = "info";
   int workerThreads = 4;
   std::string displayUtcOffset = "+05:30";
@@ -58,6 +61,11 @@ struct BackendSettings {
       {"seed", "", "'default' seeds a fresh database with the catalogue, inbox and offers; 'none' leaves it empty"},
       {"otpTtlSeconds", "", "lifetime of a one-time password"},
       {"otpCodesPerAddressPerHour", "", "one-time passwords one client address may ask for in an hour"},
+      {"apiAuthFailuresPerMinute", "",
+       "wrong secrets one client address may send to the table server's or operator API in a minute; past it the "
+       "address is refused without a comparison until the minute has passed"},
+      {"serverApiRequestsPerSecond", "", "table server API requests per client address per second (0 = no limit)"},
+      {"adminApiRequestsPerMinute", "", "operator API requests per client address per minute (0 = no limit)"},
       {"logLevel", "", "trace, debug, info, warn, error, critical or off"},
       {"workerThreads", "", "HTTP worker threads"},
       {"displayUtcOffset", "", "offset of the dates shown to players, +HH:MM or -HH:MM"},
@@ -92,7 +100,8 @@ struct BackendSettings {
 };
 BOOST_DESCRIBE_STRUCT(BackendSettings, (),
                       (bindAddress, port, portFile, database, dataFolder, publicAddress, seed, otpTtlSeconds,
-                       otpCodesPerAddressPerHour, logLevel, workerThreads, displayUtcOffset, avatarCount,
+                       otpCodesPerAddressPerHour, apiAuthFailuresPerMinute, serverApiRequestsPerSecond,
+                       adminApiRequestsPerMinute, logLevel, workerThreads, displayUtcOffset, avatarCount,
                        paymentSimulator, paymentMessageScheme, upiPayeeAddress, upiPayeeName, minDeposit, maxDeposit,
                        minWithdrawal, maxWithdrawal, referralReward, welcomeBonus, withdrawalAutoPaySeconds,
                        latestVersion, updatePackageUrl, masterServerIp, masterServerPort, roomWaitTime, serverSecret,

@@ -53,7 +53,8 @@ void ServerApi::attempt(const std::shared_ptr<Call>& call) {
     } else if (answered && (answer.code == 401 || (answer.code == 403 && !call->withPlayerToken))) {
       spdlog::error("back end refused the server secret ({} on {}): check backendServerSecret", answer.code, path);
       answer.status = ApiStatus::Unauthorized;
-    } else if (answered && answer.code >= 400 && answer.code < 500) {
+    } else if (answered && answer.code >= 400 && answer.code < 500 && answer.code != 429) {
+      // A 429 is the back end's rate limit, not a refusal: tried again like a server fault.
       answer.status = ApiStatus::Refused;
     } else if (call->triesLeft > 0) {
       spdlog::warn("back end call {} failed ({}), trying again", path,

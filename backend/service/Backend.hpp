@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <filesystem>
@@ -99,6 +100,10 @@ class Backend {
   // /server/v1/ and /admin/v1/.
   http::Response serverApi(Exchange& x, std::string_view rest);
   http::Response adminApi(Exchange& x, std::string_view rest);
+  // Admits a request to one of the two secret-guarded APIs (`api` names its limits): the
+  // refusal (401 or 429) when it may not go on, nothing when it may.
+  std::optional<http::Response> admitApiCall(const Exchange& x, std::string_view api, const std::string& secret,
+                                             int requestLimit, std::int64_t windowMs);
 
   // Text of a date for players: "YYYY-MM-DD HH:MM:SS" at the display offset.
   [[nodiscard]] std::string displayDate(std::int64_t ms) const;

@@ -93,9 +93,36 @@ http::Response moneyError(MoneyError error, int noEntryStatus) {
 
 }  // namespace
 
+std::optional<http::Response> Backend::admitApiCall(const Exchange& x, std::string_view api, const std::string& secret,
+                                                    int requestLimit, std::int64_t windowMs) {
+  const auto tooMany = [](int seconds) {
+    seconds = std::max(seconds, 1);
+    http::Response r =
+        answer::error(429, "Too many requests. Please try again in " + std::to_string(seconds) + " seconds.");
+    r.headers.emplace_back("Retry-After", std::to_string(seconds));
+    return r;
+  };
+  const std::int64_t now = clock_.nowMs();
+  const std::string address = x.request.remoteAddress;
+  const std::string failuresKey = std::string(api) + "-auth:" + address;
+  constexpr std::int64_t kMinuteMs = 60 * 1000;
+  int wait = 0;
+  // An address that sent too many wrong secrets gets no further comparison until its failures
+  // age out, so guessing the secret is as slow as the limit makes it.
+  if (!limits_.wouldAllow(failuresKey, settings_.apiAuthFailuresPerMinute, kMinuteMs, now, wait)) return tooMany(wait);
+  if (!bearerHolds(x.request, secret)) {
+    (void)limits_.allow(failuresKey, settings_.apiAuthFailuresPerMinute, kMinuteMs, now, wait);
+    return unauthorized();
+  }
+  if (requestLimit > 0 && !limits_.allow(std::string(api) + ":" + address, requestLimit, windowMs, now, wait))
+    return tooMany(wait);
+  return std::nullopt;
+}
+
 http::Response Backend::serverApi(Exchange& x, std::string_view rest) {
   if (settings_.serverSecret.empty()) return answer::error(404, "Not found.");
-  if (!bearerHolds(x.request, settings_.serverSecret)) return unauthorized();
+  if (auto refused = admitApiCall(x, "server-api", settings_.serverSecret, settings_.serverApiRequestsPerSecond, 1000))
+    return *refused;
   const std::string_view method = x.request.method;
   const std::int64_t now = clock_.nowMs();
 
@@ -193,7 +220,9 @@ http::Response Backend::serverApi(Exchange& x, std::string_view rest) {
 
 http::Response Backend::adminApi(Exchange& x, std::string_view rest) {
   if (settings_.adminSecret.empty()) return answer::error(404, "Not found.");
-  if (!bearerHolds(x.request, settings_.adminSecret)) return unauthorized();
+  if (auto refused =
+          admitApiCall(x, "admin-api", settings_.adminSecret, settings_.adminApiRequestsPerMinute, 60 * 1000))
+    return *refused;
   const std::string_view method = x.request.method;
   const std::int64_t now = clock_.nowMs();
 

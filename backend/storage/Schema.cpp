@@ -181,7 +181,14 @@ CREATE TABLE app_versions(id INTEGER PRIMARY KEY, version TEXT NOT NULL, url TEX
   server_port INTEGER NOT NULL, wait_time REAL NOT NULL, created INTEGER NOT NULL);
 )sql";
 
-constexpr const char* kMigrations[] = {kMigration1};
+// Rooms seeded with a 30 s hold dropped a player before the table server's 60 s reconnect
+// grace had run out; a hold an operator has changed is left as it is.
+constexpr const char* kMigration2 = R"sql(
+UPDATE rooms SET data = json_set(data, '$[4]', '60')
+  WHERE id IN (1101, 1102, 1103, 2101, 2102, 2103, 2201, 2202, 3101, 3102) AND json_extract(data, '$[4]') = '30';
+)sql";
+
+constexpr const char* kMigrations[] = {kMigration1, kMigration2};
 
 // Bundle and package addresses starting with '/' are completed with the public address
 // when they are handed out.

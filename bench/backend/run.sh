@@ -63,7 +63,8 @@ start_server() {  # ours|reference -> sets server_pid server_port
   cp "$work/seed/backend.sqlite.key" "$work/$name/backend.sqlite.key"
   if [[ $name == ours ]]; then
     taskset -c "$server_core" "$backend" --config "$work/backend.json" --port 0 --port-file "$work/$name.port" \
-      --data-folder "$work/$name" --worker-threads 1 --log-level warn > "$work/$name.log" 2>&1 &
+      --data-folder "$work/$name" --worker-threads 1 --log-level warn --server-api-requests-per-second 0 \
+      > "$work/$name.log" 2>&1 &  # the reference has no request limit: measure both without
   else
     (cd "$root/bench/backend/reference" && exec taskset -c "$server_core" node server.js "$work/$name/backend.sqlite" \
       "$work/$name.port") > "$work/$name.log" 2>&1 &

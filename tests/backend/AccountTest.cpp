@@ -3,6 +3,7 @@
 
 #include "tests/backend/BackendFixture.hpp"
 
+#include "backend/storage/detail/Sqlite.hpp"
 #include "table/TableSettings.hpp"
 
 #include <sys/stat.h>
@@ -234,6 +235,26 @@ TEST_F(AccountTest, CatalogueOffersAndVersionCarryTheSeed) {
   EXPECT_EQ(version.json.at("version").as_string(), "0.1.0");
   EXPECT_EQ(version.json.at("serverPort").as_int64(), 31000);
   EXPECT_EQ(version.json.at("url").as_string(), "http://backend.test/downloads/tavrel-paplu-0.1.0.apk");
+}
+
+TEST_F(AccountTest, AnOlderDatabaseGetsTheLongerSeededHoldButKeepsAnOperatorsOwn) {
+  backend.reset();
+  store.reset();
+  const std::string database = (folder.path() / "backend.sqlite").string();
+  {
+    sqlite::Connection raw(database);
+    raw.exec("UPDATE rooms SET data = json_set(data, '$[4]', '30'); PRAGMA user_version = 1");
+    raw.exec("UPDATE rooms SET data = json_set(data, '$[4]', '45') WHERE id = 2102");
+  }
+  start();
+  sqlite::Connection raw(database);
+  auto s = raw.prepare("SELECT id, json_extract(data, '$[4]') FROM rooms ORDER BY id");
+  int rooms = 0;
+  while (s.step()) {
+    ++rooms;
+    EXPECT_EQ(s.text(1), s.integer(0) == 2102 ? "45" : "60") << s.integer(0);
+  }
+  EXPECT_EQ(rooms, 10);
 }
 
 TEST_F(AccountTest, AnEmptyStoreServesEmptyListsAndReopensWithoutSeed) {

@@ -248,7 +248,10 @@ class LedgerLoadTest : public ::testing::Test {
   }
 
   tp::test::TempFolder folder;
-  BackendProcess backend{folder.path(), {"--otp-codes-per-address-per-hour", "1000", "--worker-threads", "4"}};
+  // Every player's table calls come from this one address, far above any one table server's rate.
+  BackendProcess backend{
+      folder.path(),
+      {"--otp-codes-per-address-per-hour", "1000", "--worker-threads", "4", "--server-api-requests-per-second", "0"}};
   std::vector<Player> players;  // kPlayers, then the house every game is played against
   std::string houseId;
 };

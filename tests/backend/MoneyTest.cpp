@@ -6,6 +6,7 @@
 #include "backend/core/Money.hpp"
 #include "backend/storage/detail/Sqlite.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tp::backend::test {
@@ -356,6 +357,45 @@ TEST_F(MoneyTest, WithdrawalsHoldWinningsUntilTheOperatorSettles) {
   const auto history = client("GET", "Transactions/GetTransactionDetails", "", token).json.at("data").as_array();
   EXPECT_EQ(history[0].at("description").as_string(), "Withdrawal refused - refunded #" + second);
   expectNoLedgerDrift();
+}
+
+// Each secret-guarded API: a burst of wrong secrets from one address shuts that address out,
+// even with the right secret, until the failures are a minute old; other addresses and the
+// other API are untouched. Callers with the secret are held to their request rate.
+TEST_F(MoneyTest, ServerAndOperatorApisLimitWrongSecretsAndRequestRates) {
+  settings.apiAuthFailuresPerMinute = 3;
+  settings.serverApiRequestsPerSecond = 5;
+  settings.adminApiRequestsPerMinute = 4;
+  start();
+  struct Api {
+    std::string path;
+    std::string secret;
+    int requests;
+    std::int64_t windowMs;
+  };
+  const Api apis[] = {{"/server/v1/players/" + userId, kServerSecret, 5, 1000},
+                      {"/admin/v1/withdrawals", kAdminSecret, 4, 60'000}};
+  for (const Api& api : apis) {
+    SCOPED_TRACE(api.path);
+    remoteAddress = "10.0.0.1";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(call("GET", api.path, "", "wrong-secret-of-20-chars").status, 401);
+    const Answer shut = call("GET", api.path, "", api.secret);
+    EXPECT_EQ(shut.status, 429) << "the right secret is not even compared";
+    EXPECT_EQ(shut.message(), "Too many requests. Please try again in 60 seconds.");
+    EXPECT_NE(std::find(shut.raw.headers.begin(), shut.raw.headers.end(),
+                        std::pair<std::string, std::string>{"Retry-After", "60"}),
+              shut.raw.headers.end());
+
+    remoteAddress = "10.0.0.2";
+    for (int i = 0; i < api.requests; ++i) EXPECT_EQ(call("GET", api.path, "", api.secret).status, 200) << i;
+    EXPECT_EQ(call("GET", api.path, "", api.secret).status, 429);
+    clock.advanceMs(api.windowMs);
+    EXPECT_EQ(call("GET", api.path, "", api.secret).status, 200) << "the window has moved on";
+
+    clock.advanceMs(60'000);
+    remoteAddress = "10.0.0.1";
+    EXPECT_EQ(call("GET", api.path, "", api.secret).status, 200) << "the failures have aged out";
+  }
 }
 
 TEST_F(MoneyTest, ServerApiNeedsItsSecretAndAPlayerTokenMustBeLive) {

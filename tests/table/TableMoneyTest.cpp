@@ -165,6 +165,17 @@ TEST_F(TableMoneyTest, AnUnreachableBackEndStartsNothingAndChargesNothing) {
   EXPECT_TRUE(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/refunds").empty());
 }
 
+TEST_F(TableMoneyTest, APayoutTheBackEndRateLimitsIsSentAgainNotDropped) {
+  backend.on("POST", "/server/v1/games/G-1/payouts").reply(429, R"({"status":false})");
+  settler->recordEntry({"G-1", "u-alice", 1000});
+  JournalCall payout{0, "G-1", "payout", "u-alice", "games/G-1/payouts", R"({"userId":"u-alice","amount":"9.00"})"};
+  settler->settle("G-1", {payout});
+  ASSERT_TRUE(runUntil([&] { return backend.requestsTo("POST", "/server/v1/games/G-1/payouts").size() >= 3; }));
+  EXPECT_EQ(settler->pendingCount(), 1u);
+  backend.on("POST", "/server/v1/games/G-1/payouts").reply(200, R"({"payoutId":"1","balance":"9.00"})");
+  ASSERT_TRUE(runUntil([&] { return settler->pendingCount() == 0; }));
+}
+
 TEST_F(TableMoneyTest, ARestartResumesTheSettlementAndRefundsUnsettledGames) {
   backend.on("POST", "/server/v1/games/G-1/payouts").reply(503, "");
   settler->recordEntry({"G-1", "u-alice", 1000});
