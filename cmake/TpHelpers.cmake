@@ -24,23 +24,32 @@ function(tp_add_library name)
   target_link_libraries(${name} PUBLIC tp::options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# tp_add_test(name SOURCES ... DEPS ... [LABELS ...])
-# One GoogleTest executable; every TEST becomes its own CTest case.
+# tp_add_test(name SOURCES ... DEPS ... [LABELS ...] [RESOURCE_LOCK name])
+# One GoogleTest executable; every TEST becomes its own CTest case. Tests sharing a
+# RESOURCE_LOCK never run at the same time.
 function(tp_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE tp::options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   set(properties TIMEOUT 300)
-  if(ARG_LABELS)
-    list(APPEND properties LABELS "${ARG_LABELS}")
-  endif()
   # A slow test loads the machine (many clients, a killed and restarted server): it runs alone,
   # so the bounded real-time waits of the end-to-end tests beside it keep their margin.
   if("slow" IN_LIST ARG_LABELS)
     list(APPEND properties RUN_SERIAL TRUE)
   endif()
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  # Labels are set after discovery by a script of their own: gtest_discover_tests flattens its
+  # properties, so a second label would read as a property name.
+  if(ARG_LABELS)
+    set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${label_script}
+         "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+  endif()
 endfunction()
 
 # tp_add_bench(name SOURCES ... DEPS ...): a Google Benchmark (or plain) driver, never a test.

@@ -1,2 +1,3 @@
-// The one translation unit that compiles Boost.Asio.
+// The one translation unit that compiles Boost.Asio (with its OpenSSL streams).
 #include <boost/asio/impl/src.hpp>
+#include <boost/asio/ssl/impl/src.hpp>

@@ -220,6 +220,13 @@ tp::engine::Routine MainSceneUiHandler::_GetUserDetails() {
   } else {
     LoadEditProfile();
   }
+  // A seat ticket for the servers that require one; a back end that issues none (or fails
+  // here) leaves the ticket as it was, and servers that take bare ids seat the player anyway.
+  BackendResult ticket;
+  tp::engine::Routine ticketCall = CallBackend(
+      "Seat Ticket", [](APIManager& api, const std::string& id) { api.SeatTicket(id); }, ticket,
+      BackendLoading::None());
+  co_await ticketCall;
   if (GeneralManager* manager = GeneralManager::instance()) manager->InitCorvane();
 }
 

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ccache
   clang-14 clang-format-14 lld-14 libclang-rt-14-dev
   libboost1.81-dev libboost-json1.81-dev
-  libcurl4-openssl-dev libsqlite3-dev libspdlog-dev libcli11-dev libssl-dev
+  libcurl4-openssl-dev libsqlite3-dev libspdlog-dev libcli11-dev libssl-dev openssl
   googletest libgmock-dev libgtest-dev libbenchmark-dev
   python3
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev libpng-dev fonts-dejavu-core

@@ -49,25 +49,50 @@ if ! $has_display; then
                --bot-think-min-seconds 0.05 --bot-think-max-seconds 0.2 --bot-first-drop-points 0)
 fi
 
-# The servers share a fresh link secret through an owner-only settings file.
-(umask 077 && printf '{"linkSecret": "%s"}\n' "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" > "$run_dir/servers.json")
+# A local CA and a server certificate for 127.0.0.1 and localhost, made once and kept in the
+# owner-only data folder: the servers speak TLS with it, the client trusts that CA alone.
+tls_dir="$data_dir/tls"
+if [[ ! -s "$tls_dir/server.pem" ]]; then
+  (umask 077 && mkdir -p "$tls_dir" && cd "$tls_dir" &&
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 825 \
+      -subj "/CN=Tavrel Paplu local CA" -keyout ca.key -out ca.pem &&
+    openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=localhost \
+      -keyout server.key -out server.csr &&
+    printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
+      > server.ext &&
+    openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 825 -extfile server.ext \
+      -out server.pem) >"$logs/tls.log" 2>&1 || { echo "run: cannot make the local certificates (see $logs/tls.log)" >&2; exit 1; }
+fi
+
+# The servers share a fresh link secret through an owner-only settings file, with TLS on.
+(umask 077 && printf '{"linkSecret": "%s", "tls": true, "tlsCertificateFile": "%s", "tlsPrivateKeyFile": "%s", "tlsCaFile": "%s"}\n' \
+  "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" "$tls_dir/server.pem" "$tls_dir/server.key" "$tls_dir/ca.pem" \
+  > "$run_dir/servers.json")
+
+# The back end signs seat tickets with a key the servers check them with: made once, owner-only,
+# kept with the data. The servers seat no player without a ticket.
+seat_key="$data_dir/seat-ticket.key"
+[ -s "$seat_key" ] || (umask 077 && od -An -N32 -tx1 /dev/urandom | tr -d ' \n' > "$seat_key")
+chmod 600 "$seat_key"
+ticket_flags=(--seat-ticket-key-file "$seat_key" --require-tickets true)
 
 "$build_dir/apps/game_server/tp-game-server" --config "$run_dir/servers.json" --port 0 --bind-address 127.0.0.1 \
-  --port-file "$run_dir/game.port" --audit-log-path "$data_dir/table-audit.log" "${table_flags[@]}" \
+  --port-file "$run_dir/game.port" --audit-log-path "$data_dir/table-audit.log" "${table_flags[@]}" "${ticket_flags[@]}" \
   >"$logs/game-server.log" 2>&1 &
 pids+=($!)
 wait_for_file "$run_dir/game.port" "the game server" "$logs/game-server.log"
 game_port=$(cat "$run_dir/game.port")
 
 "$build_dir/apps/master_server/tp-master-server" --config "$run_dir/servers.json" --port 0 --bind-address 127.0.0.1 \
-  --game-server "127.0.0.1:$game_port" --port-file "$run_dir/master.port" >"$logs/master-server.log" 2>&1 &
+  --game-server "127.0.0.1:$game_port" --port-file "$run_dir/master.port" "${ticket_flags[@]}" \
+  >"$logs/master-server.log" 2>&1 &
 pids+=($!)
 wait_for_file "$run_dir/master.port" "the master server" "$logs/master-server.log"
 master_port=$(cat "$run_dir/master.port")
 
 client_version=1.0.0
 "$build_dir/apps/backend/tp-backend" --port 0 --bind-address 127.0.0.1 --port-file "$run_dir/backend.port" \
-  --database "$data_dir/backend/backend.sqlite" --data-folder "$data_dir/backend" \
+  --database "$data_dir/backend/backend.sqlite" --data-folder "$data_dir/backend" --seat-ticket-key-file "$seat_key" \
   --latest-version "$client_version" --master-server-ip 127.0.0.1 --master-server-port "$master_port" \
   >"$logs/backend.log" 2>&1 &
 pids+=($!)
@@ -77,7 +102,7 @@ echo "run: back end http://127.0.0.1:$backend_port, master server 127.0.0.1:$mas
 
 client=("$build_dir/apps/client/tp-client" --backend-address "http://127.0.0.1:$backend_port"
         --data-folder "$data_dir/client" --version "$client_version" --use-local-ip true
-        --master-server-ip 127.0.0.1 --master-server-port "$master_port")
+        --master-server-ip 127.0.0.1 --master-server-port "$master_port" --tls true --tls-ca-file "$tls_dir/ca.pem")
 
 if $has_display; then
   echo "run: the game is in its window; close it or press Ctrl-C to stop everything"

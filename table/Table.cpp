@@ -165,6 +165,25 @@ Record outgoing(const char* type) {
 
 }  // namespace
 
+namespace {
+
+// A user id goes into a request path: only the characters the back end's ids use.
+bool isPlainId(const std::string& id) {
+  return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-';
+  });
+}
+
+std::string jsonText(const boost::json::object& object) { return boost::json::serialize(object); }
+
+std::string textOf(const boost::json::value& value) {
+  if (value.is_string()) return std::string(value.as_string());
+  if (value.is_number()) return boost::json::serialize(value);
+  return {};
+}
+
+}  // namespace
+
 struct Table::Member {
   std::string id;
   bool tiSent = false;
@@ -556,10 +575,39 @@ Table::Outcome Table::onPlayerInfo(Member& member, const std::string& json) {
     return Outcome::Accepted;
   }
   // Free tables seat without a back-end check; the claimed id is kept only to refuse a
-  // second, different claim on the same connection.
+  // second, different claim on the same connection. With a back end the player's name and
+  // picture come from its profile; without one (or when it fails) the fallback name stays.
   member.identified = true;
   member.userId = record->playerId;
+  if (money_.api != nullptr && isPlainId(record->playerId) && !record->playerToken.empty())
+    lookUpProfile(member.id, record->playerId, record->playerToken);
   return Outcome::Accepted;
+}
+
+void Table::lookUpProfile(std::string memberId, const std::string& userId, const std::string& token) {
+  money_.api->send("GET", "players/" + userId, "", token, alive_, [this, memberId](const ApiAnswer& answer) {
+    Member* m = memberOf(memberId);
+    if (m == nullptr || answer.status != ApiStatus::Done) return;
+    applyProfile(*m, answer.body);
+  });
+}
+
+void Table::applyProfile(Member& member, const std::string& body) {
+  boost::system::error_code ec;
+  const auto profile = boost::json::parse(body, ec);
+  if (ec || !profile.is_object()) return;
+  const auto& o = profile.as_object();
+  if (auto* name = o.if_contains("displayName"); name != nullptr && name->is_string() && !name->as_string().empty())
+    member.name = std::string(name->as_string());
+  if (auto* avatar = o.if_contains("avatar"); avatar != nullptr && avatar->is_int64())
+    member.avatar = static_cast<int>(avatar->as_int64());
+  // A player already seated shows the new name from the next table message on.
+  for (Seat& s : seats_) {
+    if (s.id == member.id && !s.bot) {
+      s.name = member.name;
+      s.avatar = member.avatar;
+    }
+  }
 }
 
 Table::Outcome Table::onBoardUpdate(Member& member) {
@@ -1593,25 +1641,6 @@ void Table::afterPause() {
 // ---------------------------------------------------------------------------------------
 // Money (paid tables)
 
-namespace {
-
-// A user id goes into a request path: only the characters the back end's ids use.
-bool isPlainId(const std::string& id) {
-  return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char ch) {
-    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '-';
-  });
-}
-
-std::string jsonText(const boost::json::object& object) { return boost::json::serialize(object); }
-
-std::string textOf(const boost::json::value& value) {
-  if (value.is_string()) return std::string(value.as_string());
-  if (value.is_number()) return boost::json::serialize(value);
-  return {};
-}
-
-}  // namespace
-
 void Table::checkIdentity(std::string memberId, const std::string& userId, const std::string& token) {
   Member* member = memberOf(memberId);
   if (member == nullptr) return;
@@ -1641,17 +1670,9 @@ void Table::checkIdentity(std::string memberId, const std::string& userId, const
         return;
       }
     }
-    boost::system::error_code ec;
-    const auto body = boost::json::parse(answer.body, ec);
     m->identified = true;
     m->userId = userId;
-    if (!ec && body.is_object()) {
-      const auto& o = body.as_object();
-      if (auto* name = o.if_contains("displayName"); name != nullptr && name->is_string())
-        m->name = std::string(name->as_string());
-      if (auto* avatar = o.if_contains("avatar"); avatar != nullptr && avatar->is_int64())
-        m->avatar = static_cast<int>(avatar->as_int64());
-    }
+    applyProfile(*m, answer.body);
     sendBalance(userId, answer.body);
     if (phase_ == Phase::Waiting) maybeStart();
   });

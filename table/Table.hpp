@@ -30,7 +30,8 @@
 
 namespace tp::table {
 
-// The back end a paid table checks players, charges and pays through; null at free tables.
+// The back end a table reaches: a paid table checks players, charges and pays through it; a
+// free table (settler null) only looks up its players' names and pictures, when it has one.
 struct TableMoney {
   ServerApi* api = nullptr;
   Settler* settler = nullptr;
@@ -124,6 +125,8 @@ class Table : public tp::engine::RoutineOwner {
   void writeAudit();
   // Money of paid tables.
   void checkIdentity(std::string member, const std::string& userId, const std::string& token);
+  void lookUpProfile(std::string member, const std::string& userId, const std::string& token);
+  void applyProfile(Member& member, const std::string& profileJson);
   void startDebits();
   void onDebitAnswered();
   void refundConfirmed(const std::string& gameId);

@@ -131,6 +131,7 @@ std::shared_ptr<Corvane::IRoom> TableRoomController::GetRoom(const std::map<std:
   }
   TableMoney money;
   if (config && config->paid()) money = TableMoney{api_.get(), settler_.get()};
+  else if (config) money = TableMoney{api_.get(), nullptr};  // free: the profile lookup only
   return std::make_shared<TableRoom>(std::move(config), loop_, random_, &audit_, money);
 }
 

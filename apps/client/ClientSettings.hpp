@@ -16,6 +16,9 @@ struct ClientSettings {
   bool useLocalIP = false;
   std::string masterServerIp = "127.0.0.1";
   int masterServerPort = 31000;
+  bool tls = false;
+  std::string tlsCaFile;
+  std::string tlsHostName;
   std::string dataFolder;
   std::string version = "1.0.0";
   double quitAfterSeconds = 0;
@@ -42,6 +45,11 @@ struct ClientSettings {
       {"useLocalIP", "--use-local-ip", "keep the configured master-server address instead of the back end's"},
       {"masterServerIp", "", "master-server address"},
       {"masterServerPort", "", "master-server port"},
+      {"tls", "--tls", "connect to the master and game servers over TLS (UDP stays unencrypted)"},
+      {"tlsCaFile", "",
+       "tls: PEM file of the CA certificates the servers' certificates must chain to (default: the system's)"},
+      {"tlsHostName", "",
+       "tls: the name the servers' certificates must carry (default: the address each one is reached at)"},
       {"dataFolder", "", "folder of the stored profile (default: the user's data folder)"},
       {"version", "", "the app's version string, compared with the back end's latest"},
       {"quitAfterSeconds", "", "quit by itself after this many seconds (0: run until stopped)"},
@@ -67,8 +75,9 @@ struct ClientSettings {
 };
 BOOST_DESCRIBE_STRUCT(ClientSettings, (),
                       (backendAddress, isPlayStoreBuild, ignoreAPI, useLocalBundle, useLocalIP, masterServerIp,
-                       masterServerPort, dataFolder, version, quitAfterSeconds, logLevel, maxSendQueueBytes, window,
-                       softwareRenderer, windowWidth, windowHeight, fontFolder, autoplay, autoplayPlayers,
-                       autoplaySeconds, paymentPageAddress, siteAddress, supportChatLink, howToPlayVideo))
+                       masterServerPort, tls, tlsCaFile, tlsHostName, dataFolder, version, quitAfterSeconds, logLevel,
+                       maxSendQueueBytes, window, softwareRenderer, windowWidth, windowHeight, fontFolder, autoplay,
+                       autoplayPlayers, autoplaySeconds, paymentPageAddress, siteAddress, supportChatLink,
+                       howToPlayVideo))
 
 }  // namespace Velmora::apps

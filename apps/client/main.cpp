@@ -116,6 +116,13 @@ int run(int argc, char** argv) {
   const ClientSettings& settings = *outcome.settings;
   tp::log::init("tp-client", *tp::log::parseLevel(settings.logLevel));
   Corvane::SharedVariables::setMaxSendQueueBytes(static_cast<std::size_t>(settings.maxSendQueueBytes));
+  if (settings.tls) {
+    Corvane::TlsSettings tls;
+    tls.enabled = true;
+    tls.caFile = settings.tlsCaFile;
+    tls.hostName = settings.tlsHostName;
+    Corvane::SharedVariables::setClientTls(tls);
+  }
 
   tp::engine::SteadyClock clock;
   const std::string dataFolder =

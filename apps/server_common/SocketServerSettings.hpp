@@ -26,6 +26,13 @@ struct SocketServerSettings {
   int maxPendingPerAddress = 32;
   double registerTimeoutSeconds = 10.0;
   int maxFrameBytesBeforeRegistration = 4096;
+  std::string seatTicketKeyFile;
+  bool requireTickets = false;
+  int ticketSkewSeconds = 60;
+  bool tls = false;
+  std::string tlsCertificateFile;
+  std::string tlsPrivateKeyFile;
+  std::string tlsCaFile;
 
   static constexpr tp::settings::SettingInfo settingInfo[] = {
       {"port", "", "listening port (0 picks a free one)"},
@@ -48,6 +55,19 @@ struct SocketServerSettings {
       {"maxPendingPerAddress", "", "connections from one address that have not registered yet, at most"},
       {"registerTimeoutSeconds", "", "a connection that has not registered this long after its accept is closed"},
       {"maxFrameBytesBeforeRegistration", "", "largest frame a connection may send before it registered"},
+      {"seatTicketKeyFile", "",
+       "owner-only file with the back end's seat ticket key (64+ hex digits); players' tickets are checked with it"},
+      {"requireTickets", "",
+       "refuse a player registration without a valid seat ticket for its id (needs seatTicketKeyFile); off: bare "
+       "ids register as before"},
+      {"ticketSkewSeconds", "", "a seat ticket is still taken this many seconds after its expiry (clock differences)"},
+      {"tls", "--tls",
+       "TCP or WebSocket clients connect over TLS, and a master server's links to its game servers use it too "
+       "(UDP stays unencrypted)"},
+      {"tlsCertificateFile", "", "tls: PEM file of this server's certificate, then any intermediate ones"},
+      {"tlsPrivateKeyFile", "", "tls: PEM file of the certificate's private key (keep it owner-only)"},
+      {"tlsCaFile", "",
+       "tls: PEM file of the CA certificates a master server trusts for its game servers (default: the system's)"},
   };
 
   // Empty when the shared settings are fine, else one line naming the bad one.
@@ -56,6 +76,7 @@ struct SocketServerSettings {
 BOOST_DESCRIBE_STRUCT(SocketServerSettings, (),
                       (port, idPrefix, webSocket, bindAddress, maxFrameBytes, maxSendQueueBytes, workerThreads,
                        portFile, logLevel, linkSecret, maxPendingConnections, maxPendingPerAddress,
-                       registerTimeoutSeconds, maxFrameBytesBeforeRegistration))
+                       registerTimeoutSeconds, maxFrameBytesBeforeRegistration, seatTicketKeyFile, requireTickets,
+                       ticketSkewSeconds, tls, tlsCertificateFile, tlsPrivateKeyFile, tlsCaFile))
 
 }  // namespace Corvane::apps

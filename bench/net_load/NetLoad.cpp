@@ -16,12 +16,16 @@
 //     they are held and its memory once they are gone, and how many the server kept open.
 // Every run ends with one "RESULT ..." line of key=value pairs. The relay run seats its
 // players as the game server's master would: TP_LINK_SECRET holds the servers' link secret.
+// With --tls-ca CA_FILE the relay's clients and its master link speak TLS (the server's
+// certificate must chain to CA_FILE and name "localhost").
 
 #include "net/server/RoomData.hpp"
 #include "net/server/RoomInfoFields.hpp"
 #include "net/shared/FindRoom.hpp"
 #include "net/shared/Packet.hpp"
 #include "net/shared/ReceiveBuffer.hpp"
+
+#include <openssl/ssl.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -84,6 +88,44 @@ long rssKb(int pid) {
   return 0;
 }
 
+// The client TLS context of a TLS run; null in plain runs.
+SSL_CTX* tlsContext = nullptr;
+
+bool useTls(const std::string& caFile) {
+  tlsContext = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_min_proto_version(tlsContext, TLS1_2_VERSION);
+  SSL_CTX_set_verify(tlsContext, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_mode(tlsContext, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  return SSL_CTX_load_verify_locations(tlsContext, caFile.c_str(), nullptr) == 1;
+}
+
+// A TLS session over `fd` when the run uses TLS (the handshake runs with the first read or write).
+SSL* secure(int fd) {
+  if (tlsContext == nullptr) return nullptr;
+  SSL* ssl = SSL_new(tlsContext);
+  SSL_set_fd(ssl, fd);
+  SSL_set_tlsext_host_name(ssl, "localhost");
+  SSL_set1_host(ssl, "localhost");
+  SSL_set_connect_state(ssl);
+  return ssl;
+}
+
+// send() and recv() through the TLS session when there is one: bytes moved, 0 when the peer
+// closed, -1 when nothing can move now.
+ssize_t sendSome(int fd, SSL* ssl, const std::uint8_t* data, std::size_t size) {
+  if (ssl == nullptr) return ::send(fd, data, size, MSG_NOSIGNAL);
+  const int n = SSL_write(ssl, data, static_cast<int>(size));
+  return n > 0 ? n : -1;
+}
+
+ssize_t recvSome(int fd, SSL* ssl, std::uint8_t* data, std::size_t size) {
+  if (ssl == nullptr) return ::recv(fd, data, size, 0);
+  const int n = SSL_read(ssl, data, static_cast<int>(size));
+  if (n > 0) return n;
+  const int error = SSL_get_error(ssl, n);
+  return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ? -1 : 0;
+}
+
 struct Args {
   std::map<std::string, std::string> values;
   std::string get(const std::string& key, const std::string& fallback) const {
@@ -116,6 +158,7 @@ enum class Target { Corvane, Floor, Ws };
 // One client connection, driven by its worker thread.
 struct Conn {
   int fd = -1;
+  SSL* ssl = nullptr;  // TLS runs
   int index = 0;
   int room = 0;
   int port = 0;
@@ -155,7 +198,7 @@ struct Shared {
 
 void flush(Conn& c) {
   while (!c.out.empty()) {
-    const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+    const ssize_t n = sendSome(c.fd, c.ssl, c.out.data(), c.out.size());
     if (n <= 0) return;
     c.out.erase(c.out.begin(), c.out.begin() + n);
   }
@@ -282,7 +325,7 @@ void onCorvaneFrame(Conn& c, std::span<const std::uint8_t> body, Shared& shared,
 
 void onReadable(Conn& c, Shared& shared, Stats& stats, std::vector<std::uint8_t>& chunk) {
   for (;;) {
-    const ssize_t n = ::recv(c.fd, chunk.data(), chunk.size(), 0);
+    const ssize_t n = recvSome(c.fd, c.ssl, chunk.data(), chunk.size());
     if (n <= 0) return;
     const std::span<const std::uint8_t> bytes(chunk.data(), static_cast<std::size_t>(n));
     if (c.target == Target::Ws) {
@@ -328,6 +371,8 @@ void onReadable(Conn& c, Shared& shared, Stats& stats, std::vector<std::uint8_t>
 // Opens the connection and starts its handshake.
 void open(Conn& c, int epollFd) {
   c.fd = connectTo(c.port);
+  if (c.ssl != nullptr) SSL_free(c.ssl);
+  c.ssl = c.target == Target::Corvane ? secure(c.fd) : nullptr;
   c.ready = false;
   c.wsOpen = false;
   c.frames.clear();
@@ -373,7 +418,15 @@ struct Worker {
             ++shared.ready;
           }
         }
-        if (events[static_cast<std::size_t>(i)].events & EPOLLIN) onReadable(c, shared, stats, chunk);
+        if (events[static_cast<std::size_t>(i)].events & EPOLLIN) {
+          onReadable(c, shared, stats, chunk);
+          // TLS: a read may have finished the handshake or freed the session to write.
+          if (c.ssl != nullptr) {
+            if (!SSL_is_init_finished(c.ssl)) SSL_do_handshake(c.ssl);
+            flush(c);
+          }
+        }
+        if (c.ssl != nullptr && !SSL_is_init_finished(c.ssl)) SSL_do_handshake(c.ssl);
       }
       if (!shared.sending) continue;
       const std::int64_t now = nowNs();
@@ -390,8 +443,11 @@ struct Worker {
 // The blocking link of a game server's "master": registers, then seats players with join_room.
 class Link {
  public:
-  explicit Link(int port) : fd_(connectTo(port)) {}
-  ~Link() { ::close(fd_); }
+  explicit Link(int port) : fd_(connectTo(port)), ssl_(secure(fd_)) {}
+  ~Link() {
+    if (ssl_ != nullptr) SSL_free(ssl_);
+    ::close(fd_);
+  }
 
   bool handshake(const std::string& id) {
     auto welcome = next(1);
@@ -435,9 +491,9 @@ class Link {
   void write(const std::vector<std::uint8_t>& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-      const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      const ssize_t n = sendSome(fd_, ssl_, bytes.data() + sent, bytes.size() - sent);
       if (n > 0) sent += static_cast<std::size_t>(n);
-      else waitFor(POLLOUT);
+      else waitFor(POLLOUT | POLLIN);
     }
   }
   void waitFor(short what) {
@@ -459,8 +515,9 @@ class Link {
         }
         if (k == kind) return p;
       }
-      waitFor(POLLIN);
-      const ssize_t n = ::recv(fd_, chunk.data(), chunk.size(), 0);
+      if (ssl_ == nullptr || SSL_pending(ssl_) == 0) waitFor(POLLIN);
+      if (ssl_ != nullptr && !SSL_is_init_finished(ssl_)) SSL_do_handshake(ssl_);
+      const ssize_t n = recvSome(fd_, ssl_, chunk.data(), chunk.size());
       if (n == 0) return std::nullopt;
       if (n < 0) continue;
       buffer_.append(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(n)),
@@ -470,6 +527,7 @@ class Link {
   }
 
   int fd_;
+  SSL* ssl_;
   ReceiveBuffer buffer_{1 << 20};
   std::vector<std::vector<std::uint8_t>> pending_;
 };
@@ -837,6 +895,10 @@ int main(int argc, char** argv) {
   Args args;
   for (int i = 2; i + 1 < argc; i += 2) args.values[std::string(argv[i]).substr(2)] = argv[i + 1];
   raiseFileLimit();
+  if (const std::string ca = args.get("tls-ca", ""); !ca.empty() && !useTls(ca)) {
+    std::printf("RESULT error=tls-ca\n");
+    return 1;
+  }
   const std::string mode = argv[1];
   if (mode == "relay") return relay(args);
   if (mode == "idle") return idle(args);

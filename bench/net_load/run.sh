@@ -4,7 +4,8 @@
 # others, and prints the figures with their ratios to the `ws` relay and to the floor.
 #   bench/net_load/run.sh [build-folder]      (default: build-bench next to the sources)
 # Environment: CLIENTS (600), SECONDS_PER_RUN (10), ROUNDS (5), IDLE_CLIENTS (10000), PLAYERS (1000),
-# STORM (600). The relay runs ROUNDS interleaved rounds of the three relays (the median of
+# STORM (600). The relay runs ROUNDS interleaved rounds of the three relays and of ours over
+# TLS (a throw-away CA and certificate; the figures beside the plain ones; the median of
 # each figure is reported, so a noisy neighbour skews one round, not the result), with the
 # players of a room sending together; one more round with every client on its own phase.
 set -euo pipefail
@@ -58,10 +59,24 @@ wait_port() {  # file -> port
 TP_LINK_SECRET="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
 export TP_LINK_SECRET
 (umask 077 && printf '{"linkSecret": "%s"}\n' "$TP_LINK_SECRET" > "$work/servers.json")
+# The TLS round: a throw-away CA and a server certificate for localhost, owner-only, and the
+# same server settings with TLS on.
+(umask 077 && cd "$work" &&
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=BenchCA \
+    -keyout ca.key -out ca.pem &&
+  openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=localhost \
+    -keyout server.key -out server.csr &&
+  printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' > server.ext &&
+  openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile server.ext \
+    -out server.pem &&
+  printf '{"linkSecret": "%s", "tls": true, "tlsCertificateFile": "%s", "tlsPrivateKeyFile": "%s"}\n' \
+    "$TP_LINK_SECRET" "$work/server.pem" "$work/server.key" > servers-tls.json) > "$work/openssl.log" 2>&1
 
-start_gs() {  # extra args... ; sets gs_pid gs_port
+start_gs() {  # extra args... ; sets gs_pid gs_port (TLS=1: with TLS on)
   rm -f "$work/gs.port"
-  taskset -c "$server_core" "$gs" --config "$work/servers.json" --port 0 --port-file "$work/gs.port" --room-logic relay --worker-threads 1 --max-players 12000 \
+  local config="$work/servers.json"
+  [[ "${TLS:-0}" == 1 ]] && config="$work/servers-tls.json"
+  taskset -c "$server_core" "$gs" --config "$config" --port 0 --port-file "$work/gs.port" --room-logic relay --worker-threads 1 --max-players 12000 \
     --bind-address 127.0.0.1 --max-pending-connections 20000 --max-pending-per-address 20000 --log-level warn "$@" \
     > "$work/gs.log" 2>&1 &
   gs_pid=$!; pids+=("$gs_pid")
@@ -70,15 +85,16 @@ start_gs() {  # extra args... ; sets gs_pid gs_port
 stop() { kill -TERM "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
 relay_run() {  # target clients [timing] -> RESULT line
-  local target="$1" n="$2" timing="${3:-room}" pid port
+  local target="$1" n="$2" timing="${3:-room}" pid port tls=()
   case "$target" in
     corvane) start_gs; pid=$gs_pid; port=$gs_port ;;
+    corvane-tls) TLS=1 start_gs; pid=$gs_pid; port=$gs_port; target=corvane; tls=(--tls-ca "$work/ca.pem") ;;
     floor) taskset -c "$server_core" "$floor" 0 > "$work/floor.port" & pid=$!; pids+=("$pid"); port="$(wait_port "$work/floor.port")" ;;
     ws) (cd "$root/bench/peers" && exec taskset -c "$server_core" node ws_relay.js 0 > "$work/ws.port") & pid=$!; pids+=("$pid")
         port="$(wait_port "$work/ws.port")" ;;
   esac
   taskset -c "$client_cores" "$driver" relay --target "$target" --port "$port" --pid "$pid" --clients "$n" \
-    --seconds "$seconds" --threads "$((cores > 9 ? 8 : cores - 1))" --timing "$timing" | grep RESULT
+    --seconds "$seconds" --threads "$((cores > 9 ? 8 : cores - 1))" --timing "$timing" "${tls[@]}" | grep RESULT
   stop "$pid"
 }
 
@@ -91,9 +107,10 @@ most() { values "$1" "$2" | awk 'END { print NR ? $1 : "-" }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f", a / b }'; }
 
 echo "== relay: rooms of 6, $clients clients, 10 messages/s each, server on core $server_core, $rounds rounds"
-ours=""; ws=""; fl=""
+ours=""; ws=""; fl=""; tls=""
 for _ in $(seq 1 "$rounds"); do
   line="$(relay_run corvane "$clients")"; echo "$line"; ours+="$line"$'\n'
+  line="$(relay_run corvane-tls "$clients")"; echo "TLS $line"; tls+="$line"$'\n'
   line="$(relay_run ws "$clients")"; echo "$line"; ws+="$line"$'\n'
   line="$(relay_run floor "$clients")"; echo "$line"; fl+="$line"$'\n'
 done
@@ -144,6 +161,15 @@ table() {  # title ours ws floor
 }
 table "relay at $clients clients (median of $rounds)" "$ours" "$ws" "$fl"
 table "relay at $clients clients, own phases" "$spread_ours" "$spread_ws" "$spread_fl"
+echo
+echo "== TLS beside plain TCP (same server, same load; median of $rounds)"
+printf "%-40s %14s %14s %9s\n" "relay at $clients clients" "plain" "TLS" "TLS/plain"
+for key in per_cpu_s p50_ms p99_ms p999_ms cpu_share rss_kb lost misrouted; do
+  pick=median
+  [[ $key == lost || $key == misrouted ]] && pick=most
+  a="$($pick "$ours" $key)"; b="$($pick "$tls" $key)"
+  printf "%-40s %14s %14s %9s\n" "$key" "$a" "$b" "$(ratio "$b" "$a")"
+done
 echo "highest load with p99 < 50 ms (clients x 10 msg/s): $best"
 echo "idle: $(val "$idle" registered) registered, server CPU share $(val "$idle" cpu_share), $(val "$idle" per_client_bytes) bytes per client (RSS $(val "$idle" rss_kb) KiB)"
 echo "matchmaking: $(val "$m" seated)/$players seated, find_room -> room_success p50 $(val "$m" p50_ms) ms, p99 $(val "$m" p99_ms) ms"

@@ -56,7 +56,7 @@ start_gs() {  # logic extra... ; sets gs_pid gs_port
   rm -f "$work/gs.port"
   taskset -c "$server_core" "$gs" --config "$work/servers.json" --port 0 --port-file "$work/gs.port" \
     --room-logic "$logic" --worker-threads 1 --max-players "$((clients + 100))" --bind-address 127.0.0.1 \
-    --log-level warn "$@" > "$work/gs.log" 2>&1 &
+    --max-pending-connections 20000 --max-pending-per-address 20000 --log-level warn "$@" > "$work/gs.log" 2>&1 &
   gs_pid=$!; pids+=("$gs_pid")
   gs_port="$(wait_port "$work/gs.port")"
 }
@@ -87,4 +87,5 @@ echo "server CPU per move: $(val "$table_line" cpu_us_per_move) us (clocks, echo
 echo "move to last receipt: p50 $(val "$table_line" p50_ms) ms, p99 $p99 ms (goal: p99 <= 5 ms)"
 awk -v t="$moves_per_cpu" -v r="$relay_per_cpu" 'BEGIN {
   printf "table moves per CPU-second: %s; relay deliveries per CPU-second: %s; ratio %.2f (goal >= 0.5)\n", t, r, (r > 0 ? t / r : 0) }'
-echo "server memory per table: $rss KiB (goal <= 64 KiB)"
+echo "table deliveries (every message a player receives) per CPU-second: $(val "$table_line" deliveries_per_cpu_s)"
+echo "server memory per table: $rss KiB (goal <= 64 KiB); the relay's six connections alone: $(awk -v g="$(val "$relay_line" rss_growth_kb)" -v t="$tables" 'BEGIN { printf "%.1f", g / t }') KiB"

@@ -1,6 +1,8 @@
 #pragma once
 // What a Client_manager gives each node (TCP, UDP, WebSocket) it opens: the workers its
-// socket runs on and the sizes it keeps to.
+// socket runs on, the sizes it keeps to and, for stream nodes, whether they speak TLS.
+
+#include "net/shared/TlsSettings.hpp"
 
 #include <cstddef>
 
@@ -17,6 +19,7 @@ struct NodeSettings {
   // Stream nodes: frames not yet written past this many bytes drop the connection (the peer
   // stopped reading); the watch loop reconnects it.
   std::size_t maxSendQueueBytes = 1024 * 1024;
+  TlsSettings tls;  // stream nodes: verify the server's certificate and host name when enabled
 };
 
 }  // namespace Corvane

@@ -4,15 +4,19 @@
 #include "net/client/detail/SocketWorkers.hpp"
 #include "net/client/detail/StreamIntake.hpp"
 #include "net/client/detail/WriteQueue.hpp"
+#include "net/shared/detail/TlsContext.hpp"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 
 #include <atomic>
+#include <optional>
 
 namespace Corvane {
 
@@ -27,7 +31,8 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
         report(std::move(report)),
         receiveBuffer(settings.readBufferSize),
         intake(settings.maxFrameLength),
-        sendQueue(settings.maxSendQueueBytes) {}
+        sendQueue(settings.maxSendQueueBytes),
+        tlsSettings(settings.tls) {}
 
   asio::strand<asio::io_context::executor_type> strand;
   tcp::resolver resolver;
@@ -39,8 +44,36 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
   bool open = false;             // strand only: connected
   bool closed = false;           // strand only
   std::atomic<std::uint64_t> bytes{0};
+  TlsSettings tlsSettings;
+  std::string tlsHostName;                                   // the name the certificate must carry
+  std::shared_ptr<asio::ssl::context> tlsContext;            // while tlsStream lives
+  std::optional<asio::ssl::stream<tcp::socket&>> tlsStream;  // TLS on: reads and writes go through it
+
+  // Runs `operation` on the stream the frames travel over: the TLS stream or the socket.
+  template <class Operation>
+  void onStream(Operation&& operation) {
+    if (tlsStream) {
+      operation(*tlsStream);
+    } else {
+      operation(socket);
+    }
+  }
 
   void start(std::string host, int port) {
+    if (tlsSettings.enabled) {
+      try {
+        tlsContext = detail::makeClientTlsContext(tlsSettings);
+      } catch (const std::exception& e) {
+        report.startFailed(e.what());
+        return;
+      }
+      tlsHostName = tlsSettings.hostName.empty() ? host : tlsSettings.hostName;
+      tlsStream.emplace(socket, *tlsContext);
+      if (!detail::expectHostName(tlsStream->native_handle(), tlsHostName)) {
+        report.startFailed("TLS cannot check the host name '" + tlsHostName + "'");
+        return;
+      }
+    }
     resolver.async_resolve(
         host, std::to_string(port),
         [self = shared_from_this()](const boost::system::error_code& ec, tcp::resolver::results_type results) {
@@ -70,6 +103,22 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
     // flight and stall matchmaking behind it.
     boost::system::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
+    if (!tlsStream) return onSecured();
+    tlsStream->async_handshake(
+        asio::ssl::stream_base::client, [self = shared_from_this()](const boost::system::error_code& e) {
+          if (self->closed) return;
+          if (e) {
+            self->report.connectFailed(
+                detail::handshakeFailureText(self->tlsStream->native_handle(), self->tlsHostName, e));
+            self->close();
+            return;
+          }
+          self->onSecured();
+        });
+  }
+
+  // Connected, and the handshake done when TLS is on: frames may flow.
+  void onSecured() {
     open = true;
     report.opened();
     doRead();
@@ -77,17 +126,19 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
   }
 
   void doRead() {
-    socket.async_read_some(
-        asio::buffer(receiveBuffer),
-        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) { self->onRead(ec, n); });
+    onStream([this](auto& stream) {
+      stream.async_read_some(
+          asio::buffer(receiveBuffer),
+          [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) { self->onRead(ec, n); });
+    });
   }
 
   void onRead(const boost::system::error_code& ec, std::size_t n) {
     if (closed) return;
     if (ec || n == 0) {
       close();
-      report.closed(ec == asio::error::eof || n == 0 ? "Server closed the connection"
-                                                     : "Error receiving TCP data: " + ec.message());
+      const bool ended = ec == asio::error::eof || ec == asio::ssl::error::stream_truncated || n == 0;
+      report.closed(ended ? "Server closed the connection" : "Error receiving TCP data: " + ec.message());
       return;
     }
     bytes += n;
@@ -116,9 +167,11 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
   }
 
   void doWrite() {
-    asio::async_write(
-        socket, asio::buffer(sendQueue.front()),
-        [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) { self->onWrite(ec); });
+    onStream([this](auto& stream) {
+      asio::async_write(
+          stream, asio::buffer(sendQueue.front()),
+          [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) { self->onWrite(ec); });
+    });
   }
 
   void onWrite(const boost::system::error_code& ec) {

@@ -1,6 +1,6 @@
 #pragma once
 // The WebSocket node of a Client_manager, used instead of TCP in WebSocket mode: connects
-// to "ws://host:port/WebSocketNode", sends each frame as one binary message and runs every
+// to "ws://host:port/WebSocketNode" (or "wss://" when TLS is on), sends each frame as one binary message and runs every
 // received message through the stream reassembly.
 // Thread safety: the methods are for the main thread; the socket work runs on the workers
 // and reports through NodeOwner.
@@ -32,8 +32,9 @@ class WebTcpClientNode {
   void Close();
   [[nodiscard]] std::uint64_t bytesReceived() const;
 
+  struct Impl;  // the session behind the node, plain or TLS (defined in the .cpp)
+
  private:
-  struct Impl;
   std::shared_ptr<Impl> impl_;
 };
 

@@ -12,6 +12,7 @@
 #include "net/server/detail/RefusalLog.hpp"
 #include "net/server/detail/ServerWorkers.hpp"
 #include "net/server/detail/TcpAcceptor.hpp"
+#include "net/shared/detail/TlsContext.hpp"
 #include "net/shared/FrameLayout.hpp"
 #include "net/shared/NetLog.hpp"
 #include "net/shared/ServerPackets.hpp"
@@ -129,6 +130,8 @@ struct SenderScope {
 
 void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefix, const ServerOptions& options) {
   if (options.loop == nullptr) throw std::runtime_error("the socket server needs a frame loop");
+  // Unusable certificate or key files stop the start before anything is opened.
+  auto tls = options.tls.enabled ? detail::makeServerTlsContext(options.tls) : nullptr;
   CloseServer();
   State& s = state();
   s.options = options;
@@ -154,6 +157,8 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
   limits->maxSendQueueBytes = options.maxSendQueueBytes;
   limits->maxFrameBeforeRegistration = options.maxFrameBeforeRegistration;
   limits->readBufferSize = ClientInstance::dataBufferSize;
+  limits->handshakeTimeoutSeconds = options.registerTimeoutSeconds;
+  limits->tls = std::move(tls);
   s.workers = std::make_unique<detail::ServerWorkers>(options.workerThreads);
   auto& context = s.workers->context();
   if (options.wake) {
@@ -564,6 +569,15 @@ bool ServerSockets::currentSenderIsMasterLink() {
 }
 
 bool ServerSockets::isLinkSecret(const std::string& proof) { return sameSecret(proof, state().options.linkSecret); }
+
+tp::tickets::TicketCheck ServerSockets::checkSeatTicket(const std::string& userId, const std::string& proof) {
+  const ServerOptions& options = state().options;
+  if (!options.seatTicketKey || proof.empty()) return tp::tickets::TicketCheck::malformed;
+  return tp::tickets::verifySeatTicket(*options.seatTicketKey, userId, proof, options.unixNow(),
+                                       options.ticketSkewSeconds, options.maxTicketLifetimeSeconds);
+}
+
+bool ServerSockets::requireTickets() { return state().options.requireTickets; }
 void ServerSockets::noteRefused(const std::string& what) { state().refusals.note(what, now()); }
 std::uint64_t ServerSockets::refusedCount() { return state().refusals.total(); }
 

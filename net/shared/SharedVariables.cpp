@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 namespace Corvane {
 
@@ -13,6 +14,8 @@ struct Switches {
   std::atomic<bool> masterWebSocket{false};
   std::atomic<std::size_t> maxFrame{SharedVariables::kDefaultMaxFrameLength};
   std::atomic<std::size_t> maxSendQueue{SharedVariables::kDefaultMaxSendQueueBytes};
+  std::mutex tlsLock;  // guards clientTls
+  TlsSettings clientTls;
 };
 
 Switches& switches() {
@@ -39,11 +42,22 @@ std::size_t SharedVariables::maxSendQueueBytes() {
 }
 void SharedVariables::setMaxSendQueueBytes(std::size_t bytes) { switches().maxSendQueue = bytes; }
 
+TlsSettings SharedVariables::clientTls() {
+  std::lock_guard guard(switches().tlsLock);
+  return switches().clientTls;
+}
+
+void SharedVariables::setClientTls(TlsSettings settings) {
+  std::lock_guard guard(switches().tlsLock);
+  switches().clientTls = std::move(settings);
+}
+
 void SharedVariables::reset() {
   setManagerSwitches(false, false);
   setMasterServerWebSocket(false);
   setMaxFrameLength(kDefaultMaxFrameLength);
   setMaxSendQueueBytes(kDefaultMaxSendQueueBytes);
+  setClientTls({});
 }
 
 }  // namespace Corvane

@@ -2,8 +2,12 @@
 // Transport switches read by both ends. The driver components set them when they start
 // (a client's CorvaneManager with useWebSocket/useUDP, a master server component with its
 // useWebSocket) and clear them when they go. The largest accepted frame and the client's
-// send-queue cap are kept here too.
-// Thread safety: every member may be read from any thread (atomics).
+// send-queue cap are kept here too, and how this process's own stream connections (a
+// client's, a master server's links) use TLS.
+// Thread safety: every member may be called from any thread (atomics; a mutex guards the
+// TLS settings).
+
+#include "net/shared/TlsSettings.hpp"
 
 #include <cstddef>
 
@@ -29,6 +33,11 @@ class SharedVariables {
   // reconnected by its watch loop); never below the largest frame.
   [[nodiscard]] static std::size_t maxSendQueueBytes();
   static void setMaxSendQueueBytes(std::size_t bytes);
+
+  // TLS for the stream connections this process opens (off by default); a node reads it
+  // when it is made, so a change reaches the next connection.
+  [[nodiscard]] static TlsSettings clientTls();
+  static void setClientTls(TlsSettings settings);
 
   static void reset();
 };

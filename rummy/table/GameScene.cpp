@@ -14,6 +14,7 @@
 #include "rummy/hand/MultiplayeScenetable.hpp"
 #include "rummy/hand/OnDragObjectHandler.hpp"
 #include "rummy/hand/TagHandler.hpp"
+#include "rummy/results/TablePanels.hpp"
 #include "rummy/seats/MultiplayerScenePlayer.hpp"
 #include "rummy/seats/PlayerBoxManager.hpp"
 #include "rummy/table/MultiplayerSceneManager.hpp"
@@ -423,6 +424,7 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
           if (m && m->ResultPanel) m->ResultPanel->setActive(false);
         },
         true);
+    TablePanels::Build(canvas, tableBg, controller, room, services, setup.paymentPageAddress);
   });
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/scene/Template.hpp"
 #include "rummy/table/RoomManager.hpp"
+#include "wallet/WalletSettings.hpp"
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,8 @@ struct GameSceneSetup {
   RoomManager::Send send;
   // What closing the table does; empty: leave the room and return to "MainScene".
   std::function<void()> closeTable;
+  // Where the table's deposit box (menu, "add cash") pays.
+  std::string paymentPageAddress = WalletSettings{}.paymentPageAddress;
   std::vector<std::string> audioClips{"button",   "card_flip", "card_swoosh", "clock", "alert_bell", "chip_stack",
                                       "game_win", "bg",        "card",        "win",   "chip"};
 };

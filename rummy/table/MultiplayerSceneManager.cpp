@@ -146,7 +146,7 @@ tp::engine::Routine MultiplayerSceneManager::SendSysncPing() {
 }
 
 void MultiplayerSceneManager::Update() {
-  if (world().keys().getKeyDown(tp::engine::Key::Escape)) onClickExit();
+  if (isInFront && world().keys().getKeyDown(tp::engine::Key::Escape)) onClickExit();
 }
 
 // ---- reconnection -------------------------------------------------------------------------
@@ -508,14 +508,10 @@ void MultiplayerSceneManager::UpdatePlayerBalance(const std::string& rawJson) {
   setText(balanceText, ValueExtensions::ToKMBTFormat(balance));
 }
 
+// The result panel beside the table (rummy/results) stores the round and shows it; it opens
+// only on the final result or once the local player is out of the round, so a result never
+// covers the declare button of a player who still has to declare.
 void MultiplayerSceneManager::updateResultPanel(const std::string& rawJson) {
-  const auto result = detail::readMessage<UpdateResult>(rawJson, "update_result");
-  if (!result) return;
-  RoundsResult[result->roundIndex] = rawJson;
-  // A result while the local player still has to declare must not cover the declare button:
-  // the panel waits for the final result or for the player's own declaration.
-  MultiplayerScenePlayer* local = seat(0);
-  if (result->isGameOver || local == nullptr || local->isOutOfDeal()) show(ResultPanel, true);
   if (room != nullptr) room->onResult.invoke(rawJson);
 }
 

@@ -45,6 +45,7 @@ class MultiplayerSceneManager final : public tp::engine::Behaviour {
   int AlertClockTime = 10;
   bool isExitPanelOpen = false;
   bool isSplitPrizeClicked = false;
+  bool isInFront = true;  // only the table in front answers the back key (several tables)
   tp::engine::Ref<DialogBoxController> SplitPopup;
   std::map<int, std::vector<int>> PlayerBoxPositions{{2, {0, 3}}, {3, {0, 2, 4}}, {4, {0, 2, 3, 4}}};
   std::map<int, std::string> RoundsResult;

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 namespace tp::test {
 
 namespace fs = std::filesystem;
@@ -40,14 +42,22 @@ std::string XvfbDisplay::missingProgram() {
 
 bool XvfbDisplay::start() {
   if (!missingProgram().empty()) return false;
-  for (int number = 90; number < 190; ++number) {
+  // Start the search at a number of this process's own, so tests started together (and other
+  // programs' servers) rarely meet on one number; a server that finds its number taken says
+  // so in its log and ends, and the next number is tried.
+  const int first = 100 + static_cast<int>(getpid() % 500);
+  for (int tried = 0; tried < 100; ++tried) {
+    const int number = first + tried;
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
     if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
     const std::string display = ":" + std::to_string(number);
+    const fs::path log = folder_ / ("xvfb-" + std::to_string(number) + ".log");
     auto server = std::make_unique<Corvane::test::ChildProcess>(
         programs_["Xvfb"], std::vector<std::string>{display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-        (folder_ / "xvfb.log").string());
-    if (!waitFor([&] { return fs::exists(socket); }, 5.0)) continue;  // taken meanwhile: the next one
+        log.string());
+    if (!waitFor([&] { return fs::exists(socket); }, 5.0)) continue;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a loser of a race has said so by now
+    if (server->log().find("already active") != std::string::npos) continue;
     server_ = std::move(server);
     setenv("DISPLAY", display.c_str(), 1);
     return true;

@@ -162,6 +162,13 @@ TEST_F(TableFlowTest, ClocksNeverShowOneWhileExtraTimeRemainsAndATimeoutThrowsTh
       << "the drawn card sat alone in the last group";
   EXPECT_EQ(table->handOf("alice").size(), 13u);
   EXPECT_EQ(to("alice", "inactive_clock").size(), 1u) << "the countdown starts at once";
+  // Its end, or the player's next message, sends the player's own table update, which closes
+  // the client's "Are you there?" dialog.
+  const std::size_t updates = to("alice", "board_update").size();
+  sendText("alice", "update_card_group", R"({"type":"update_card_group","playerId":"alice","cardGroups":""})");
+  EXPECT_EQ(to("alice", "board_update").size(), updates + 1);
+  sendText("alice", "update_card_group", R"({"type":"update_card_group","playerId":"alice","cardGroups":""})");
+  EXPECT_EQ(to("alice", "board_update").size(), updates + 1) << "the countdown ended with the first message";
 }
 
 TEST_F(TableFlowTest, ThreeMissedTurnsAreAMiddleDrop) {

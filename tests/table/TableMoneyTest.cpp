@@ -11,6 +11,7 @@
 #include "rummy/net/CloseMsg.hpp"
 #include "rummy/net/PlayerInfo.hpp"
 #include "rummy/net/PrivateCloseRoom.hpp"
+#include "rummy/net/TableInfo.hpp"
 #include "table/ServerApi.hpp"
 #include "table/SettlementJournal.hpp"
 #include "table/Settler.hpp"
@@ -212,6 +213,26 @@ TEST_F(TableMoneyTest, AnInvalidSessionOrASecondSeatOfOneUserIsTurnedAway) {
   EXPECT_EQ(backend.requests().size(), before);
   EXPECT_EQ(last<PrivateCloseRoom>("eve", "private_close_room").msg,
             "Your session is not valid. Please sign in again.");
+}
+
+TEST_F(TableMoneyTest, AFreeTableNamesPlayersFromTheirProfileAndPlaysOnWithoutIt) {
+  random = std::make_unique<SeededRandom>(3);
+  auto config = tableConfigFor(fastSettings(), {{"max_players", "3"}});
+  ASSERT_TRUE(config && !config->paid());
+  table = std::make_unique<Table>(*config, "R8", room, loop, *random, nullptr, TableMoney{api.get(), nullptr});
+  room.table = table.get();
+  backend.on("GET", "/server/v1/players/u-bob").reply(503, "");
+  sitDown("alice", "u-alice");
+  sitDown("bob", "u-bob");
+  ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Turn; }));
+  const auto start = last<TableInfo>("alice", "table_info");
+  ASSERT_EQ(start.players.size(), 3u);
+  EXPECT_EQ(start.players[0].playerName, "N u-alice");
+  EXPECT_EQ(start.players[0].avtarIndex, 3);
+  EXPECT_EQ(start.players[1].playerName, "Player bob") << "no profile: the fallback name";
+  EXPECT_TRUE(start.players[2].isBot);
+  EXPECT_TRUE(backend.requestsTo("POST", "/server/v1/games/" + table->gameIdFor(1) + "/entries").empty())
+      << "a free table charges nothing";
 }
 
 }  // namespace

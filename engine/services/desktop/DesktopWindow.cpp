@@ -70,7 +70,11 @@ struct DesktopWindow::Impl {
   [[nodiscard]] Vec2 drawableSize() const {
     int w = 0;
     int h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
+    if (renderer != nullptr) {
+      SDL_GetRendererOutputSize(renderer, &w, &h);
+    } else {
+      SDL_GetWindowSizeInPixels(window, &w, &h);
+    }
     return {static_cast<float>(w), static_cast<float>(h)};
   }
   [[nodiscard]] float uiScale() const {
@@ -115,8 +119,13 @@ DesktopWindow::DesktopWindow(const Options& options) : impl_(std::make_unique<Im
   if (!options.softwareRenderer) {
     impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_ACCELERATED | vsync);
   }
-  if (impl_->renderer == nullptr) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
-  if (impl_->renderer == nullptr) throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+  // Without a hardware renderer the frames go straight into the window's own surface: one
+  // copy, where SDL's software renderer would make two.
+  if (impl_->renderer == nullptr && SDL_GetWindowSurface(impl_->window) == nullptr) {
+    impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
+    if (impl_->renderer == nullptr)
+      throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+  }
   SDL_StopTextInput();
   spdlog::info("window: {} x {} pixels, renderer {}", pixelWidth(), pixelHeight(), rendererName());
 }
@@ -128,6 +137,7 @@ int DesktopWindow::pixelHeight() const { return static_cast<int>(impl_->drawable
 float DesktopWindow::uiScale() const { return impl_->uiScale(); }
 
 std::string DesktopWindow::rendererName() const {
+  if (impl_->renderer == nullptr) return "software (window surface)";
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(impl_->renderer, &info) != 0) return "unknown";
   return info.name;
@@ -193,6 +203,15 @@ void DesktopWindow::pumpEvents(World& world, PointerInput& pointer, KeyInput& ke
 
 void DesktopWindow::present(const PixelSurface& frame) {
   if (frame.empty()) return;
+  if (impl_->renderer == nullptr) {
+    SDL_Surface* surface = SDL_GetWindowSurface(impl_->window);  // renewed by SDL after a resize
+    if (surface == nullptr || surface->w != frame.width() || surface->h != frame.height()) return;
+    SDL_ConvertPixels(frame.width(), frame.height(), SDL_PIXELFORMAT_ARGB8888, frame.pixels().data(),
+                      frame.width() * static_cast<int>(sizeof(Pixel)), surface->format->format, surface->pixels,
+                      surface->pitch);
+    SDL_UpdateWindowSurface(impl_->window);
+    return;
+  }
   if (impl_->texture == nullptr || impl_->textureWidth != frame.width() || impl_->textureHeight != frame.height()) {
     if (impl_->texture != nullptr) SDL_DestroyTexture(impl_->texture);
     impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,

@@ -15,8 +15,9 @@ class World;
 // input.
 //
 // Implements:
-// - [x] resizable window; SDL's hardware renderer where present, its software renderer
-//       otherwise or when asked (softwareRenderer); frames shown as one streaming texture
+// - [x] resizable window; SDL's hardware renderer where present (frames shown as one
+//       streaming texture), otherwise or when asked (softwareRenderer) frames copied straight
+//       into the window's surface (SDL's software renderer where even that is missing)
 // - [x] high DPI and any window size: the screens are laid out for a reference size (the
 //       phone's 1080 x 1920); the world's screen is the drawable area (real pixels) divided by
 //       the scale that fits the reference into it, so the short side matches the reference and
@@ -50,7 +51,7 @@ class DesktopWindow {
   [[nodiscard]] int pixelHeight() const;
   // Pixels per screen unit (the world's screen size is the drawable size divided by it).
   [[nodiscard]] float uiScale() const;
-  // "software" or the name of SDL's hardware renderer.
+  // "software (window surface)", or the name of SDL's renderer in use.
   [[nodiscard]] std::string rendererName() const;
 
   // Handles every waiting event: input into `pointer` and `keys`, the world's screen size

@@ -1,9 +1,15 @@
 #pragma once
-// The limits every server channel applies, and how it wakes the main loop after queueing
-// frames for it. Fixed while the server runs.
+// The limits every server channel applies, how it wakes the main loop after queueing
+// frames for it, and the TLS context its stream runs over when TLS is on. Fixed while the
+// server runs.
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+
+namespace boost::asio::ssl {
+class context;
+}
 
 namespace Corvane::detail {
 
@@ -12,7 +18,11 @@ struct ChannelLimits {
   std::size_t maxFrameBeforeRegistration = 4096;  // the same until the client registered
   std::size_t maxSendQueueBytes = 1024 * 1024;    // a peer that stops reading is dropped past this
   std::size_t readBufferSize = 8192;              // bytes read at a time
-  std::function<void()> wake;                     // called from a worker after frames were queued
+  // A WebSocket connection that has not finished its handshakes (TLS, then the upgrade) this
+  // long after its accept is closed; until then it is no pending connection yet.
+  double handshakeTimeoutSeconds = 10.0;
+  std::function<void()> wake;                      // called from a worker after frames were queued
+  std::shared_ptr<boost::asio::ssl::context> tls;  // null: plain TCP
 };
 
 }  // namespace Corvane::detail

@@ -2,6 +2,7 @@
 #include "net/server/detail/ChannelIntake.hpp"
 #include "net/server/detail/ListeningSocket.hpp"
 #include "net/server/detail/SendBatch.hpp"
+#include "net/server/detail/TlsTcpChannel.hpp"
 
 #include "net/shared/ThreadManager.hpp"
 
@@ -303,7 +304,11 @@ TcpAcceptor::TcpAcceptor(asio::io_context& context, const std::string& address, 
     : listener_(ListeningSocket::open(
           context, address, port,
           [limits = std::move(limits), onAccepted = std::move(onAccepted)](tcp::socket socket) {
-            onAccepted(std::make_shared<TcpChannel>(std::move(socket), limits));
+            if (limits->tls) {
+              onAccepted(makeTlsTcpChannel(std::move(socket), limits));
+            } else {
+              onAccepted(std::make_shared<TcpChannel>(std::move(socket), limits));
+            }
           },
           std::move(onError))) {}
 

@@ -7,13 +7,18 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <stdexcept>
+#include <type_traits>
 
 namespace Corvane::detail {
 
@@ -27,14 +32,22 @@ namespace {
 
 constexpr const char* kPath = "/WebSocketNode";
 
-// One WebSocket session; every operation runs on its strand.
-class WebSocketChannel final : public FrameChannel, public std::enable_shared_from_this<WebSocketChannel> {
+using PlainWebSocket = websocket::stream<tcp::socket>;
+using SecureWebSocket = websocket::stream<beast::ssl_stream<tcp::socket>>;
+
+// One WebSocket session, over plain TCP or TLS (the TLS handshake comes first); every
+// operation runs on its strand.
+template <class WebSocket>
+class WebSocketChannel final : public FrameChannel, public std::enable_shared_from_this<WebSocketChannel<WebSocket>> {
  public:
+  static constexpr bool kSecure = std::is_same_v<WebSocket, SecureWebSocket>;
+  using std::enable_shared_from_this<WebSocketChannel<WebSocket>>::shared_from_this;
+
   WebSocketChannel(tcp::socket socket, std::string sessionId, std::shared_ptr<const ChannelLimits> limits,
                    WebSocketAcceptor::OnOpened onOpened)
-      : ws_(std::move(socket)),
+      : limits_(std::move(limits)),
+        ws_(makeStream(std::move(socket), *limits_)),
         sessionId_(std::move(sessionId)),
-        limits_(std::move(limits)),
         onOpened_(std::move(onOpened)),
         intake_(limits_) {
     boost::system::error_code ec;
@@ -43,12 +56,37 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
     beast::get_lowest_layer(ws_).set_option(tcp::no_delay(true), ec);
   }
 
+  static WebSocket makeStream(tcp::socket socket, const ChannelLimits& limits) {
+    if constexpr (kSecure) {
+      return WebSocket(std::move(socket), *limits.tls);
+    } else {
+      return WebSocket(std::move(socket));
+    }
+  }
+
   void handshake() {
+    deadline_.expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(limits_->handshakeTimeoutSeconds)));
+    deadline_.async_wait([self = shared_from_this()](const beast::error_code& ec) {
+      if (!ec && !self->open_) self->shutdown();
+    });
+    if constexpr (kSecure) {
+      ws_.next_layer().async_handshake(asio::ssl::stream_base::server,
+                                       [self = shared_from_this()](const beast::error_code& ec) {
+                                         if (ec) return self->shutdown();
+                                         self->readRequest();
+                                       });
+    } else {
+      readRequest();
+    }
+  }
+
+  void readRequest() {
     // The request must be small; a peer cannot make the server buffer more than this.
     parser_.emplace();
     parser_->header_limit(8 * 1024);
     parser_->body_limit(0);
-    http::async_read(beast::get_lowest_layer(ws_), httpBuffer_, *parser_,
+    http::async_read(ws_.next_layer(), httpBuffer_, *parser_,
                      [self = shared_from_this()](const beast::error_code& ec, std::size_t) { self->onRequest(ec); });
   }
 
@@ -107,6 +145,7 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
   void onAccept(const beast::error_code& ec) {
     if (ec) return shutdown();
     open_ = true;
+    deadline_.cancel();
     onOpened_(sessionId_, shared_from_this());
     onOpened_ = nullptr;
   }
@@ -170,14 +209,16 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
     queue_.clear();
     queuedBytes_ = 0;
     onOpened_ = nullptr;
+    deadline_.cancel();
     beast::error_code ignored;
     beast::get_lowest_layer(ws_).shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws_).close(ignored);
   }
 
-  websocket::stream<tcp::socket> ws_;
+  std::shared_ptr<const ChannelLimits> limits_;  // holds the TLS context ws_ uses
+  WebSocket ws_;
+  asio::steady_timer deadline_{ws_.get_executor()};  // the handshakes' deadline
   const std::string sessionId_;
-  std::shared_ptr<const ChannelLimits> limits_;
   WebSocketAcceptor::OnOpened onOpened_;
   std::string remote_;
   ChannelIntake intake_;
@@ -206,7 +247,11 @@ WebSocketAcceptor::WebSocketAcceptor(asio::io_context& context, const std::strin
           [limits = std::move(limits), onOpened = std::move(onOpened),
            sessions = std::uint64_t{0}](tcp::socket socket) mutable {
             const std::string id = "ws-" + std::to_string(++sessions);
-            std::make_shared<WebSocketChannel>(std::move(socket), id, limits, onOpened)->handshake();
+            if (limits->tls) {
+              std::make_shared<WebSocketChannel<SecureWebSocket>>(std::move(socket), id, limits, onOpened)->handshake();
+            } else {
+              std::make_shared<WebSocketChannel<PlainWebSocket>>(std::move(socket), id, limits, onOpened)->handshake();
+            }
           },
           std::move(onError))) {}
 

@@ -28,6 +28,9 @@
 #include "rummy/net/Clock.hpp"
 #include "rummy/net/TableUpdate.hpp"
 #include "rummy/net/UpdateResult.hpp"
+#include "rummy/results/DealSelection_Result.hpp"
+#include "rummy/results/ResultManager.hpp"
+#include "rummy/results/ResultPanelManager.hpp"
 #include "rummy/rules/CardGroupText.hpp"
 #include "rummy/rules/HandOptimizer.hpp"
 #include "rummy/rules/RummyLocalVariable.hpp"
@@ -394,6 +397,24 @@ TEST_F(TableScreenE2eTest, AClientPlaysAPointsDealThroughItsScreenToTheServersRe
             1);
   EXPECT_TRUE(shown("Canvas/ResultPanel"));
   EXPECT_EQ(manager().RoundsResult.count(result.roundIndex), 1u);
+  // The panel's rows are the server's result, and the round list shows the round again.
+  const auto& panel = *world.find("RoomManager/Panels")->getComponent<ResultPanelManager>();
+  const auto rows = [&] {
+    std::vector<std::pair<std::string, std::string>> read;
+    for (const auto& row : panel.ResultRows) {
+      if (row->gameObject().activeSelf()) read.emplace_back(row->Name->text, row->Result->text);
+    }
+    return read;
+  };
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (const PlayerData& p : result.players) expected.emplace_back(p.playerName, p.playerResult);
+  EXPECT_EQ(rows(), expected);
+  tap(centreOf("Canvas/ResultPanel/RoundsBtn"));
+  ASSERT_TRUE(play([&] { return shown("Canvas/ResultPanel/RoundList") && !panel.rounds->isAnimating(); }, 5));
+  tap(centreOf("Canvas/ResultPanel/RoundList/Buttons/Round1"));
+  frames(3);
+  EXPECT_EQ(world.find("Canvas/ResultPanel/SelectedRound")->getComponent<tp::engine::Text>()->text, "ROUND 1");
+  EXPECT_EQ(rows(), expected);
 }
 
 TEST_F(TableScreenE2eTest, ACutConnectionIsRestoredAndTheTableRebuiltToTheServersState) {
