@@ -58,6 +58,7 @@ RoutineHandle RoutineScheduler::start(Routine routine, RoutineOwner* owner) {
   slot.running = false;
   slot.stopRequested = false;
   slot.waiters.clear();
+  slot.child = {};
   const RoutineHandle handle{index, slot.generation};
   frame.promise().scheduler = this;
   frame.promise().self = handle;
@@ -113,6 +114,7 @@ void RoutineScheduler::finish(std::uint32_t index, bool stopped) {
   const Routine::Handle frame = std::exchange(slot.frame, {});
   std::vector<RoutineHandle> waiters = std::move(slot.waiters);
   slot.waiters.clear();
+  const RoutineHandle child = std::exchange(slot.child, {});
   if (RoutineOwner* owner = std::exchange(slot.owner, nullptr)) {
     auto& owned = owner->routines_;
     const std::uint32_t position = slot.ownerPosition;
@@ -124,6 +126,8 @@ void RoutineScheduler::finish(std::uint32_t index, bool stopped) {
   slot.stopRequested = false;
   freeSlots_.push_back(index);
   --live_;
+  // A nested routine ends before the frame it may refer into (the caller's locals it was given).
+  if (stopped) stop(child);
   // Destructors of the routine's locals may call back into the scheduler; the slot is free now.
   frame.destroy();
   for (const RoutineHandle waiter : waiters) {
@@ -238,6 +242,8 @@ bool ChildRoutineWait::await_suspend(Routine::Handle waiting) {
   RoutineScheduler::Slot* slot = scheduler.slotOf(started);
   if (slot == nullptr) return false;
   slot->waiters.push_back(waiting.promise().self);
+  // Looked up again: starting the child may have grown the slot table.
+  if (RoutineScheduler::Slot* caller = scheduler.slotOf(waiting.promise().self)) caller->child = started;
   return true;
 }
 

@@ -56,6 +56,7 @@ class RoutineScheduler {
     bool running = false;
     bool stopRequested = false;
     std::vector<RoutineHandle> waiters;  // routines awaiting this one
+    RoutineHandle child;                 // the nested routine this one awaits, stopped with it
   };
   struct Timer {
     double due;

@@ -113,6 +113,20 @@ Routine awaitsWhatItNamed(Log* log, int* live, std::weak_ptr<bool> flag) {
   log->push_back("flag raised");
 }
 
+// The child writes into its caller's frame, the way a back-end call fills the caller's result.
+Routine fillsAfterAWait(Log* log, std::string* into) {
+  Guard guard{log};
+  co_await seconds(1.0);
+  *into = "filled";
+}
+
+Routine awaitsAChildFillingALocal(Log* log) {
+  std::string result;
+  Routine fill = fillsAfterAWait(log, &result);
+  co_await fill;
+  log->push_back("caller resumed with " + result);
+}
+
 template <class R>
 concept AwaitableAsChild = requires(R&& routine) {
   operator co_await(std::forward<R>(routine));
@@ -335,6 +349,23 @@ TEST_F(RoutineFixture, ArgumentsAndCapturesOfAwaitedRoutinesAreDestroyedExactlyO
   dropLate();
   EXPECT_EQ(log.back(), "flag raised");
   EXPECT_EQ(live, 0);
+}
+
+}  // namespace
+}  // namespace tp::engine
+
+namespace tp::engine {
+namespace {
+
+TEST_F(RoutineFixture, StoppingACallerStopsTheChildItAwaitsBeforeItsFrameGoes) {
+  const RoutineHandle caller = owner.StartCoroutine(awaitsAChildFillingALocal(&log));
+  runner.advance(0.5);
+  owner.StopCoroutine(caller);
+  dropLate();
+  EXPECT_EQ(log, (Log{"locals destroyed"})) << "the child ended with its caller";
+  runner.advance(1.0);
+  dropLate();
+  EXPECT_EQ(log, (Log{"locals destroyed"})) << "nothing wrote into the caller's gone frame";
 }
 
 }  // namespace
