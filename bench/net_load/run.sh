@@ -9,7 +9,8 @@
 # players of a room sending together; one more round with every client on its own phase.
 set -euo pipefail
 
-root="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$(dirname "$0")/../common/bench.sh"
+bench_init "one for the server, the rest for clients"
 build="${1:-$root/build-bench}"
 clients="${CLIENTS:-600}"
 seconds="${SECONDS_PER_RUN:-10}"
@@ -17,21 +18,8 @@ rounds="${ROUNDS:-5}"
 idle_clients="${IDLE_CLIENTS:-10000}"
 players="${PLAYERS:-1000}"
 storm="${STORM:-600}"
-cores="$(nproc)"
-if (( cores < 2 )); then echo "needs at least 2 cores (one for the server, the rest for clients)" >&2; exit 1; fi
-server_core=0
-client_cores="1-$((cores - 1))"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
-echo "== building (Release) in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > "$work/cmake.log"
-cmake --build "$build" --target tp-game-server tp-master-server tp-net-load tp-floor-relay -j "$cores" > "$work/build.log"
+bench_build "$build" tp-game-server tp-master-server tp-net-load tp-floor-relay
 echo "== installing the ws relay's package with npm"
 (cd "$root/bench/peers" && npm install --no-audit --no-fund --silent > "$work/npm.log")
 
@@ -40,24 +28,10 @@ gs="$build/apps/game_server/tp-game-server"
 ms="$build/apps/master_server/tp-master-server"
 floor="$build/bench/peers/tp-floor-relay"
 
-wait_port() {  # file -> port
-  for _ in $(seq 1 500); do
-    if [[ -s "$1" ]]; then
-      local p; p="$(grep -oE '[0-9]+' "$1" | tail -1)"
-      [[ -n "$p" && "$p" != 0 ]] && { echo "$p"; return; }
-    fi
-    sleep 0.02
-  done
-  echo "no port in $1" >&2; exit 1
-}
-
 # Every client of the driver comes from 127.0.0.1, many at once: the caps on unregistered
 # connections are raised to fit.
-# The servers' link secret, fresh for the run, in an owner-only settings file; the driver
-# seats players as a master with it.
-TP_LINK_SECRET="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
-export TP_LINK_SECRET
-(umask 077 && printf '{"linkSecret": "%s"}\n' "$TP_LINK_SECRET" > "$work/servers.json")
+# The driver seats players as a master with the servers' link secret.
+bench_link_secret_config "$work/servers.json"
 
 start_gs() {  # extra args... ; sets gs_pid gs_port
   rm -f "$work/gs.port"
@@ -67,7 +41,6 @@ start_gs() {  # extra args... ; sets gs_pid gs_port
   gs_pid=$!; pids+=("$gs_pid")
   gs_port="$(wait_port "$work/gs.port")"
 }
-stop() { kill -TERM "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
 relay_run() {  # target clients [timing] -> RESULT line
   local target="$1" n="$2" timing="${3:-room}" pid port
@@ -81,14 +54,6 @@ relay_run() {  # target clients [timing] -> RESULT line
     --seconds "$seconds" --threads "$((cores > 9 ? 8 : cores - 1))" --timing "$timing" | grep RESULT
   stop "$pid"
 }
-
-val() { sed -nE "s/.* $2=([^ ]+).*/\1/p" <<< "$1"; }
-values() {  # lines key -> the key's values over the lines, sorted, one a line
-  { grep -oE " $2=[^ ]+" <<< "$1" || true; } | cut -d= -f2 | sort -g
-}
-median() { values "$1" "$2" | awk '{ a[NR] = $1 } END { print NR ? a[int((NR + 1) / 2)] : "-" }'; }
-most() { values "$1" "$2" | awk 'END { print NR ? $1 : "-" }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f", a / b }'; }
 
 echo "== relay: rooms of 6, $clients clients, 10 messages/s each, server on core $server_core, $rounds rounds"
 ours=""; ws=""; fl=""
