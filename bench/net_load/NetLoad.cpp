@@ -17,6 +17,7 @@
 // Every run ends with one "RESULT ..." line of key=value pairs. The relay run seats its
 // players as the game server's master would: TP_LINK_SECRET holds the servers' link secret.
 
+#include "bench/common/LoadDriver.hpp"
 #include "net/server/RoomData.hpp"
 #include "net/server/RoomInfoFields.hpp"
 #include "net/shared/FindRoom.hpp"
@@ -52,37 +53,16 @@
 
 using Corvane::Packet;
 using Corvane::ReceiveBuffer;
+using tp::bench::connectLoopback;
+using tp::bench::cpuSeconds;
+using tp::bench::frameOf;
+using tp::bench::MasterLink;
+using tp::bench::nowNs;
+using tp::bench::percentileMs;
+using tp::bench::raiseFileLimit;
+using tp::bench::rssKb;
 
 namespace {
-
-std::int64_t nowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-double cpuSeconds(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  double utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stod(field);
-    if (i == 15) stime = std::stod(field);
-  }
-  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-long rssKb(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
 
 struct Args {
   std::map<std::string, std::string> values;
@@ -92,24 +72,6 @@ struct Args {
   }
   int num(const std::string& key, int fallback) const { return std::stoi(get(key, std::to_string(fallback))); }
 };
-
-int connectTo(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  return fd;
-}
-
-std::vector<std::uint8_t> frameOf(Packet& packet) {
-  packet.WriteLength();
-  const auto bytes = packet.ToArray();
-  return {bytes.begin(), bytes.end()};
-}
 
 enum class Target { Corvane, Floor, Ws };
 
@@ -327,7 +289,7 @@ void onReadable(Conn& c, Shared& shared, Stats& stats, std::vector<std::uint8_t>
 
 // Opens the connection and starts its handshake.
 void open(Conn& c, int epollFd) {
-  c.fd = connectTo(c.port);
+  c.fd = connectLoopback(c.port, false);
   c.ready = false;
   c.wsOpen = false;
   c.frames.clear();
@@ -387,111 +349,29 @@ struct Worker {
   }
 };
 
-// The blocking link of a game server's "master": registers, then seats players with join_room.
-class Link {
- public:
-  explicit Link(int port) : fd_(connectTo(port)) {}
-  ~Link() { ::close(fd_); }
+// A relay room's join_room, as a master seats it.
+Corvane::FindRoom joinOf(const std::string& player) {
+  Corvane::FindRoom request;
+  request.ConnectionId = player;
+  request.maxPlayers = 6;
+  request.removePlayerTime = 120;
+  request.parameters = {{"bench", "relay"}};
+  return request;
+}
 
-  bool handshake(const std::string& id) {
-    auto welcome = next(1);
-    if (!welcome) return false;
-    (void)welcome->ReadString();
-    Packet reply(1);
-    reply.Write(welcome->ReadInt());
-    reply.Write(id);
-    write(frameOf(reply));
-    return next(3).has_value();
-  }
-
-  void seat(const std::string& roomId, const std::string& player, const std::string& linkId, int port) {
-    Corvane::FindRoom request;
-    request.ConnectionId = player;
-    request.maxPlayers = 6;
-    request.removePlayerTime = 120;
-    request.parameters = {{"bench", "relay"}};
-    Corvane::RoomInfoRecord room;
-    room.roomId = roomId;
-    room.ServerIP = "127.0.0.1";
-    room.ServerPort = port;
-    room.ServerID = linkId;
-    Corvane::RoomData data;
-    data.roomInfo = tp::json::toJson(room);
-    data.playerData = tp::json::toJson(request);
-    Packet p(4);
-    p.Write(tp::json::toJson(data));
-    write(frameOf(p));
-  }
-
-  // Waits for `count` layer messages of the link.
-  bool awaitLayerMessages(int count) {
-    for (int i = 0; i < count; ++i) {
-      if (!next(4)) return false;
-    }
-    return true;
-  }
-
- private:
-  void write(const std::vector<std::uint8_t>& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-      const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-      if (n > 0) sent += static_cast<std::size_t>(n);
-      else waitFor(POLLOUT);
-    }
-  }
-  void waitFor(short what) {
-    pollfd p{fd_, what, 0};
-    ::poll(&p, 1, 100);
-  }
-  std::optional<Packet> next(std::int32_t kind) {
-    const auto deadline = nowNs() + 20'000'000'000LL;
-    std::vector<std::uint8_t> chunk(65536);
-    while (nowNs() < deadline) {
-      while (!pending_.empty()) {
-        Packet p(std::span<const std::uint8_t>(pending_.front()));
-        pending_.erase(pending_.begin());
-        const std::int32_t k = p.ReadInt();
-        if (k == 6) {
-          Packet answer(6);
-          answer.Write(0);
-          write(frameOf(answer));
-        }
-        if (k == kind) return p;
-      }
-      waitFor(POLLIN);
-      const ssize_t n = ::recv(fd_, chunk.data(), chunk.size(), 0);
-      if (n == 0) return std::nullopt;
-      if (n < 0) continue;
-      buffer_.append(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(n)),
-                     [&](std::span<const std::uint8_t> body) { pending_.emplace_back(body.begin(), body.end()); });
-    }
-    return std::nullopt;
-  }
-
-  int fd_;
-  ReceiveBuffer buffer_{1 << 20};
-  std::vector<std::vector<std::uint8_t>> pending_;
-};
-
-double percentile(std::vector<std::uint32_t>& values, double p) {
-  if (values.empty()) return 0;
-  const std::size_t k = std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
-  return values[k] / 1000.0;
+Corvane::RoomInfoRecord roomOf(const std::string& roomId, const std::string& linkId, int port) {
+  Corvane::RoomInfoRecord room;
+  room.roomId = roomId;
+  room.ServerIP = "127.0.0.1";
+  room.ServerPort = port;
+  room.ServerID = linkId;
+  return room;
 }
 
 bool waitReady(Shared& shared, int count, double seconds) {
   const auto deadline = nowNs() + static_cast<std::int64_t>(seconds * 1e9);
   while (shared.ready < count && nowNs() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return shared.ready >= count;
-}
-
-void raiseFileLimit() {
-  rlimit limit{};
-  ::getrlimit(RLIMIT_NOFILE, &limit);
-  limit.rlim_cur = limit.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 int relay(const Args& args) {
@@ -527,7 +407,7 @@ int relay(const Args& args) {
     conns.push_back(std::move(c));
   }
   if (target == Target::Corvane) {
-    Link link(port);
+    MasterLink link(port);
     const std::string linkId = "GS-bench" + run;
     // The game server seats players only for a link that presents its secret.
     const char* secret = std::getenv("TP_LINK_SECRET");
@@ -540,7 +420,8 @@ int relay(const Args& args) {
     const std::size_t chunk = 500;
     for (std::size_t first = 0; first < conns.size(); first += chunk) {
       const std::size_t last = std::min(conns.size(), first + chunk);
-      for (std::size_t i = first; i < last; ++i) link.seat(conns[i]->roomId, conns[i]->id, linkId, port);
+      for (std::size_t i = first; i < last; ++i)
+        link.seat(roomOf(conns[i]->roomId, linkId, port), joinOf(conns[i]->id));
       if (!link.awaitLayerMessages(static_cast<int>(last - first))) {
         std::printf("RESULT relay error=seating\n");
         return 1;
@@ -603,7 +484,8 @@ int relay(const Args& args) {
       targetName.c_str(), timing.c_str(), clients, static_cast<long long>(sent), static_cast<long long>(expected),
       static_cast<long long>(received), static_cast<long long>(expected - received), static_cast<long long>(misrouted),
       static_cast<long long>(inWindow), cpu, cpu / seconds, cpu > 0 ? static_cast<double>(inWindow) / cpu : 0.0,
-      percentile(latency, 0.50), percentile(latency, 0.99), percentile(latency, 0.999), rssAfter, rssAfter - rssBefore);
+      percentileMs(latency, 0.50), percentileMs(latency, 0.99), percentileMs(latency, 0.999), rssAfter,
+      rssAfter - rssBefore);
   for (auto& c : conns) ::close(c->fd);
   return 0;
 }
@@ -704,7 +586,7 @@ int match(const Args& args) {
   shared.stop = true;
   for (auto& w : workers) w.thread.join();
   std::printf("RESULT match players=%d seated=%d p50_ms=%.2f p99_ms=%.2f all_s=%.3f\n", players, seated.load(),
-              percentile(waits, 0.5), percentile(waits, 0.99), all);
+              percentileMs(waits, 0.5), percentileMs(waits, 0.99), all);
 
   // The storm: the first `storm` players join their game server, drop at once and come back.
   Shared game;
@@ -789,7 +671,7 @@ int flood(const Args& args) {
   const double seconds = std::stod(args.get("seconds", "10"));
   const long rssBefore = rssKb(pid);
   std::vector<int> fds;
-  for (int i = 0; i < idleCount + partialCount; ++i) fds.push_back(connectTo(port));
+  for (int i = 0; i < idleCount + partialCount; ++i) fds.push_back(connectLoopback(port, false));
   // The start of a frame of 1 MiB, then all but its last byte.
   std::vector<std::uint8_t> start(4 + static_cast<std::size_t>(partialBytes), 'x');
   const std::int32_t length = 1024 * 1024;
