@@ -92,17 +92,23 @@ void MultiplayeScenetable::parkCard(CardManager& card, GameObject& slot) {
   dragDropCard = &card;
 }
 
+MultiplayerScenePlayer* MultiplayeScenetable::closeTurnWith(CardManager* card) {
+  if (!CanDiscard || card == nullptr) return nullptr;
+  MultiplayerScenePlayer* seat = localSeat();
+  if (seat == nullptr || room == nullptr) return nullptr;
+  OnCardDeselect(*card);
+  CanPlay = false;
+  CanDiscard = false;
+  return seat;
+}
+
 tp::engine::Routine MultiplayeScenetable::discardRoutine(Ref<CardManager> card, bool isDragged) {
   if (card && CanDiscard && isDragged && Table_PlayedCard) parkCard(*card, Table_PlayedCard->gameObject());
   updateCardGroup();
   auto rebuilt = tp::engine::waitWhile([this] { return isRebuilding(); });
   co_await rebuilt;
-  if (!CanDiscard || !card) co_return;
-  MultiplayerScenePlayer* seat = localSeat();
-  if (seat == nullptr || room == nullptr) co_return;
-  OnCardDeselect(*card);
-  CanPlay = false;
-  CanDiscard = false;
+  MultiplayerScenePlayer* seat = closeTurnWith(card.get());
+  if (seat == nullptr) co_return;
   if (isDragged) {
     updateCardGroup();
     if (Table_PlayedCard) {
@@ -176,12 +182,8 @@ tp::engine::Routine MultiplayeScenetable::finishRoutine(Ref<CardManager> card, b
   updateCardGroup();
   auto rebuilt = tp::engine::waitWhile([this] { return isRebuilding(); });
   co_await rebuilt;
-  if (!CanDiscard || !card) co_return;
-  MultiplayerScenePlayer* seat = localSeat();
-  if (seat == nullptr || room == nullptr) co_return;
-  OnCardDeselect(*card);
-  CanPlay = false;
-  CanDiscard = false;
+  MultiplayerScenePlayer* seat = closeTurnWith(card.get());
+  if (seat == nullptr) co_return;
   if (isDragged) updateCardGroup();
   auto message = makeOutgoing<FinishCards>("finish_cards", MultiplayerSceneManager::ownId());
   message.cardGroups = groupsText();
