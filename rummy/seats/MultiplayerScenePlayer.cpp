@@ -228,6 +228,18 @@ CardManager* handCardFor(MultiplayeScenetable& table, const std::string& cardpos
   return nullptr;
 }
 
+// handCardFor, or null once the miss is logged and the table's state asked for again, so the
+// hand catches up with the server; `move` says what the server's message did.
+CardManager* heldCardOrResync(MultiplayeScenetable& table, RoomManager& room, const std::string& cardpos,
+                              const std::string& code, const char* move) {
+  CardManager* card = handCardFor(table, cardpos, code);
+  if (card == nullptr) {
+    spdlog::error("Error in OnCardRemove: the hand holds no {} (at {})", code, cardpos);
+    if (room.manager) room.manager->RequestTableState(move);
+  }
+  return card;
+}
+
 }  // namespace
 
 tp::engine::Routine MultiplayerScenePlayer::removeRoutine(std::string rawJson) {
@@ -250,12 +262,9 @@ tp::engine::Routine MultiplayerScenePlayer::removeRoutine(std::string rawJson) {
       co_await awaited;
     }
   } else if (!message->isDragged) {
-    CardManager* card = handCardFor(*view, message->cardpos, message->Cardname);
-    if (card == nullptr) {
-      spdlog::error("Error in OnCardRemove: the hand holds no {} (at {})", message->Cardname, message->cardpos);
-      if (room->manager) room->manager->RequestTableState("a discard of a card the hand does not hold");
-      co_return;
-    }
+    CardManager* card = heldCardOrResync(*view, *room, message->cardpos, message->Cardname,
+                                         "a discard of a card the hand does not hold");
+    if (card == nullptr) co_return;
     const Vec2 from = card->transform().position();
     view->selectedCards.erase(std::remove_if(view->selectedCards.begin(), view->selectedCards.end(),
                                              [card](const Ref<CardManager>& s) { return s.get() == card; }),
@@ -317,12 +326,9 @@ tp::engine::Routine MultiplayerScenePlayer::finishRoutine(std::string rawJson) {
       co_await awaited;
     }
   } else if (!message->isDragged) {
-    CardManager* card = handCardFor(*view, message->cardpos, message->Cardname);
-    if (card == nullptr) {
-      spdlog::error("Error in OnCardRemove: the hand holds no {} (at {})", message->Cardname, message->cardpos);
-      if (room->manager) room->manager->RequestTableState("a finish with a card the hand does not hold");
-      co_return;
-    }
+    CardManager* card = heldCardOrResync(*view, *room, message->cardpos, message->Cardname,
+                                         "a finish with a card the hand does not hold");
+    if (card == nullptr) co_return;
     const Vec2 from = card->transform().position();
     world().destroy(card->gameObject());
     swapToDeclare();
