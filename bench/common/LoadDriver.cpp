@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <span>
@@ -96,6 +97,15 @@ double percentileMs(std::vector<std::uint32_t>& values, double p) {
   return values[k] / 1000.0;
 }
 
+Corvane::RoomInfoRecord loopbackRoom(const std::string& roomId, const std::string& linkId, int port) {
+  Corvane::RoomInfoRecord room;
+  room.roomId = roomId;
+  room.ServerIP = "127.0.0.1";
+  room.ServerPort = port;
+  room.ServerID = linkId;
+  return room;
+}
+
 MasterLink::MasterLink(int port) : fd_(connectLoopback(port, true)) {}
 
 MasterLink::~MasterLink() { ::close(fd_); }
@@ -109,6 +119,27 @@ bool MasterLink::handshake(const std::string& id) {
   reply.Write(id);
   writeAll(fd_, frameOf(reply));
   return next(3).has_value();
+}
+
+bool MasterLink::handshakeWithSecretFromEnvironment(const std::string& linkId) {
+  // The game server seats players only for a link that presents its secret.
+  const char* secret = std::getenv("TP_LINK_SECRET");
+  return handshake(linkId + "_" + (secret != nullptr ? secret : ""));
+}
+
+bool MasterLink::seatAll(std::size_t count, const Seating& seating) {
+  const std::size_t chunk = 500;
+  for (std::size_t first = 0; first < count; first += chunk) {
+    const std::size_t last = std::min(count, first + chunk);
+    for (std::size_t i = first; i < last; ++i) {
+      Corvane::RoomInfoRecord room;
+      Corvane::FindRoom request;
+      seating(i, room, request);
+      seat(room, request);
+    }
+    if (!awaitLayerMessages(static_cast<int>(last - first))) return false;
+  }
+  return true;
 }
 
 void MasterLink::seat(const Corvane::RoomInfoRecord& room, const Corvane::FindRoom& request) {

@@ -5,7 +5,9 @@
 #include "net/shared/Packet.hpp"
 #include "net/shared/ReceiveBuffer.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +34,9 @@ void writeAll(int fd, const std::vector<std::uint8_t>& bytes);
 // The p-quantile (0..1) of microsecond values, in milliseconds; reorders the values.
 double percentileMs(std::vector<std::uint32_t>& values, double p);
 
+// A room on this game server (127.0.0.1:port) as the master `linkId` names it to the server.
+Corvane::RoomInfoRecord loopbackRoom(const std::string& roomId, const std::string& linkId, int port);
+
 // The blocking link of a game server's master: registers with the link secret, answers the
 // server's pings, and seats players with join_room.
 class MasterLink {
@@ -43,12 +48,18 @@ class MasterLink {
 
   // Registers as `id` ("<link id>_<secret>"); false when the server does not confirm.
   bool handshake(const std::string& id);
-  // Seats the player of `request` in `room`.
-  void seat(const Corvane::RoomInfoRecord& room, const Corvane::FindRoom& request);
-  // Waits (20 s at most each) for `count` layer messages of the link.
-  bool awaitLayerMessages(int count);
+  // handshake as `linkId` with the servers' link secret from TP_LINK_SECRET.
+  bool handshakeWithSecretFromEnvironment(const std::string& linkId);
+  // Seats `count` players, player i by `seating(i, room, request)` filling the two records, in
+  // chunks that read the answers (one player_joined each) in between: a link that stops
+  // reading is dropped once the server's queue for it passes its limit. False when an answer
+  // does not come (20 s at most each).
+  using Seating = std::function<void(std::size_t, Corvane::RoomInfoRecord&, Corvane::FindRoom&)>;
+  bool seatAll(std::size_t count, const Seating& seating);
 
  private:
+  void seat(const Corvane::RoomInfoRecord& room, const Corvane::FindRoom& request);
+  bool awaitLayerMessages(int count);
   std::optional<Corvane::Packet> next(std::int32_t kind);
 
   int fd_;

@@ -56,6 +56,7 @@ using Corvane::ReceiveBuffer;
 using tp::bench::connectLoopback;
 using tp::bench::cpuSeconds;
 using tp::bench::frameOf;
+using tp::bench::loopbackRoom;
 using tp::bench::MasterLink;
 using tp::bench::nowNs;
 using tp::bench::percentileMs;
@@ -349,25 +350,6 @@ struct Worker {
   }
 };
 
-// A relay room's join_room, as a master seats it.
-Corvane::FindRoom joinOf(const std::string& player) {
-  Corvane::FindRoom request;
-  request.ConnectionId = player;
-  request.maxPlayers = 6;
-  request.removePlayerTime = 120;
-  request.parameters = {{"bench", "relay"}};
-  return request;
-}
-
-Corvane::RoomInfoRecord roomOf(const std::string& roomId, const std::string& linkId, int port) {
-  Corvane::RoomInfoRecord room;
-  room.roomId = roomId;
-  room.ServerIP = "127.0.0.1";
-  room.ServerPort = port;
-  room.ServerID = linkId;
-  return room;
-}
-
 bool waitReady(Shared& shared, int count, double seconds) {
   const auto deadline = nowNs() + static_cast<std::int64_t>(seconds * 1e9);
   while (shared.ready < count && nowNs() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -409,23 +391,20 @@ int relay(const Args& args) {
   if (target == Target::Corvane) {
     MasterLink link(port);
     const std::string linkId = "GS-bench" + run;
-    // The game server seats players only for a link that presents its secret.
-    const char* secret = std::getenv("TP_LINK_SECRET");
-    if (!link.handshake(linkId + "_" + (secret != nullptr ? secret : ""))) {
+    if (!link.handshakeWithSecretFromEnvironment(linkId)) {
       std::printf("RESULT relay error=link\n");
       return 1;
     }
-    // In chunks, reading the answers (one player_joined each) between them: a link that
-    // stops reading is dropped once the server's queue for it passes its limit.
-    const std::size_t chunk = 500;
-    for (std::size_t first = 0; first < conns.size(); first += chunk) {
-      const std::size_t last = std::min(conns.size(), first + chunk);
-      for (std::size_t i = first; i < last; ++i)
-        link.seat(roomOf(conns[i]->roomId, linkId, port), joinOf(conns[i]->id));
-      if (!link.awaitLayerMessages(static_cast<int>(last - first))) {
-        std::printf("RESULT relay error=seating\n");
-        return 1;
-      }
+    const bool seated = link.seatAll(conns.size(), [&](std::size_t i, auto& room, auto& request) {
+      room = loopbackRoom(conns[i]->roomId, linkId, port);
+      request.ConnectionId = conns[i]->id;
+      request.maxPlayers = 6;
+      request.removePlayerTime = 120;
+      request.parameters = {{"bench", "relay"}};
+    });
+    if (!seated) {
+      std::printf("RESULT relay error=seating\n");
+      return 1;
     }
   }
   std::vector<Worker> workers(static_cast<std::size_t>(threads));

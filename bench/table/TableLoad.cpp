@@ -52,6 +52,7 @@ using Corvane::ReceiveBuffer;
 using tp::bench::connectLoopback;
 using tp::bench::cpuSeconds;
 using tp::bench::frameOf;
+using tp::bench::loopbackRoom;
 using tp::bench::MasterLink;
 using tp::bench::nowNs;
 using tp::bench::percentileMs;
@@ -65,25 +66,12 @@ namespace {
 constexpr int kSeats = 6;
 
 // A free points table's join_room, as the master server sends it.
-Corvane::FindRoom joinOf(const std::string& player) {
-  Corvane::FindRoom request;
+void fillJoin(Corvane::FindRoom& request, const std::string& player) {
   request.ConnectionId = player;
   request.maxPlayers = kSeats;
   request.removePlayerTime = 120;
   request.parameters = {
       {"game_type", "points"}, {"max_players", "6"}, {"wait_time", "1"}, {"remove_player_time", "120"}};
-  return request;
-}
-
-Corvane::RoomInfoRecord roomOf(const std::string& roomId, const std::string& linkId, int port) {
-  Corvane::RoomInfoRecord room;
-  room.roomId = roomId;
-  room.ServerIP = "127.0.0.1";
-  room.ServerPort = port;
-  room.ServerID = linkId;
-  room.parameters = joinOf({}).parameters;
-  room.maxPlayers = kSeats;
-  return room;
 }
 
 // The move of a table whose echo is being timed.
@@ -391,20 +379,19 @@ int main(int argc, char** argv) {
   }
   MasterLink link(port);
   const std::string linkId = "GS-tables" + run;
-  const char* secret = std::getenv("TP_LINK_SECRET");
-  if (!link.handshake(linkId + "_" + (secret != nullptr ? secret : ""))) {
+  if (!link.handshakeWithSecretFromEnvironment(linkId)) {
     std::printf("RESULT tables error=link\n");
     return 1;
   }
-  const std::size_t chunk = 500;
-  for (std::size_t first = 0; first < players.size(); first += chunk) {
-    const std::size_t last = std::min(players.size(), first + chunk);
-    for (std::size_t i = first; i < last; ++i)
-      link.seat(roomOf(players[i]->table->roomId, linkId, port), joinOf(players[i]->id));
-    if (!link.awaitLayerMessages(static_cast<int>(last - first))) {
-      std::printf("RESULT tables error=seating\n");
-      return 1;
-    }
+  const bool seated = link.seatAll(players.size(), [&](std::size_t i, auto& room, auto& request) {
+    room = loopbackRoom(players[i]->table->roomId, linkId, port);
+    fillJoin(request, players[i]->id);
+    room.parameters = request.parameters;
+    room.maxPlayers = kSeats;
+  });
+  if (!seated) {
+    std::printf("RESULT tables error=seating\n");
+    return 1;
   }
   // A table's six players share a thread: the timed move's receipts are counted there.
   std::vector<Worker> workers(static_cast<std::size_t>(threads));
