@@ -356,6 +356,19 @@ void MultiplayerScenePlayer::OnUpdateCardgroup(const std::string& rawJson) {
   if (room->manager) room->manager->updatePlayerPoints(Playerindex);
 }
 
+template <class LeftRound>
+void MultiplayerScenePlayer::showLeftRound(const LeftRound& message, const std::string& toast) {
+  if (room->gameFX) room->gameFX->ShowToast(toast, room->FxParent.get(), 2.0);
+  if (message.isInvalidDeclare && room->table) {
+    room->table->hideFinishSlot();
+    room->table->droppedCards = message.droppedCards;
+    room->table->updateDroppedCards();
+    if (message.cardHistory) room->onCardHistory.invoke(*message.cardHistory);
+  }
+  showDroppedMarker();
+  if (isLocalSeat() && room->table) room->table->UpdateButtonUI();
+}
+
 void MultiplayerScenePlayer::OnDropPlayer(const std::string& rawJson) {
   const auto message = detail::readMessage<DropPlayer>(rawJson, "drop_player");
   if (!message || !holds(message->playerId) || room == nullptr) return;
@@ -367,15 +380,7 @@ void MultiplayerScenePlayer::OnDropPlayer(const std::string& rawJson) {
                                        : "You have been dropped from this game.")
           : PlayerName + (message->isInvalidDeclare ? " have been dropped from this game due to invalid declaration."
                                                     : " have been dropped from this game.");
-  if (room->gameFX) room->gameFX->ShowToast(text, room->FxParent.get(), 2.0);
-  if (message->isInvalidDeclare && room->table) {
-    room->table->hideFinishSlot();
-    room->table->droppedCards = message->droppedCards;
-    room->table->updateDroppedCards();
-    if (message->cardHistory) room->onCardHistory.invoke(*message->cardHistory);
-  }
-  showDroppedMarker();
-  if (isLocalSeat() && room->table) room->table->UpdateButtonUI();
+  showLeftRound(*message, text);
 }
 
 void MultiplayerScenePlayer::OnFoldPlayer(const std::string& rawJson) {
@@ -389,15 +394,7 @@ void MultiplayerScenePlayer::OnFoldPlayer(const std::string& rawJson) {
       isOwnPlayer() ? (message->isInvalidDeclare ? "You have been dropped from this game due to invalid declaration."
                                                  : "You have folded your cards. You are now a spectator.")
                     : PlayerName + (message->isInvalidDeclare ? invalid : " has folded their cards.");
-  if (room->gameFX) room->gameFX->ShowToast(text, room->FxParent.get(), 2.0);
-  if (message->isInvalidDeclare && room->table) {
-    room->table->hideFinishSlot();
-    room->table->droppedCards = message->droppedCards;
-    room->table->updateDroppedCards();
-    if (message->cardHistory) room->onCardHistory.invoke(*message->cardHistory);
-  }
-  showDroppedMarker();
-  if (isLocalSeat() && room->table) room->table->UpdateButtonUI();
+  showLeftRound(*message, text);
 }
 
 void MultiplayerScenePlayer::OnRejoinPlayer(const std::string& rawJson) {
