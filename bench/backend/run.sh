@@ -8,27 +8,16 @@
 # Environment: SECONDS_PER_RUN (10), USERS (256), ROUNDS (3; the median of each figure is shown).
 set -euo pipefail
 
-root="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$(dirname "$0")/../common/bench.sh"
+bench_init "one for the server, the rest for the driver"
 build="${1:-$root/build-bench}"
 seconds="${SECONDS_PER_RUN:-10}"
 users="${USERS:-256}"
 rounds="${ROUNDS:-3}"
-cores="$(nproc)"
-if (( cores < 2 )); then echo "needs at least 2 cores (one for the server, the rest for the driver)" >&2; exit 1; fi
-server_core=0
 driver_cores="1-$(( cores > 5 ? 4 : cores - 1 ))"
 driver_threads="$(( cores > 5 ? 4 : cores - 1 ))"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
-echo "== building (Release) in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > "$work/cmake.log"
-cmake --build "$build" --target tp-backend tp-backend-load -j "${JOBS:-4}" > "$work/build.log"
+bench_build "$build" tp-backend tp-backend-load
 echo "== installing the reference peer's packages with npm"
 (cd "$root/bench/backend/reference" && npm install --no-audit --no-fund --silent > "$work/npm.log")
 
@@ -38,14 +27,6 @@ TP_SERVER_SECRET="$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')"
 export TP_SERVER_SECRET
 (umask 077 && printf '{"serverSecret": "%s"}\n' "$TP_SERVER_SECRET" > "$work/backend.json")
 
-wait_port() {  # file -> port
-  for _ in $(seq 1 500); do
-    if [[ -s "$1" ]]; then cat "$1"; return; fi
-    sleep 0.02
-  done
-  echo "no port in $1" >&2; exit 1
-}
-stop() { kill -TERM "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
 echo "== seeding $users players with a deposit each"
 mkdir -p "$work/seed"
@@ -90,14 +71,7 @@ for round in $(seq 1 "$rounds"); do
   done
 done
 
-median() {  # server kind connections key
-  grep "^$1 " <<< "$results" | grep " kind=$2 connections=$3 " | grep -oE " $4=[^ ]+" | cut -d= -f2 | sort -g |
-    awk '{ a[NR] = $1 } END { print NR ? a[int((NR + 1) / 2)] : "-" }'
-}
-most() {  # the largest value over the rounds (failures: any round counts)
-  grep "^$1 " <<< "$results" | grep " kind=$2 connections=$3 " | grep -oE " $4=[^ ]+" | cut -d= -f2 | sort -g | tail -1
-}
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f", a / b }'; }
+runs() { grep "^$1 " <<< "$results" | grep " kind=$2 connections=$3 " || true; }  # server kind connections -> lines
 
 echo
 echo "== figures (median of $rounds rounds; server pinned to core $server_core, driver on $driver_cores)"
@@ -105,10 +79,11 @@ printf "%-22s %12s %12s %8s %10s %10s %8s %8s %8s\n" "endpoint" "ours/cpu-s" "re
   "ref p99" "p99 ratio" "failed"
 for kind in read write; do
   for connections in 64 256; do
-    a="$(median ours $kind $connections per_cpu_s)"; b="$(median reference $kind $connections per_cpu_s)"
-    p50="$(median ours $kind $connections p50_ms)"; p99="$(median ours $kind $connections p99_ms)"
-    rp99="$(median reference $kind $connections p99_ms)"
-    failed="$(( $(most ours $kind $connections failed) + $(most reference $kind $connections failed) ))"
+    ours="$(runs ours $kind $connections)"; reference="$(runs reference $kind $connections)"
+    a="$(median "$ours" per_cpu_s)"; b="$(median "$reference" per_cpu_s)"
+    p50="$(median "$ours" p50_ms)"; p99="$(median "$ours" p99_ms)"; rp99="$(median "$reference" p99_ms)"
+    # any failure in any round counts
+    failed="$(( $(most "$ours" failed) + $(most "$reference" failed) ))"
     printf "%-22s %12s %12s %8s %10s %10s %8s %8s %8s\n" "$kind x$connections" "$a" "$b" "$(ratio "$a" "$b")" \
       "$p50" "$p99" "$rp99" "$(ratio "$p99" "$rp99")" "$failed"
   done

@@ -7,6 +7,7 @@
 // Seats players as the game server's master would (TP_LINK_SECRET holds the link secret).
 // Ends with one "RESULT ..." line of key=value pairs.
 
+#include "bench/common/LoadDriver.hpp"
 #include "table/BotPolicy.hpp"
 #include "table/Table.hpp"
 
@@ -48,70 +49,29 @@
 
 using Corvane::Packet;
 using Corvane::ReceiveBuffer;
+using tp::bench::connectLoopback;
+using tp::bench::cpuSeconds;
+using tp::bench::frameOf;
+using tp::bench::loopbackRoom;
+using tp::bench::MasterLink;
+using tp::bench::nowNs;
+using tp::bench::percentileMs;
+using tp::bench::raiseFileLimit;
+using tp::bench::rssKb;
+using tp::bench::writeAll;
 using namespace Velmora::Rummy;
 
 namespace {
 
 constexpr int kSeats = 6;
 
-std::int64_t nowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-double cpuSeconds(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  double utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stod(field);
-    if (i == 15) stime = std::stod(field);
-  }
-  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-long rssKb(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
-
-int connectTo(int port, bool blocking) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  return fd;
-}
-
-std::vector<std::uint8_t> frameOf(Packet& packet) {
-  packet.WriteLength();
-  const auto bytes = packet.ToArray();
-  return {bytes.begin(), bytes.end()};
-}
-
-void writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n > 0) {
-      sent += static_cast<std::size_t>(n);
-    } else {
-      pollfd p{fd, POLLOUT, 0};
-      ::poll(&p, 1, 100);
-    }
-  }
+// A free points table's join_room, as the master server sends it.
+void fillJoin(Corvane::FindRoom& request, const std::string& player) {
+  request.ConnectionId = player;
+  request.maxPlayers = kSeats;
+  request.removePlayerTime = 120;
+  request.parameters = {
+      {"game_type", "points"}, {"max_players", "6"}, {"wait_time", "1"}, {"remove_player_time", "120"}};
 }
 
 // The move of a table whose echo is being timed.
@@ -350,7 +310,7 @@ struct Worker {
     std::vector<epoll_event> events(512);
     std::vector<std::uint8_t> chunk(65536);
     for (Player* p : players) {
-      p->fd = connectTo(port, false);
+      p->fd = connectLoopback(port, false);
       epoll_event ev{};
       ev.events = EPOLLIN | EPOLLOUT | EPOLLET;
       ev.data.ptr = p;
@@ -387,86 +347,6 @@ struct Worker {
   }
 };
 
-// The game server's master link: registers with the link secret, then seats players.
-class Link {
- public:
-  explicit Link(int port) : fd_(connectTo(port, true)) {}
-  ~Link() { ::close(fd_); }
-  bool handshake(const std::string& id) {
-    auto welcome = next(1);
-    if (!welcome) return false;
-    (void)welcome->ReadString();
-    Packet reply(1);
-    reply.Write(welcome->ReadInt());
-    reply.Write(id);
-    writeAll(fd_, frameOf(reply));
-    return next(3).has_value();
-  }
-  void seat(const std::string& roomId, const std::string& player, const std::string& linkId, int port) {
-    Corvane::FindRoom request;
-    request.ConnectionId = player;
-    request.maxPlayers = kSeats;
-    request.removePlayerTime = 120;
-    request.parameters = {
-        {"game_type", "points"}, {"max_players", "6"}, {"wait_time", "1"}, {"remove_player_time", "120"}};
-    Corvane::RoomInfoRecord room;
-    room.roomId = roomId;
-    room.ServerIP = "127.0.0.1";
-    room.ServerPort = port;
-    room.ServerID = linkId;
-    room.parameters = request.parameters;
-    room.maxPlayers = kSeats;
-    Corvane::RoomData data;
-    data.roomInfo = tp::json::toJson(room);
-    data.playerData = tp::json::toJson(request);
-    Packet p(4);
-    p.Write(tp::json::toJson(data));
-    writeAll(fd_, frameOf(p));
-  }
-  bool awaitLayerMessages(int count) {
-    for (int i = 0; i < count; ++i) {
-      if (!next(4)) return false;
-    }
-    return true;
-  }
-
- private:
-  std::optional<Packet> next(std::int32_t kind) {
-    const auto deadline = nowNs() + 20'000'000'000LL;
-    std::vector<std::uint8_t> chunk(65536);
-    while (nowNs() < deadline) {
-      while (!pending_.empty()) {
-        Packet p(std::span<const std::uint8_t>(pending_.front()));
-        pending_.erase(pending_.begin());
-        const std::int32_t k = p.ReadInt();
-        if (k == 6) {
-          Packet answer(6);
-          answer.Write(0);
-          writeAll(fd_, frameOf(answer));
-        }
-        if (k == kind) return p;
-      }
-      pollfd waiting{fd_, POLLIN, 0};
-      ::poll(&waiting, 1, 100);
-      const ssize_t n = ::recv(fd_, chunk.data(), chunk.size(), MSG_DONTWAIT);
-      if (n == 0) return std::nullopt;
-      if (n < 0) continue;
-      buffer_.append(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(n)),
-                     [&](std::span<const std::uint8_t> body) { pending_.emplace_back(body.begin(), body.end()); });
-    }
-    return std::nullopt;
-  }
-  int fd_;
-  ReceiveBuffer buffer_{1 << 20};
-  std::vector<std::vector<std::uint8_t>> pending_;
-};
-
-double percentile(std::vector<std::uint32_t>& values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))] / 1000.0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -480,10 +360,7 @@ int main(int argc, char** argv) {
   const double seconds = std::stod(get("seconds", "30"));
   Shared shared;
   shared.thinkNs = static_cast<std::int64_t>(std::stod(get("think", "1.0")) * 1e9);
-  rlimit limit{};
-  ::getrlimit(RLIMIT_NOFILE, &limit);
-  limit.rlim_cur = limit.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &limit);
+  raiseFileLimit();
 
   const long rssBefore = rssKb(pid);
   const std::string run = std::to_string(nowNs() % 100000);
@@ -500,21 +377,21 @@ int main(int argc, char** argv) {
     }
     states.push_back(std::move(state));
   }
-  Link link(port);
+  MasterLink link(port);
   const std::string linkId = "GS-tables" + run;
-  const char* secret = std::getenv("TP_LINK_SECRET");
-  if (!link.handshake(linkId + "_" + (secret != nullptr ? secret : ""))) {
+  if (!link.handshakeWithSecretFromEnvironment(linkId)) {
     std::printf("RESULT tables error=link\n");
     return 1;
   }
-  const std::size_t chunk = 500;
-  for (std::size_t first = 0; first < players.size(); first += chunk) {
-    const std::size_t last = std::min(players.size(), first + chunk);
-    for (std::size_t i = first; i < last; ++i) link.seat(players[i]->table->roomId, players[i]->id, linkId, port);
-    if (!link.awaitLayerMessages(static_cast<int>(last - first))) {
-      std::printf("RESULT tables error=seating\n");
-      return 1;
-    }
+  const bool seated = link.seatAll(players.size(), [&](std::size_t i, auto& room, auto& request) {
+    room = loopbackRoom(players[i]->table->roomId, linkId, port);
+    fillJoin(request, players[i]->id);
+    room.parameters = request.parameters;
+    room.maxPlayers = kSeats;
+  });
+  if (!seated) {
+    std::printf("RESULT tables error=seating\n");
+    return 1;
   }
   // A table's six players share a thread: the timed move's receipts are counted there.
   std::vector<Worker> workers(static_cast<std::size_t>(threads));
@@ -550,7 +427,7 @@ int main(int argc, char** argv) {
       tables, players.size(), shared.ready.load(), static_cast<long long>(moves), static_cast<long long>(inWindow),
       latency.size(), static_cast<long long>(deals), cpu, cpu / seconds, cpu > 0 ? inWindow / cpu : 0.0,
       inWindow > 0 ? cpu * 1e6 / static_cast<double>(inWindow) : 0.0, cpu > 0 ? deliveries / cpu : 0.0,
-      percentile(latency, 0.50), percentile(latency, 0.99), rssAfter,
+      percentileMs(latency, 0.50), percentileMs(latency, 0.99), rssAfter,
       static_cast<double>(rssAfter - rssBefore) / tables);
   for (auto& p : players) ::close(p->fd);
   return 0;

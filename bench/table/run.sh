@@ -11,44 +11,19 @@
 #   bench/table/run.sh [build-folder]      (default: build-bench next to the sources)
 set -euo pipefail
 
-root="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$(dirname "$0")/../common/bench.sh"
+bench_init "one for the server, the rest for the players"
 build="${1:-$root/build-bench}"
 tables="${TABLES:-1000}"
 seconds="${SECONDS_PER_RUN:-30}"
 think="${THINK:-1.0}"
 relay_rate="${RELAY_RATE:-1}"
-cores="$(nproc)"
-if (( cores < 2 )); then echo "needs at least 2 cores (one for the server, the rest for the players)" >&2; exit 1; fi
-server_core=0
-client_cores="1-$((cores - 1))"
 threads=$((cores > 13 ? 12 : cores - 1))
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
-echo "== building (Release) in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > "$work/cmake.log"
-cmake --build "$build" --target tp-game-server tp-table-load tp-net-load -j "$(( cores > 4 ? 4 : cores ))" > "$work/build.log"
+bench_build "$build" tp-game-server tp-table-load tp-net-load
 gs="$build/apps/game_server/tp-game-server"
 
-wait_port() {  # file -> port
-  for _ in $(seq 1 500); do
-    if [[ -s "$1" ]]; then
-      local p; p="$(grep -oE '[0-9]+' "$1" | tail -1)"
-      [[ -n "$p" && "$p" != 0 ]] && { echo "$p"; return; }
-    fi
-    sleep 0.02
-  done
-  echo "no port in $1" >&2; exit 1
-}
-
-TP_LINK_SECRET="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
-export TP_LINK_SECRET
-(umask 077 && printf '{"linkSecret": "%s"}\n' "$TP_LINK_SECRET" > "$work/servers.json")
+bench_link_secret_config "$work/servers.json"
 clients=$((tables * 6))
 
 start_gs() {  # logic extra... ; sets gs_pid gs_port
@@ -60,8 +35,6 @@ start_gs() {  # logic extra... ; sets gs_pid gs_port
   gs_pid=$!; pids+=("$gs_pid")
   gs_port="$(wait_port "$work/gs.port")"
 }
-stop() { kill -TERM "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
-val() { sed -nE "s/.* $2=([^ ]+).*/\1/p" <<< "$1"; }
 
 echo "== tables: $tables tables of 6 players, think $think s, server on core $server_core, $seconds s"
 start_gs table --turn-seconds 30 --deal-animation-seconds 0 --prepare-seconds 0.5 --result-pause-seconds 0.5 \

@@ -3,6 +3,7 @@
 #include "engine/scene/Component.hpp"
 #include "engine/scene/Object.hpp"
 #include "engine/scene/RectTransform.hpp"
+#include "engine/scene/Ref.hpp"
 
 #include <memory>
 #include <string>
@@ -124,5 +125,10 @@ class GameObject final : public Object {
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<std::unique_ptr<GameObject>> children_;
 };
+
+// Shows or hides the object behind a reference; an unset or destroyed reference is left alone.
+inline void setActiveIfAlive(const Ref<GameObject>& object, bool active) {
+  if (object) object->setActive(active);
+}
 
 }  // namespace tp::engine

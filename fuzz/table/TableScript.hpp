@@ -8,6 +8,8 @@
 
 #include "table/Table.hpp"
 
+#include "fuzz/table/SeededRandom.hpp"
+
 #include "common/json/JsonRecord.hpp"
 #include "engine/core/FrameLoop.hpp"
 #include "engine/core/VirtualClock.hpp"
@@ -21,20 +23,6 @@
 #include <vector>
 
 namespace tp::table::fuzz {
-
-class ScriptRandom final : public RandomSource {
- public:
-  explicit ScriptRandom(std::uint64_t seed) : state_(seed) {}
-  std::uint32_t next32() override {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 16);
-  }
-
- private:
-  std::uint64_t state_;
-};
 
 class ScriptRoom final : public TableOutput {
  public:
@@ -101,7 +89,7 @@ inline std::string runTableScript(const std::uint8_t* data, std::size_t size) {
   tp::engine::FrameLoop loop{clock};
   loop.setTargetFrameRate(20);
   tp::engine::VirtualRunner runner{loop, clock};
-  ScriptRandom random(in.next());
+  SeededRandom random(in.next());
   ScriptRoom room;
   Table table(*config, "F1", room, loop, random, nullptr);
   room.table = &table;

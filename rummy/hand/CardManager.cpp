@@ -10,12 +10,7 @@ namespace Velmora::Rummy {
 
 using tp::engine::GameObject;
 using tp::engine::Ref;
-
-namespace {
-void show(const Ref<GameObject>& object, bool shown) {
-  if (object) object->setActive(shown);
-}
-}  // namespace
+using tp::engine::setActiveIfAlive;
 
 void CardManager::SetCard(const std::string& faceImage, MultiplayeScenetable* table) {
   face_ = faceImage;
@@ -30,11 +25,11 @@ void CardManager::SetCard(const std::string& faceImage, MultiplayeScenetable* ta
 
 void CardManager::SetJoker(bool isJoker) {
   isJoker_ = isJoker;
-  for (auto& layer : JokerLayer) show(layer, isJoker);
-  for (auto& mark : Jokers) show(mark, isJoker && face_ != "JJ");
+  for (auto& layer : JokerLayer) setActiveIfAlive(layer, isJoker);
+  for (auto& mark : Jokers) setActiveIfAlive(mark, isJoker && face_ != "JJ");
 }
 
-void CardManager::DisplayForJoker(bool shown) { show(JokerObj, shown); }
+void CardManager::DisplayForJoker(bool shown) { setActiveIfAlive(JokerObj, shown); }
 
 void CardManager::SetRaycastTarget(bool takesTaps) {
   for (auto& image : Cards) {
@@ -48,19 +43,19 @@ void CardManager::SetRaycastTarget(bool takesTaps) {
 void CardManager::SetScale(float scale) { transform().setLocalScale(scale); }
 
 void CardManager::DisplayCard(bool isSelected) {
-  show(JokerObj, false);
-  show(SelectedObj, false);
-  show(NotSelectedObj, false);
-  show(AnimationCardParent, false);
-  show(isSelected ? SelectedObj : NotSelectedObj, true);
+  setActiveIfAlive(JokerObj, false);
+  setActiveIfAlive(SelectedObj, false);
+  setActiveIfAlive(NotSelectedObj, false);
+  setActiveIfAlive(AnimationCardParent, false);
+  setActiveIfAlive(isSelected ? SelectedObj : NotSelectedObj, true);
 }
 
 void CardManager::HideAllObjects() {
-  show(JokerObj, false);
-  show(SelectedObj, false);
-  show(NotSelectedObj, false);
-  show(AnimationCardParent, false);
-  show(LoadingObj, false);
+  setActiveIfAlive(JokerObj, false);
+  setActiveIfAlive(SelectedObj, false);
+  setActiveIfAlive(NotSelectedObj, false);
+  setActiveIfAlive(AnimationCardParent, false);
+  setActiveIfAlive(LoadingObj, false);
 }
 
 bool CardManager::isSelected() const { return SelectedObj && SelectedObj->activeSelf(); }
@@ -69,13 +64,13 @@ void CardManager::OnClickCard() {
   if (OnClickCardAction) OnClickCardAction();
 }
 
-void CardManager::SetDrag(bool draggable) { show(DragObject, draggable); }
+void CardManager::SetDrag(bool draggable) { setActiveIfAlive(DragObject, draggable); }
 
 void CardManager::PrepareAnimation() {
   HideAllObjects();
-  show(AnimationCardParent, true);
-  show(AnimationBackFace, true);
-  show(AnimationCard, false);
+  setActiveIfAlive(AnimationCardParent, true);
+  setActiveIfAlive(AnimationBackFace, true);
+  setActiveIfAlive(AnimationCard, false);
 }
 
 tp::engine::Routine CardManager::AnimateCard_1() {
@@ -90,8 +85,8 @@ tp::engine::Routine CardManager::AnimateCard_1() {
 }
 
 tp::engine::Routine CardManager::AnimateCard_2() {
-  show(AnimationBackFace, false);
-  show(AnimationCard, true);
+  setActiveIfAlive(AnimationBackFace, false);
+  setActiveIfAlive(AnimationCard, true);
   Ref<GameObject> frame = AnimationCardParent;
   if (!frame) co_return;
   {
@@ -102,7 +97,7 @@ tp::engine::Routine CardManager::AnimateCard_2() {
 }
 
 void CardManager::ShowLoading() {
-  show(LoadingObj, true);
+  setActiveIfAlive(LoadingObj, true);
   for (auto& image : Cards) {
     if (image) image->raycastTarget = false;
   }
@@ -111,7 +106,7 @@ void CardManager::ShowLoading() {
 }
 
 void CardManager::HideLoading() {
-  show(LoadingObj, false);
+  setActiveIfAlive(LoadingObj, false);
   for (auto& image : Cards) {
     if (image) image->raycastTarget = true;
   }

@@ -159,6 +159,9 @@ class MultiplayeScenetable final : public tp::engine::Behaviour {
 
  private:
   tp::engine::Routine rebuildRoutine();
+  // Once the hand has settled: when a discard or finish with `card` still stands, deselects the
+  // card, ends the turn's moves and returns the local seat making it; otherwise null.
+  MultiplayerScenePlayer* closeTurnWith(CardManager* card);
   tp::engine::Routine discardRoutine(tp::engine::Ref<CardManager> card, bool isDragged);
   tp::engine::Routine finishRoutine(tp::engine::Ref<CardManager> card, bool isDragged);
   tp::engine::Routine pulseBorders();

@@ -29,12 +29,7 @@ namespace Velmora::Rummy {
 
 using tp::engine::GameObject;
 using tp::engine::Ref;
-
-namespace {
-void show(const Ref<GameObject>& object, bool shown) {
-  if (object) object->setActive(shown);
-}
-}  // namespace
+using tp::engine::setActiveIfAlive;
 
 // ---- drawing ------------------------------------------------------------------------------
 
@@ -58,7 +53,7 @@ void MultiplayeScenetable::OnPlayedCardSelect() {
 void MultiplayeScenetable::OnDrawCard(bool isDrawFromDeck) {
   MultiplayerScenePlayer* seat = localSeat();
   if (seat == nullptr || room == nullptr) return;
-  show(FoldBtn, false);
+  setActiveIfAlive(FoldBtn, false);
   auto message = makeOutgoing<MadePlay>("draw_card", MultiplayerSceneManager::ownId());
   message.cardGroups = groupsText();
   message.playerId = seat->GetPlayerServerID();
@@ -97,17 +92,23 @@ void MultiplayeScenetable::parkCard(CardManager& card, GameObject& slot) {
   dragDropCard = &card;
 }
 
+MultiplayerScenePlayer* MultiplayeScenetable::closeTurnWith(CardManager* card) {
+  if (!CanDiscard || card == nullptr) return nullptr;
+  MultiplayerScenePlayer* seat = localSeat();
+  if (seat == nullptr || room == nullptr) return nullptr;
+  OnCardDeselect(*card);
+  CanPlay = false;
+  CanDiscard = false;
+  return seat;
+}
+
 tp::engine::Routine MultiplayeScenetable::discardRoutine(Ref<CardManager> card, bool isDragged) {
   if (card && CanDiscard && isDragged && Table_PlayedCard) parkCard(*card, Table_PlayedCard->gameObject());
   updateCardGroup();
   auto rebuilt = tp::engine::waitWhile([this] { return isRebuilding(); });
   co_await rebuilt;
-  if (!CanDiscard || !card) co_return;
-  MultiplayerScenePlayer* seat = localSeat();
-  if (seat == nullptr || room == nullptr) co_return;
-  OnCardDeselect(*card);
-  CanPlay = false;
-  CanDiscard = false;
+  MultiplayerScenePlayer* seat = closeTurnWith(card.get());
+  if (seat == nullptr) co_return;
   if (isDragged) {
     updateCardGroup();
     if (Table_PlayedCard) {
@@ -181,12 +182,8 @@ tp::engine::Routine MultiplayeScenetable::finishRoutine(Ref<CardManager> card, b
   updateCardGroup();
   auto rebuilt = tp::engine::waitWhile([this] { return isRebuilding(); });
   co_await rebuilt;
-  if (!CanDiscard || !card) co_return;
-  MultiplayerScenePlayer* seat = localSeat();
-  if (seat == nullptr || room == nullptr) co_return;
-  OnCardDeselect(*card);
-  CanPlay = false;
-  CanDiscard = false;
+  MultiplayerScenePlayer* seat = closeTurnWith(card.get());
+  if (seat == nullptr) co_return;
   if (isDragged) updateCardGroup();
   auto message = makeOutgoing<FinishCards>("finish_cards", MultiplayerSceneManager::ownId());
   message.cardGroups = groupsText();
@@ -226,12 +223,12 @@ void MultiplayeScenetable::OnFoldBtnSelect() {
 
 void MultiplayeScenetable::ToggleFoldValue(bool isInit) {
   autodrop = isInit ? false : !autodrop;
-  show(Fold_CheckboxTick, !autodrop);
+  setActiveIfAlive(Fold_CheckboxTick, !autodrop);
   spdlog::debug("Autodrop Value: {}", autodrop);
 }
 
 void MultiplayeScenetable::SetFoldValue() {
-  show(Fold_CheckboxObj, !CanPlay);
+  setActiveIfAlive(Fold_CheckboxObj, !CanPlay);
   MultiplayerScenePlayer* seat = localSeat();
   dropPoints =
       seat != nullptr && seat->isFirstTurn ? RummyLocalVariable::FirstFoldPoints : RummyLocalVariable::LateFoldPoints;
@@ -248,7 +245,7 @@ void MultiplayeScenetable::OnFoldCards(bool checkAutodrop) {
   message.points = seat->GetTotalPoints();
   room->sendRecord(message);
   hideHandAndActions();
-  show(SortBtn, false);
+  setActiveIfAlive(SortBtn, false);
   seat->isPlayerDeclared = true;
 }
 
@@ -278,44 +275,45 @@ void MultiplayeScenetable::OnClickSplitPrize() {
 // ---- buttons ------------------------------------------------------------------------------
 
 void MultiplayeScenetable::hideHandAndActions() {
-  for (const auto* button : {&JodiBtn, &GroupBtn, &FoldBtn, &DeclareBtn, &FinishBtn, &DiscardBtn}) show(*button, false);
-  show(LocalPlayerCards, false);
-  show(ObjectivesPanel, false);
+  for (const auto* button : {&JodiBtn, &GroupBtn, &FoldBtn, &DeclareBtn, &FinishBtn, &DiscardBtn})
+    setActiveIfAlive(*button, false);
+  setActiveIfAlive(LocalPlayerCards, false);
+  setActiveIfAlive(ObjectivesPanel, false);
 }
 
 void MultiplayeScenetable::UpdateButtonUI() {
   dropDeadSelection();
-  show(GroupBtn, !selectedCards.empty());
+  setActiveIfAlive(GroupBtn, !selectedCards.empty());
   const bool declaring = CanDeclare;
   if (CanDeclare) {
-    show(FoldBtn, false);
-    show(FinishBtn, false);
-    show(DiscardBtn, false);
-    show(DeclareBtn, true);
+    setActiveIfAlive(FoldBtn, false);
+    setActiveIfAlive(FinishBtn, false);
+    setActiveIfAlive(DiscardBtn, false);
+    setActiveIfAlive(DeclareBtn, true);
     StopAnimateTableCardBorders();
   } else if (!CanPlay) {
     // Out of turn only the drop button (the auto-drop switch) stays: the turn buttons would
     // do nothing until the next turn.
-    show(JodiBtn, false);
-    show(DeclareBtn, false);
-    show(FinishBtn, false);
-    show(DiscardBtn, false);
-    show(FoldBtn, true);
+    setActiveIfAlive(JodiBtn, false);
+    setActiveIfAlive(DeclareBtn, false);
+    setActiveIfAlive(FinishBtn, false);
+    setActiveIfAlive(DiscardBtn, false);
+    setActiveIfAlive(FoldBtn, true);
     StopAnimateTableCardBorders();
   } else if (CanDiscard) {
-    show(JodiBtn, false);
-    show(FoldBtn, false);
-    show(DeclareBtn, false);
-    show(FinishBtn, true);
-    show(DiscardBtn, true);
+    setActiveIfAlive(JodiBtn, false);
+    setActiveIfAlive(FoldBtn, false);
+    setActiveIfAlive(DeclareBtn, false);
+    setActiveIfAlive(FinishBtn, true);
+    setActiveIfAlive(DiscardBtn, true);
     StopAnimateTableCardBorders();
   } else {
     MultiplayerScenePlayer* seat = localSeat();
-    show(JodiBtn, seat != nullptr && seat->isJodiAvailable);
-    show(FoldBtn, true);
-    show(DeclareBtn, false);
-    show(FinishBtn, false);
-    show(DiscardBtn, false);
+    setActiveIfAlive(JodiBtn, seat != nullptr && seat->isJodiAvailable);
+    setActiveIfAlive(FoldBtn, true);
+    setActiveIfAlive(DeclareBtn, false);
+    setActiveIfAlive(FinishBtn, false);
+    setActiveIfAlive(DiscardBtn, false);
     StartAnimateTableCardBorders();
   }
   if (!declaring) SetFoldValue();

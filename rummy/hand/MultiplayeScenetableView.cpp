@@ -24,13 +24,8 @@ namespace Velmora::Rummy {
 
 using tp::engine::GameObject;
 using tp::engine::Ref;
+using tp::engine::setActiveIfAlive;
 using tp::engine::Vec2;
-
-namespace {
-void show(const Ref<GameObject>& object, bool shown) {
-  if (object) object->setActive(shown);
-}
-}  // namespace
 
 tp::engine::Vec2 MultiplayeScenetable::positionOf(const GameObject* object) {
   return object != nullptr ? object->transform().position() : Vec2{};
@@ -110,12 +105,12 @@ void MultiplayeScenetable::setTableData(const TableUpdate& response) {
   MultiplayerSceneManager* session = manager();
   if (session == nullptr) return;
   if (response.isPreparingGame || response.roundIndex <= 0) {
-    show(session->WaitingScreen, true);
+    setActiveIfAlive(session->WaitingScreen, true);
     if (session->waitingText)
       session->waitingText->text = response.isPreparingGame ? "Preparing Game..." : "Waiting for Players...";
     return;
   }
-  show(session->WaitingScreen, false);
+  setActiveIfAlive(session->WaitingScreen, false);
   jokers = {response.jokerCards, response.papluCards};
   droppedCards = response.droppedCards;
   room->onInfo.invoke(response.InfoKeys, response.InfoValues);
@@ -160,7 +155,7 @@ tp::engine::Routine MultiplayeScenetable::_animateTableInfo(std::vector<PlayerDa
                                                             bool showAnimation) {
   MultiplayerSceneManager* session = manager();
   if (session == nullptr) co_return;
-  show(session->LoadingScreen, false);
+  setActiveIfAlive(session->LoadingScreen, false);
   if (Table_JokerCard) Table_JokerCard->gameObject().setActive(false);
   if (Table_PlayedCard) Table_PlayedCard->gameObject().setActive(false);
   SoundsManager* sounds = room->soundsManager.get();
@@ -211,8 +206,8 @@ tp::engine::Routine MultiplayeScenetable::_animateTableInfo(std::vector<PlayerDa
   if (!showAnimation) {
     if (Table_JokerCard) Table_JokerCard->gameObject().setActive(true);
     updateDroppedCards();
-    show(LocalPlayerCards, true);
-    show(ObjectivesPanel, true);
+    setActiveIfAlive(LocalPlayerCards, true);
+    setActiveIfAlive(ObjectivesPanel, true);
     for (CardgroupManager* group : cardGroups()) {
       for (std::size_t i = 0; i < group->cardCount(); ++i) {
         if (CardManager* card = group->cardAt(i)) card->DisplayCard(card->isSelected());
@@ -273,8 +268,8 @@ tp::engine::Routine MultiplayeScenetable::flipHand() {
       }
     }
   }
-  show(LocalPlayerCards, true);
-  show(ObjectivesPanel, true);
+  setActiveIfAlive(LocalPlayerCards, true);
+  setActiveIfAlive(ObjectivesPanel, true);
   co_await tp::engine::seconds(1.0);
   SoundsManager* sounds = room->soundsManager.get();
   if (sounds != nullptr) sounds->PlayClip("card", true);

@@ -228,6 +228,18 @@ CardManager* handCardFor(MultiplayeScenetable& table, const std::string& cardpos
   return nullptr;
 }
 
+// handCardFor, or null once the miss is logged and the table's state asked for again, so the
+// hand catches up with the server; `move` says what the server's message did.
+CardManager* heldCardOrResync(MultiplayeScenetable& table, RoomManager& room, const std::string& cardpos,
+                              const std::string& code, const char* move) {
+  CardManager* card = handCardFor(table, cardpos, code);
+  if (card == nullptr) {
+    spdlog::error("Error in OnCardRemove: the hand holds no {} (at {})", code, cardpos);
+    if (room.manager) room.manager->RequestTableState(move);
+  }
+  return card;
+}
+
 }  // namespace
 
 tp::engine::Routine MultiplayerScenePlayer::removeRoutine(std::string rawJson) {
@@ -250,12 +262,9 @@ tp::engine::Routine MultiplayerScenePlayer::removeRoutine(std::string rawJson) {
       co_await awaited;
     }
   } else if (!message->isDragged) {
-    CardManager* card = handCardFor(*view, message->cardpos, message->Cardname);
-    if (card == nullptr) {
-      spdlog::error("Error in OnCardRemove: the hand holds no {} (at {})", message->Cardname, message->cardpos);
-      if (room->manager) room->manager->RequestTableState("a discard of a card the hand does not hold");
-      co_return;
-    }
+    CardManager* card = heldCardOrResync(*view, *room, message->cardpos, message->Cardname,
+                                         "a discard of a card the hand does not hold");
+    if (card == nullptr) co_return;
     const Vec2 from = card->transform().position();
     view->selectedCards.erase(std::remove_if(view->selectedCards.begin(), view->selectedCards.end(),
                                              [card](const Ref<CardManager>& s) { return s.get() == card; }),
@@ -317,12 +326,9 @@ tp::engine::Routine MultiplayerScenePlayer::finishRoutine(std::string rawJson) {
       co_await awaited;
     }
   } else if (!message->isDragged) {
-    CardManager* card = handCardFor(*view, message->cardpos, message->Cardname);
-    if (card == nullptr) {
-      spdlog::error("Error in OnCardRemove: the hand holds no {} (at {})", message->Cardname, message->cardpos);
-      if (room->manager) room->manager->RequestTableState("a finish with a card the hand does not hold");
-      co_return;
-    }
+    CardManager* card = heldCardOrResync(*view, *room, message->cardpos, message->Cardname,
+                                         "a finish with a card the hand does not hold");
+    if (card == nullptr) co_return;
     const Vec2 from = card->transform().position();
     world().destroy(card->gameObject());
     swapToDeclare();
@@ -350,6 +356,19 @@ void MultiplayerScenePlayer::OnUpdateCardgroup(const std::string& rawJson) {
   if (room->manager) room->manager->updatePlayerPoints(Playerindex);
 }
 
+template <class LeftRound>
+void MultiplayerScenePlayer::showLeftRound(const LeftRound& message, const std::string& toast) {
+  if (room->gameFX) room->gameFX->ShowToast(toast, room->FxParent.get(), 2.0);
+  if (message.isInvalidDeclare && room->table) {
+    room->table->hideFinishSlot();
+    room->table->droppedCards = message.droppedCards;
+    room->table->updateDroppedCards();
+    if (message.cardHistory) room->onCardHistory.invoke(*message.cardHistory);
+  }
+  showDroppedMarker();
+  if (isLocalSeat() && room->table) room->table->UpdateButtonUI();
+}
+
 void MultiplayerScenePlayer::OnDropPlayer(const std::string& rawJson) {
   const auto message = detail::readMessage<DropPlayer>(rawJson, "drop_player");
   if (!message || !holds(message->playerId) || room == nullptr) return;
@@ -361,15 +380,7 @@ void MultiplayerScenePlayer::OnDropPlayer(const std::string& rawJson) {
                                        : "You have been dropped from this game.")
           : PlayerName + (message->isInvalidDeclare ? " have been dropped from this game due to invalid declaration."
                                                     : " have been dropped from this game.");
-  if (room->gameFX) room->gameFX->ShowToast(text, room->FxParent.get(), 2.0);
-  if (message->isInvalidDeclare && room->table) {
-    room->table->hideFinishSlot();
-    room->table->droppedCards = message->droppedCards;
-    room->table->updateDroppedCards();
-    if (message->cardHistory) room->onCardHistory.invoke(*message->cardHistory);
-  }
-  showDroppedMarker();
-  if (isLocalSeat() && room->table) room->table->UpdateButtonUI();
+  showLeftRound(*message, text);
 }
 
 void MultiplayerScenePlayer::OnFoldPlayer(const std::string& rawJson) {
@@ -383,15 +394,7 @@ void MultiplayerScenePlayer::OnFoldPlayer(const std::string& rawJson) {
       isOwnPlayer() ? (message->isInvalidDeclare ? "You have been dropped from this game due to invalid declaration."
                                                  : "You have folded your cards. You are now a spectator.")
                     : PlayerName + (message->isInvalidDeclare ? invalid : " has folded their cards.");
-  if (room->gameFX) room->gameFX->ShowToast(text, room->FxParent.get(), 2.0);
-  if (message->isInvalidDeclare && room->table) {
-    room->table->hideFinishSlot();
-    room->table->droppedCards = message->droppedCards;
-    room->table->updateDroppedCards();
-    if (message->cardHistory) room->onCardHistory.invoke(*message->cardHistory);
-  }
-  showDroppedMarker();
-  if (isLocalSeat() && room->table) room->table->UpdateButtonUI();
+  showLeftRound(*message, text);
 }
 
 void MultiplayerScenePlayer::OnRejoinPlayer(const std::string& rawJson) {

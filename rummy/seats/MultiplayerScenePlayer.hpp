@@ -50,6 +50,10 @@ class MultiplayerScenePlayer final : public tp::engine::Behaviour {
   // Dropped, folded or declared: out of this deal.
   [[nodiscard]] bool isOutOfDeal() const { return isDropped || hand.isFolded || isPlayerDeclared; }
   void showDroppedMarker();
+  // Shows this seat out of the round after a drop or a fold (a DropPlayer or FoldRound): the
+  // toast, the open pile an invalid declaration sent back, the marker and the buttons.
+  template <class LeftRound>
+  void showLeftRound(const LeftRound& message, const std::string& toast);
 
   // Message reactions (raw JSON of one message).
   void OnDrawCard(const std::string& rawJson);

@@ -7,6 +7,7 @@
 
 #include "tests/backend/BackendProcess.hpp"
 #include "tests/e2e/ChildProcess.hpp"
+#include "tests/e2e/LinkedServers.hpp"
 #include "tests/lobby/LobbyTestFixture.hpp"
 
 #include "lobby/UpdateController.hpp"
@@ -29,17 +30,6 @@ using Corvane::test::ChildProcess;
 constexpr const char* kLinkSecret = "lobby-e2e-link-secret-0123456789";
 constexpr const char* kMobile = "9876501234";
 constexpr const char* kPackageFile = "tavrel-paplu-0.1.0.apk";
-
-int readPort(const fs::path& file) {
-  int port = 0;
-  tp::test::pollUntil(
-      [&] {
-        std::ifstream in(file);
-        return static_cast<bool>(in >> port) && port > 0;
-      },
-      [] { (void)Corvane::ThreadManager::WaitForWork(std::chrono::milliseconds(5)); }, 15.0);
-  return port;
-}
 
 class LobbyE2eTest : public LobbyTest {
  protected:
@@ -70,26 +60,12 @@ class LobbyE2eTest : public LobbyTest {
   }
 
   void startServers() {
-    {
-      std::ofstream out(dir / "servers.json");
-      out << R"({"linkSecret": ")" << kLinkSecret << R"("})";
-    }
-    fs::permissions(dir / "servers.json", fs::perms::owner_read | fs::perms::owner_write);
-    game = std::make_unique<ChildProcess>(
-        TP_GAME_SERVER,
-        std::vector<std::string>{"--config", (dir / "servers.json").string(), "--port", "0", "--port-file",
-                                 (dir / "gs.port").string(), "--bind-address", "127.0.0.1", "--prepare-seconds", "0.2",
-                                 "--deal-animation-seconds", "0.2"},
-        (dir / "gs.log").string());
-    const int gamePort = readPort(dir / "gs.port");
-    ASSERT_GT(gamePort, 0) << game->log();
-    master = std::make_unique<ChildProcess>(
-        TP_MASTER_SERVER,
-        std::vector<std::string>{"--config", (dir / "servers.json").string(), "--port", "0", "--port-file",
-                                 (dir / "ms.port").string(), "--bind-address", "127.0.0.1", "--game-server",
-                                 "127.0.0.1:" + std::to_string(gamePort)},
-        (dir / "ms.log").string());
-    masterPort = readPort(dir / "ms.port");
+    auto servers = Corvane::test::startLinkedServers(TP_GAME_SERVER, TP_MASTER_SERVER, dir, kLinkSecret,
+                                                     {"--prepare-seconds", "0.2", "--deal-animation-seconds", "0.2"});
+    game = std::move(servers.game);
+    master = std::move(servers.master);
+    ASSERT_GT(servers.gamePort, 0) << game->log();
+    masterPort = servers.masterPort;
     ASSERT_GT(masterPort, 0) << master->log();
   }
 

@@ -74,6 +74,21 @@ class LobbyTest : public AppTest {
     auto open = dialogs();
     return open.empty() ? "<none>" : textOf(*open.back(), "Box/Message");
   }
+  // Taps the newest open dialog's OK button and lets it close.
+  void closeDialog() {
+    const auto open = dialogs();
+    ASSERT_FALSE(open.empty());
+    tapIn(*open.back(), "Box/OkBtn");
+    tester->advance(1.0);  // the closing animation
+  }
+
+  // Frames until `count` more requests than `baseline` have been answered and applied; moves
+  // `baseline` on by `count`. A fixture sets `baseline` once its screen has loaded.
+  bool answered(std::size_t count) {
+    baseline += count;
+    return awaitAnswers(baseline);
+  }
+  std::size_t baseline = 0;
 };
 
 }  // namespace Velmora::test

@@ -98,7 +98,7 @@ TEST_F(InboxTest, AFailedDeleteSaysWhyAndKeepsTheList) {
       .reply(200, R"({"status":false,"isValidSession":true,"message":"Message not found."})");
   ASSERT_TRUE(tester->tap(row(0, "DeleteBtn")));
   ASSERT_TRUE(answered(1));
-  EXPECT_EQ(dialogText(), "Message not found.");
+  EXPECT_EQ(topDialog(), "Message not found.");
   EXPECT_EQ(server.on("GET", kMessages).hits(), 1);
   EXPECT_EQ(tester->text(row(0)), "Message 10");
 }
@@ -155,7 +155,7 @@ TEST_F(SupportTest, ABlankQueryIsRefusedAndASavedOneReloadsTheList) {
   setInput("Canvas/SupportCreate/Content/Description", "   ");
   ASSERT_TRUE(tester->tap("Canvas/SupportCreate/Content/SaveBtn"));
   tester->frames(1);
-  EXPECT_EQ(dialogText(), "Title & Description cannot be empty.");
+  EXPECT_EQ(topDialog(), "Title & Description cannot be empty.");
   closeDialog();
   EXPECT_EQ(server.on("POST", kCreateQuery).hits(), 0);
 

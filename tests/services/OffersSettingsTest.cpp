@@ -89,7 +89,7 @@ TEST_F(OffersTest, WithoutBonusRoomsTheBonusPanelOpensEmptyAndAFailureSaysWhy) {
   switches.panels.offersController->Hide();
   switches.panels.offersController->Display();
   ASSERT_TRUE(answered(1));
-  EXPECT_EQ(dialogText(), APIManager::kRequestError);
+  EXPECT_EQ(topDialog(), APIManager::kRequestError);
   EXPECT_TRUE(tester->isActive(content("Bonus")));  // the panels stay as they were
 }
 

@@ -120,7 +120,7 @@ TEST_F(ProfileTest, AnExistingPlayersSaveSaysSoAndReturnsToTheProfile) {
   EXPECT_EQ(server.requestsTo("PUT", kUpdateDetails).at(0).body,
             R"({"userId":"100001","userName":"Asha R","avatarId":3,"address":"12 Station Road, Pune",)"
             R"("state":"Maharashtra","emailId":"asha@example.in"})");
-  EXPECT_EQ(dialogText(), "Profile saved successfully.");
+  EXPECT_EQ(topDialog(), "Profile saved successfully.");
   server.on("GET", kUserDetailsPath).never();
   server.on("GET", kStats).never();
   closeDialog();
@@ -140,12 +140,12 @@ TEST_F(ProfileTest, AsTheSignUpFormItStartsOnTheFirstStateAndSavingReopensTheLob
   setInput("Canvas/EditProfile/Content/AddressInput", "short");
   ASSERT_TRUE(tester->tap("Canvas/EditProfile/Content/SaveBtn"));
   tester->frames(1);
-  EXPECT_EQ(dialogText(), "Name cannot exceed 10 characters.");
+  EXPECT_EQ(topDialog(), "Name cannot exceed 10 characters.");
   closeDialog();
   setInput("Canvas/EditProfile/Content/NameInput", "Asha");
   ASSERT_TRUE(tester->tap("Canvas/EditProfile/Content/SaveBtn"));
   tester->frames(1);
-  EXPECT_EQ(dialogText(), "Address should have at least 20 characters.");
+  EXPECT_EQ(topDialog(), "Address should have at least 20 characters.");
   closeDialog();
   EXPECT_EQ(server.on("PUT", kUpdateDetails).hits(), 0);
 
@@ -154,7 +154,7 @@ TEST_F(ProfileTest, AsTheSignUpFormItStartsOnTheFirstStateAndSavingReopensTheLob
   ASSERT_TRUE(tester->tap("Canvas/EditProfile/Content/SaveBtn"));
   ASSERT_TRUE(answered(1));
   EXPECT_EQ(switches.calls.back(), "ReloadLobby");
-  EXPECT_EQ(dialogText(), "<none>");
+  EXPECT_EQ(topDialog(), "<none>");
 }
 
 TEST_F(ProfileTest, ARefusedSaveShowsTheBackEndsText) {
@@ -163,7 +163,7 @@ TEST_F(ProfileTest, ARefusedSaveShowsTheBackEndsText) {
   server.on("PUT", kUpdateDetails).reply(200, R"({"status":false,"isValidSession":true,"message":"Invalid avatar."})");
   ASSERT_TRUE(tester->tap("Canvas/EditProfile/Content/SaveBtn"));
   ASSERT_TRUE(answered(1));
-  EXPECT_EQ(dialogText(), "Invalid avatar.");
+  EXPECT_EQ(topDialog(), "Invalid avatar.");
   EXPECT_TRUE(switches.panels.editProfileController->isActive());
 }
 

@@ -69,25 +69,8 @@ class ServicesTest : public LobbyTest {
     baseline = server.requests().size();
   }
 
-  // Frames until `count` more requests have been answered and applied.
-  bool answered(std::size_t count) {
-    baseline += count;
-    return awaitAnswers(baseline);
-  }
-  std::string dialogText() {
-    const auto open = dialogs();
-    return open.empty() ? std::string("<none>") : textOf(*open.back(), "Box/Message");
-  }
-  void closeDialog() {
-    const auto open = dialogs();
-    ASSERT_FALSE(open.empty());
-    tapIn(*open.back(), "Box/OkBtn");
-    tester->advance(1.0);  // the closing animation
-  }
-
   ServicesSettings settings{.siteAddress = "https://example.test/"};
   ServiceSwitches switches;
-  std::size_t baseline = 0;
 };
 
 }  // namespace Velmora::test

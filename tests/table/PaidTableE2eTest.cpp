@@ -7,6 +7,7 @@
 #include "tests/backend/BackendProcess.hpp"
 #include "tests/backend/HttpTestClient.hpp"
 #include "tests/e2e/ChildProcess.hpp"
+#include "tests/e2e/LinkedServers.hpp"
 #include "tests/net/server/FrameTestClient.hpp"
 
 #include "common/json/JsonRecord.hpp"
@@ -46,17 +47,6 @@ bool waitFor(F&& done, double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling sockets and processes
   }
   return done();
-}
-
-int readPort(const fs::path& file) {
-  int port = 0;
-  waitFor(
-      [&] {
-        std::ifstream in(file);
-        return static_cast<bool>(in >> port) && port > 0;
-      },
-      15);
-  return port;
 }
 
 boost::json::value parse(const std::string& text) {
@@ -187,7 +177,7 @@ class PaidTableE2eTest : public ::testing::Test {
                                  (folder.path() / "ms.port").string(), "--bind-address", "127.0.0.1", "--game-server",
                                  "127.0.0.1:" + std::to_string(gamePort)},
         (folder.path() / "ms.log").string());
-    masterPort = readPort(folder.path() / "ms.port");
+    masterPort = Corvane::test::readPortFile(folder.path() / "ms.port");
     ASSERT_GT(masterPort, 0) << master->log();
   }
 
@@ -228,7 +218,7 @@ class PaidTableE2eTest : public ::testing::Test {
                                                                    "--audit-log-path",
                                                                    (folder.path() / "audit.log").string()},
                                           (folder.path() / (name + ".log")).string());
-    gamePort = readPort(folder.path() / (name + ".port"));
+    gamePort = Corvane::test::readPortFile(folder.path() / (name + ".port"));
     ASSERT_GT(gamePort, 0) << game->log();
   }
 

@@ -3,6 +3,7 @@
 // library, who knows only what the server sends. Computer players fill the other seats.
 
 #include "tests/e2e/ChildProcess.hpp"
+#include "tests/e2e/LinkedServers.hpp"
 #include "table/DealAudit.hpp"
 
 #include "common/json/JsonRecord.hpp"
@@ -145,17 +146,6 @@ struct SeenTable {
   }
 };
 
-int readPort(const fs::path& file) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream in(file);
-    int port = 0;
-    if (in >> port && port > 0) return port;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling a file another process writes
-  }
-  return 0;
-}
-
 class TableE2eTest : public ::testing::Test {
  protected:
   static constexpr const char* kLinkSecret = "table-e2e-link-secret-0123";
@@ -165,64 +155,46 @@ class TableE2eTest : public ::testing::Test {
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
-    {
-      std::ofstream out(dir / "servers.json");
-      out << R"({"linkSecret": ")" << kLinkSecret << R"("})";
-    }
-    fs::permissions(dir / "servers.json", fs::perms::owner_read | fs::perms::owner_write);
-    game = std::make_unique<ChildProcess>(TP_GAME_SERVER,
-                                          std::vector<std::string>{"--config",
-                                                                   (dir / "servers.json").string(),
-                                                                   "--port",
-                                                                   "0",
-                                                                   "--port-file",
-                                                                   (dir / "gs.port").string(),
-                                                                   "--bind-address",
-                                                                   "127.0.0.1",
-                                                                   "--turn-seconds",
-                                                                   "3",
-                                                                   "--alert-clock-seconds",
-                                                                   "1",
-                                                                   "--extra-time-seconds",
-                                                                   "0",
-                                                                   "--finish-seconds",
-                                                                   "3",
-                                                                   "--declare-seconds",
-                                                                   "3",
-                                                                   "--inactive-seconds",
-                                                                   "1",
-                                                                   "--prepare-seconds",
-                                                                   "0.2",
-                                                                   "--deal-animation-seconds",
-                                                                   "0.2",
-                                                                   "--result-pause-seconds",
-                                                                   "0.2",
-                                                                   "--next-game-seconds",
-                                                                   "1",
-                                                                   "--next-game-seconds-pool",
-                                                                   "1",
-                                                                   "--close-after-game-seconds",
-                                                                   "0.5",
-                                                                   "--force-close-seconds",
-                                                                   "0.5",
-                                                                   "--bot-think-min-seconds",
-                                                                   "0.01",
-                                                                   "--bot-think-max-seconds",
-                                                                   "0.03",
-                                                                   "--bot-first-drop-points",
-                                                                   "0",
-                                                                   "--audit-log-path",
-                                                                   (dir / "audit.log").string()},
-                                          (dir / "gs.log").string());
-    gamePort = readPort(dir / "gs.port");
+    auto servers = Corvane::test::startLinkedServers(TP_GAME_SERVER, TP_MASTER_SERVER, dir, kLinkSecret,
+                                                     {"--turn-seconds",
+                                                      "3",
+                                                      "--alert-clock-seconds",
+                                                      "1",
+                                                      "--extra-time-seconds",
+                                                      "0",
+                                                      "--finish-seconds",
+                                                      "3",
+                                                      "--declare-seconds",
+                                                      "3",
+                                                      "--inactive-seconds",
+                                                      "1",
+                                                      "--prepare-seconds",
+                                                      "0.2",
+                                                      "--deal-animation-seconds",
+                                                      "0.2",
+                                                      "--result-pause-seconds",
+                                                      "0.2",
+                                                      "--next-game-seconds",
+                                                      "1",
+                                                      "--next-game-seconds-pool",
+                                                      "1",
+                                                      "--close-after-game-seconds",
+                                                      "0.5",
+                                                      "--force-close-seconds",
+                                                      "0.5",
+                                                      "--bot-think-min-seconds",
+                                                      "0.01",
+                                                      "--bot-think-max-seconds",
+                                                      "0.03",
+                                                      "--bot-first-drop-points",
+                                                      "0",
+                                                      "--audit-log-path",
+                                                      (dir / "audit.log").string()});
+    game = std::move(servers.game);
+    master = std::move(servers.master);
+    gamePort = servers.gamePort;
     ASSERT_GT(gamePort, 0) << game->log();
-    master = std::make_unique<ChildProcess>(
-        TP_MASTER_SERVER,
-        std::vector<std::string>{"--config", (dir / "servers.json").string(), "--port", "0", "--port-file",
-                                 (dir / "ms.port").string(), "--bind-address", "127.0.0.1", "--game-server",
-                                 "127.0.0.1:" + std::to_string(gamePort)},
-        (dir / "ms.log").string());
-    masterPort = readPort(dir / "ms.port");
+    masterPort = servers.masterPort;
     ASSERT_GT(masterPort, 0) << master->log();
 
     Corvane::NetworkChecker::attachFrameLoop(loop);

@@ -5,6 +5,8 @@
 
 #include "table/Table.hpp"
 
+#include "fuzz/table/SeededRandom.hpp"
+
 #include "common/json/JsonRecord.hpp"
 #include "engine/core/FrameLoop.hpp"
 #include "engine/core/VirtualClock.hpp"
@@ -21,20 +23,7 @@
 
 namespace tp::table::test {
 
-// splitmix64: repeatable values for tests only.
-class SeededRandom final : public RandomSource {
- public:
-  explicit SeededRandom(std::uint64_t seed) : state_(seed) {}
-  std::uint32_t next32() override {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 16);
-  }
-
- private:
-  std::uint64_t state_;
-};
+using fuzz::SeededRandom;
 
 struct Sent {
   std::string to;

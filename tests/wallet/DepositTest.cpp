@@ -45,7 +45,7 @@ TEST_F(DepositTest, AmountsThatAreNotAWholeNumberAboveZeroAreRefusedWithoutARequ
     EXPECT_EQ(PaymentManager::ReadAmount(amount), 0);
     PaymentManager::instance()->Deposit(amount);
     tester->frames(2);
-    EXPECT_EQ(dialogText(), "Invalid Amount.");
+    EXPECT_EQ(topDialog(), "Invalid Amount.");
     closeDialog();
   }
   EXPECT_EQ(server.on("POST", kCreateOrder).hits(), 0);
@@ -86,7 +86,7 @@ TEST_F(DepositTest, ConfirmedPaymentOpensTheUpiAppOnceAndShowsTheFreshBalanceOnc
   EXPECT_EQ(server.requestsTo("PUT", kUpdateOrder).size(), 1u);
   EXPECT_EQ(server.requestsTo("PUT", kUpdateOrder).at(0).body,
             R"({"orderId":123456789,"txnId":"123456789","paymentId":""})");
-  EXPECT_EQ(dialogText(), "Transaction Successfull.");
+  EXPECT_EQ(topDialog(), "Transaction Successfull.");
   EXPECT_EQ(tester->text("Canvas/Deposit/Content/Balance"), "500.00");
   EXPECT_EQ(dialogs().size(), 1u);
   EXPECT_FALSE(PaymentManager::instance()->isBusy());
@@ -102,7 +102,7 @@ TEST_F(DepositTest, APageClosedUnpaidShowsTheBackEndsRefusalAndNoMoney) {
   EXPECT_EQ(headless.webViews.lastView(), nullptr);
   EXPECT_TRUE(headless.urlOpener.opened().empty());
   ASSERT_TRUE(answered(1));
-  EXPECT_EQ(dialogText(), "This order was not paid.");
+  EXPECT_EQ(topDialog(), "This order was not paid.");
   EXPECT_EQ(server.on("GET", kUserDetailsPath).hits(), 0);
   EXPECT_EQ(tester->text("Canvas/Deposit/Content/Balance"), "0.00");
 }
@@ -111,7 +111,7 @@ TEST_F(DepositTest, AnOrderWithoutIdOrARefusalShowsItsMessageAndNoPage) {
   server.on("POST", kCreateOrder).reply(200, R"({"status":true,"isValidSession":true,"orderId":0})");
   deposit("100");
   ASSERT_TRUE(answered(1));
-  EXPECT_EQ(dialogText(), "Something went wrong!!!\nCannot create your order. Please try again later.");
+  EXPECT_EQ(topDialog(), "Something went wrong!!!\nCannot create your order. Please try again later.");
   EXPECT_EQ(headless.webViews.createdCount(), 0);
   closeDialog();
 
@@ -119,7 +119,7 @@ TEST_F(DepositTest, AnOrderWithoutIdOrARefusalShowsItsMessageAndNoPage) {
       .reply(200, R"({"status":false,"isValidSession":true,"message":"Minimum deposit is ₹10.00."})");
   deposit("5");
   ASSERT_TRUE(answered(1));
-  EXPECT_EQ(dialogText(), "Minimum deposit is ₹10.00.");
+  EXPECT_EQ(topDialog(), "Minimum deposit is ₹10.00.");
   EXPECT_EQ(headless.webViews.createdCount(), 0);
   EXPECT_FALSE(PaymentManager::instance()->isBusy());
 }

@@ -114,7 +114,7 @@ TEST_F(TxnHistoryTest, AFailedFetchKeepsThePageShown) {
   server.on("GET", kTransactions).reply(500);
   ASSERT_TRUE(tester->tap("Canvas/TxnHistory/Content/NavParent/NextBtn"));
   ASSERT_TRUE(answered(1));
-  EXPECT_EQ(dialogText(), APIManager::kRequestError);
+  EXPECT_EQ(topDialog(), APIManager::kRequestError);
   EXPECT_EQ(switches.panels.txnHistoryController->pages.currentPage, 1);
   EXPECT_EQ(tester->text(row(0, "Description")), "Txn 100");
 }

@@ -73,22 +73,6 @@ class WalletTest : public LobbyTest {
   }
   ~WalletTest() override { WebViewManager::reset(); }
 
-  // Frames until `count` more requests have been answered and applied.
-  bool answered(std::size_t count) {
-    baseline += count;
-    return awaitAnswers(baseline);
-  }
-  // The newest open dialog's message, or "<none>".
-  std::string dialogText() {
-    const auto open = dialogs();
-    return open.empty() ? std::string("<none>") : textOf(*open.back(), "Box/Message");
-  }
-  void closeDialog() {
-    const auto open = dialogs();
-    ASSERT_FALSE(open.empty());
-    tapIn(*open.back(), "Box/OkBtn");
-    tester->advance(1.0);  // the closing animation
-  }
   static std::string userDetails(double cash, double win = 0, double bonus = 0) {
     return R"({"status":true,"isValidSession":true,"message":"","userId":"100001","userName":"Asha","balance":)" +
            std::to_string(cash + win + bonus) + R"(,"cash":)" + std::to_string(cash) + R"(,"win":)" +
@@ -97,7 +81,6 @@ class WalletTest : public LobbyTest {
 
   WalletSettings settings{.paymentPageAddress = "http://127.0.0.1:1/pay?", .supportChatLink = "https://wa.me/911"};
   PanelSwitches switches;
-  std::size_t baseline = 0;
 };
 
 }  // namespace Velmora::test

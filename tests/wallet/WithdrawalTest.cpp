@@ -63,7 +63,7 @@ TEST_F(WithdrawTest, AmountsNotAboveZeroAreRefusedWithoutARequest) {
     SCOPED_TRACE(amount);
     withdraw(amount);
     tester->frames(1);
-    EXPECT_EQ(dialogText(), "Invalid Amount Entered.");
+    EXPECT_EQ(topDialog(), "Invalid Amount Entered.");
     closeDialog();
   }
   EXPECT_EQ(server.on("POST", kCreateWithdrawal).hits(), 0);
@@ -76,7 +76,7 @@ TEST_F(WithdrawTest, ASavedRequestSendsTheAmountAndLeadsBackToTheWallet) {
   ASSERT_TRUE(answered(1));
   EXPECT_EQ(server.requestsTo("POST", kCreateWithdrawal).at(0).body,
             R"({"userId":"100001","upiId":"","amount":150.5})");
-  EXPECT_EQ(dialogText(), "Request saved successfully.");
+  EXPECT_EQ(topDialog(), "Request saved successfully.");
   EXPECT_TRUE(switches.panels.withdrawController->isActive());
   server.on("GET", kUserDetailsPath).reply(200, userDetails(0, 149.5));  // 150.5 of 300 now held
   closeDialog();
@@ -92,7 +92,7 @@ TEST_F(WithdrawTest, TheBackEndsRefusalIsShownAndTheAmountStays) {
           R"({"status":false,"isValidSession":true,"message":"Insufficient withdrawable balance. You can withdraw up to ₹300.00."})");
   withdraw("5000");
   ASSERT_TRUE(answered(1));
-  EXPECT_EQ(dialogText(), "Insufficient withdrawable balance. You can withdraw up to ₹300.00.");
+  EXPECT_EQ(topDialog(), "Insufficient withdrawable balance. You can withdraw up to ₹300.00.");
   EXPECT_EQ(tester->text("Canvas/Withdraw/Content/AmountText"), "5000");
   EXPECT_TRUE(switches.panels.withdrawController->isActive());
 }
@@ -104,7 +104,7 @@ TEST_F(WithdrawTest, ARequestWhoseAnswerWasLostIsRepeatedUnderTheSameKeyAndAnAns
   server.on("POST", kCreateWithdrawal).reply(502);
   withdraw("150");
   ASSERT_TRUE(answered(1));
-  EXPECT_EQ(dialogText(), APIManager::kRequestError);
+  EXPECT_EQ(topDialog(), APIManager::kRequestError);
   closeDialog();
   server.on("POST", kCreateWithdrawal)
       .reply(200, R"({"status":false,"isValidSession":true,"message":"Minimum withdrawal is ₹100.00."})");
@@ -172,20 +172,20 @@ TEST_F(AccountTest, EachMissingDetailIsNamedInFormOrder) {
     fill(values);
     ASSERT_TRUE(tester->tap("Canvas/Account/Content/SaveBtn"));
     tester->frames(1);
-    EXPECT_EQ(dialogText(), messages[blank]);
+    EXPECT_EQ(topDialog(), messages[blank]);
     closeDialog();
   }
   fill(full);
   ASSERT_TRUE(tester->tap("Canvas/Account/Content/SaveBtn"));
   tester->frames(1);
-  EXPECT_EQ(dialogText(), "Passbook or Cancel Cheque photo is required.");
+  EXPECT_EQ(topDialog(), "Passbook or Cancel Cheque photo is required.");
   EXPECT_EQ(server.on("POST", kUpdateAccount).hits(), 0);
 }
 
 TEST_F(AccountTest, APictureIsTakenOnlyWhenItIsAPngOrJpegOfAtMostFiveMegabytes) {
   const std::size_t limit = 5 * 1024 * 1024;
   pick(png("exact.png", limit));
-  EXPECT_EQ(dialogText(), "<none>");
+  EXPECT_EQ(topDialog(), "<none>");
   EXPECT_EQ(tester->text("Canvas/Account/Content/PhotoInfo"), "exact.png");
   EXPECT_EQ(headless.imagePicker.requestedTypes().back(), "image/*");
 
@@ -201,7 +201,7 @@ TEST_F(AccountTest, APictureIsTakenOnlyWhenItIsAPngOrJpegOfAtMostFiveMegabytes) 
   for (const Refused& each : refused) {
     SCOPED_TRACE(each.path);
     pick(each.path);
-    EXPECT_EQ(dialogText(), each.message);
+    EXPECT_EQ(topDialog(), each.message);
     closeDialog();
     EXPECT_EQ(tester->text("Canvas/Account/Content/PhotoInfo"), "exact.png");  // the earlier choice stays
   }
@@ -241,7 +241,7 @@ TEST_F(AccountTest, ARefusedSaveStaysOnTheDetailsWithTheBackEndsText) {
       .reply(200, R"({"status":false,"isValidSession":true,"message":"Invalid Account Number."})");
   ASSERT_TRUE(tester->tap("Canvas/Account/Content/SaveBtn"));
   ASSERT_TRUE(answered(1));
-  EXPECT_EQ(dialogText(), "Invalid Account Number.");
+  EXPECT_EQ(topDialog(), "Invalid Account Number.");
   EXPECT_TRUE(switches.panels.accountController->isActive());
   EXPECT_EQ(server.on("GET", kUserDetailsPath).hits(), 0);
 }

@@ -4,6 +4,7 @@
 // screen (taps and drags on the engine's input), choosing its moves with the hand optimizer.
 
 #include "tests/e2e/ChildProcess.hpp"
+#include "tests/e2e/LinkedServers.hpp"
 
 #include "app/GeneralFX.hpp"
 #include "common/json/JsonRecord.hpp"
@@ -61,17 +62,6 @@ using Corvane::test::ChildProcess;
 using tp::engine::Vec2;
 namespace fs = std::filesystem;
 
-int readPort(const fs::path& file) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream in(file);
-    int port = 0;
-    if (in >> port && port > 0) return port;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling a file another process writes
-  }
-  return 0;
-}
-
 std::vector<std::string> sortedCards(const CardGroups& groups) {
   std::vector<std::string> cards;
   for (const auto& group : groups) cards.insert(cards.end(), group.begin(), group.end());
@@ -88,58 +78,20 @@ class TableScreenE2eTest : public ::testing::Test {
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
-    {
-      std::ofstream out(dir / "servers.json");
-      out << R"({"linkSecret": ")" << kLinkSecret << R"("})";
-    }
-    fs::permissions(dir / "servers.json", fs::perms::owner_read | fs::perms::owner_write);
-    game = std::make_unique<ChildProcess>(TP_GAME_SERVER,
-                                          std::vector<std::string>{"--config",
-                                                                   (dir / "servers.json").string(),
-                                                                   "--port",
-                                                                   "0",
-                                                                   "--port-file",
-                                                                   (dir / "gs.port").string(),
-                                                                   "--bind-address",
-                                                                   "127.0.0.1",
-                                                                   "--turn-seconds",
-                                                                   "15",
-                                                                   "--alert-clock-seconds",
-                                                                   "2",
-                                                                   "--extra-time-seconds",
-                                                                   "0",
-                                                                   "--finish-seconds",
-                                                                   "8",
-                                                                   "--declare-seconds",
-                                                                   "3",
-                                                                   "--inactive-seconds",
-                                                                   "2",
-                                                                   "--prepare-seconds",
-                                                                   "0.2",
-                                                                   "--deal-animation-seconds",
-                                                                   "0.2",
-                                                                   "--result-pause-seconds",
-                                                                   "0.2",
-                                                                   "--next-game-seconds",
-                                                                   "30",
-                                                                   "--bot-think-min-seconds",
-                                                                   "0.01",
-                                                                   "--bot-think-max-seconds",
-                                                                   "0.03",
-                                                                   "--bot-first-drop-points",
-                                                                   "0",
-                                                                   "--audit-log-path",
-                                                                   (dir / "audit.log").string()},
-                                          (dir / "gs.log").string());
-    const int gamePort = readPort(dir / "gs.port");
+    auto servers = Corvane::test::startLinkedServers(
+        TP_GAME_SERVER, TP_MASTER_SERVER, dir, kLinkSecret,
+        {"--turn-seconds",          "15",   "--alert-clock-seconds",    "2",
+         "--extra-time-seconds",    "0",    "--finish-seconds",         "8",
+         "--declare-seconds",       "3",    "--inactive-seconds",       "2",
+         "--prepare-seconds",       "0.2",  "--deal-animation-seconds", "0.2",
+         "--result-pause-seconds",  "0.2",  "--next-game-seconds",      "30",
+         "--bot-think-min-seconds", "0.01", "--bot-think-max-seconds",  "0.03",
+         "--bot-first-drop-points", "0",    "--audit-log-path",         (dir / "audit.log").string()});
+    game = std::move(servers.game);
+    master = std::move(servers.master);
+    const int gamePort = servers.gamePort;
     ASSERT_GT(gamePort, 0) << game->log();
-    master = std::make_unique<ChildProcess>(
-        TP_MASTER_SERVER,
-        std::vector<std::string>{"--config", (dir / "servers.json").string(), "--port", "0", "--port-file",
-                                 (dir / "ms.port").string(), "--bind-address", "127.0.0.1", "--game-server",
-                                 "127.0.0.1:" + std::to_string(gamePort)},
-        (dir / "ms.log").string());
-    masterPort = readPort(dir / "ms.port");
+    masterPort = servers.masterPort;
     ASSERT_GT(masterPort, 0) << master->log();
 
     LocalVariable::reset();
