@@ -43,9 +43,9 @@ int ChildProcess::stop() {
   return wait();
 }
 
-int ChildProcess::wait() {
+int ChildProcess::wait(double maxSeconds) {
   if (pid_ <= 0) return -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
   int status = 0;
   while (std::chrono::steady_clock::now() < deadline) {
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {

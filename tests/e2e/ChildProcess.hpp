@@ -16,8 +16,9 @@ class ChildProcess {
 
   // SIGTERM, then the exit code (-1 when it did not end within 10 s and was killed).
   int stop();
-  // Waits for the program to end by itself; its exit code, or -1 (and killed) after 10 s.
-  int wait();
+  // Waits for the program to end by itself; its exit code, or -1 (and killed) after
+  // `maxSeconds`. A program that runs a game gives it its own time limit and waits past it.
+  int wait(double maxSeconds = 10.0);
   // SIGKILL, no clean-up in the child.
   void kill();
   [[nodiscard]] bool running() const { return pid_ > 0; }

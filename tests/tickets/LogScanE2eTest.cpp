@@ -50,7 +50,7 @@ TEST(LogScanE2eTest, AFullJoinAndDealAtTraceLevelLogsNoTicketTokenOtpOrSecret) {
                          "--master-server-ip", "127.0.0.1", "--master-server-port", std::to_string(game.masterPort),
                          "--autoplay-seconds", "60", "--log-level", "trace"},
                         (folder.path() / run).string());
-    EXPECT_EQ(client.wait(), 0) << client.log();
+    EXPECT_EQ(client.wait(70), 0) << client.log();  // past its 60 s autoplay limit
     EXPECT_NE(client.log().find("result: winner="), std::string::npos) << run << ": seated on its ticket and played";
   }
   EXPECT_TRUE(game.stop()) << game.logs();
