@@ -423,17 +423,19 @@ TEST_F(TableScreenE2eTest, ACutConnectionIsRestoredAndTheTableRebuiltToTheServer
   ASSERT_NE(MultipleRoomsHandler::instance(), nullptr);
   EXPECT_EQ(MultipleRoomsHandler::instance()->rooms.size(), 1u);
   EXPECT_EQ(world.find("Canvas/DialogBox"), nullptr);
-  // The clocks: the next tick after the rebuild shows the server's seconds and its turn.
-  const std::size_t ticks = std::count_if(heard.begin(), heard.end(), [](const auto& m) { return m.first == "clock"; });
-  ASSERT_TRUE(play(
-      [&] {
-        return static_cast<std::size_t>(
-                   std::count_if(heard.begin(), heard.end(), [](const auto& m) { return m.first == "clock"; })) > ticks;
-      },
-      10));
-  const auto tick = *tp::json::fromJson<Clock>(*lastHeard("clock"));
-  EXPECT_EQ(manager().CurrentTurn, tick.PlayerId);
-  EXPECT_EQ(manager().ClockText->text, std::to_string(tick.ClockTime));
+  // The clocks: the next tick after the rebuild shows the server's seconds and its turn (unless
+  // the computer player ended the deal meanwhile: the deal is random, and then no tick comes).
+  const auto clockCount = [&] {
+    return static_cast<std::size_t>(
+        std::count_if(heard.begin(), heard.end(), [](const auto& m) { return m.first == "clock"; }));
+  };
+  const std::size_t ticks = clockCount();
+  ASSERT_TRUE(play([&] { return clockCount() > ticks || dealOver(); }, 10)) << game->log();
+  if (clockCount() > ticks) {
+    const auto tick = *tp::json::fromJson<Clock>(*lastHeard("clock"));
+    EXPECT_EQ(manager().CurrentTurn, tick.PlayerId);
+    EXPECT_EQ(manager().ClockText->text, std::to_string(tick.ClockTime));
+  }
   // And the deal goes on to its end from the rebuilt table.
   onTable = true;
   ASSERT_TRUE(play([&] { return dealOver(); }, 90)) << game->log();
