@@ -19,6 +19,7 @@
 // With --tls-ca CA_FILE the relay's clients and its master link speak TLS (the server's
 // certificate must chain to CA_FILE and name "localhost").
 
+#include "bench/common/LoadDriver.hpp"
 #include "net/server/RoomData.hpp"
 #include "net/server/RoomInfoFields.hpp"
 #include "net/shared/FindRoom.hpp"
@@ -56,37 +57,13 @@
 
 using Corvane::Packet;
 using Corvane::ReceiveBuffer;
+using tp::bench::cpuSeconds;
+using tp::bench::frameOf;
+using tp::bench::nowNs;
+using tp::bench::raiseFileLimit;
+using tp::bench::rssKb;
 
 namespace {
-
-std::int64_t nowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-double cpuSeconds(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  double utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stod(field);
-    if (i == 15) stime = std::stod(field);
-  }
-  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-long rssKb(int pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  }
-  return 0;
-}
 
 // The client TLS context of a TLS run; null in plain runs.
 SSL_CTX* tlsContext = nullptr;
@@ -145,12 +122,6 @@ int connectTo(int port) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   return fd;
-}
-
-std::vector<std::uint8_t> frameOf(Packet& packet) {
-  packet.WriteLength();
-  const auto bytes = packet.ToArray();
-  return {bytes.begin(), bytes.end()};
 }
 
 enum class Target { Corvane, Floor, Ws };
@@ -543,13 +514,6 @@ bool waitReady(Shared& shared, int count, double seconds) {
   const auto deadline = nowNs() + static_cast<std::int64_t>(seconds * 1e9);
   while (shared.ready < count && nowNs() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return shared.ready >= count;
-}
-
-void raiseFileLimit() {
-  rlimit limit{};
-  ::getrlimit(RLIMIT_NOFILE, &limit);
-  limit.rlim_cur = limit.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 int relay(const Args& args) {
