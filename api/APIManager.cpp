@@ -17,6 +17,7 @@
 #include "api/records/GetStats.hpp"
 #include "api/records/GetTransactionDetails.hpp"
 #include "api/records/GetUserDetails.hpp"
+#include "api/records/SeatTicket.hpp"
 #include "api/records/UpdateOrder.hpp"
 #include "api/records/UpdateUserDetails.hpp"
 #include "api/records/ValidateReferral.hpp"
@@ -94,6 +95,7 @@ APIManager::APIManager(tp::engine::HttpClient& http, const tp::engine::NetworkIn
       updateOrder_URL(baseURL + "Orders/UpdateOrder"),
       getOfferDetails_URL(baseURL + "Offer/GetOfferDetails"),
       logout_URL(baseURL + "Login/Logout"),
+      seatTicket_URL(baseURL + "Login/SeatTicket"),
       http_(http),
       network_(network),
       host_(host) {}
@@ -191,6 +193,10 @@ void APIManager::GetOfferDetails(const std::string& statusId) {
 
 void APIManager::Logout(const std::string& statusId) {
   SendJson(API_Type::Logout, "POST", logout_URL, APIClasses::EmptyInput{}, statusId);
+}
+
+void APIManager::SeatTicket(const std::string& statusId) {
+  SendJson(API_Type::SeatTicket, "POST", seatTicket_URL, APIClasses::EmptyInput{}, statusId);
 }
 
 void APIManager::GetTransactionDetails(int gameId, const std::string& txnType, int txnIdCap,
@@ -404,6 +410,8 @@ void APIManager::Dispatch(API_Type type, const std::string& text, const std::str
     case API_Type::UpdateAccount:
     case API_Type::Logout:
       return Handle<BaseOutput>(text, statusId, nullptr);
+    case API_Type::SeatTicket:
+      return Handle<SeatTicket_Output>(text, statusId, &APIManager::OnSeatTicket);
   }
   throw std::runtime_error("unknown request kind");
 }
@@ -414,6 +422,11 @@ void APIManager::OnVerifyOTP(const APIClasses::VerifyOTP_Output& output) {
   LocalPlayer::setUserId(output.userId);
   LocalPlayer::setAuthToken(output.token);
   LocalPlayer::setIsLoggedIn(true);
+  LocalVariable::seatTicket = output.seatTicket;
+}
+
+void APIManager::OnSeatTicket(const APIClasses::SeatTicket_Output& output) {
+  LocalVariable::seatTicket = output.seatTicket;
 }
 
 void APIManager::OnGetLatestVersion(const APIClasses::GetLatestVersion_Output& output) {

@@ -24,6 +24,7 @@ struct BaseOutput;
 struct VerifyOTP_Output;
 struct GetLatestVersion_Output;
 struct GetUserDetails_Output;
+struct SeatTicket_Output;
 struct GetStats_Output;
 struct GetGameDetails_Output;
 struct GetTransactionDetails_Output;
@@ -92,6 +93,7 @@ class APIManager final : public tp::engine::Behaviour {
   const std::string updateOrder_URL;
   const std::string getOfferDetails_URL;
   const std::string logout_URL;
+  const std::string seatTicket_URL;
   int timeout = 10;  // seconds
 
   // Account and game endpoints.
@@ -109,6 +111,8 @@ class APIManager final : public tp::engine::Behaviour {
   void GetOfferDetails(const std::string& statusId);
   // Ends the bearer's session on the back end; the stored profile is the caller's to wipe.
   void Logout(const std::string& statusId);
+  // A fresh seat ticket into LocalVariable::seatTicket (the sign-in answers bring one too).
+  void SeatTicket(const std::string& statusId);
 
   // Wallet, message and support endpoints.
   void GetTransactionDetails(int gameId, const std::string& txnType, int txnIdCap, const std::string& statusId);
@@ -147,6 +151,7 @@ class APIManager final : public tp::engine::Behaviour {
 
   // The effects of the answers whose status is true.
   void OnVerifyOTP(const APIClasses::VerifyOTP_Output& output);
+  void OnSeatTicket(const APIClasses::SeatTicket_Output& output);
   void OnGetLatestVersion(const APIClasses::GetLatestVersion_Output& output);
   void OnGetUserDetails(const APIClasses::GetUserDetails_Output& output);
   void OnGetStats(const APIClasses::GetStats_Output& output);

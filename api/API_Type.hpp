@@ -27,7 +27,8 @@ enum class API_Type : int {
   UpdateOrder = 17,
   GetOfferDetails = 18,
   UpdateAccount = 19,
-  Logout = 20,  // ends the session on the back end, so its token is refused from then on
+  Logout = 20,      // ends the session on the back end, so its token is refused from then on
+  SeatTicket = 21,  // a fresh seat ticket for the master and game servers
 };
 
 // The enumerator's own name, e.g. "GetUserDetails".

@@ -66,10 +66,11 @@ tp::engine::Routine CustomAnimations::Shake(Ref<GameObject> target, float magnit
   if (!target) co_return;
   const Vec2 rest = target->transform().anchoredPosition;
   float side = 1.0f;
-  co_await tween(target, speed, [=](GameObject& o, float t) mutable {
+  tp::engine::Routine swing = tween(target, speed, [=](GameObject& o, float t) mutable {
     side = -side;
     o.transform().anchoredPosition = {rest.x + side * magnitude * (1.0f - t), rest.y};
   });
+  co_await swing;
 }
 
 }  // namespace Velmora

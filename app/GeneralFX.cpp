@@ -133,7 +133,8 @@ void GeneralFX::AnimateCloseDialog(GameObject& dialog) {
 
 tp::engine::Routine GeneralFX::closeAnimation(Ref<GameObject> dialog) {
   if (dialog && dialog->childCount() > 0) {
-    co_await CustomAnimations::Scale(&dialog->child(0), {1, 1, 1}, {0, 0, 0}, 5.0f);
+    tp::engine::Routine shrink = CustomAnimations::Scale(&dialog->child(0), {1, 1, 1}, {0, 0, 0}, 5.0f);
+    co_await shrink;
   }
   GameObject* gone = dialog.get();
   std::erase_if(dialogList,

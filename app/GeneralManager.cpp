@@ -133,6 +133,7 @@ void GeneralManager::detachNetworkListeners() {
 void GeneralManager::InitCorvane() {
   if (corvaneFlag_) return;
   corvaneFlag_ = true;
+  Corvane::Client::SetSeatTicket(LocalVariable::seatTicket);
   Corvane::Client::ConnectToServer(ip, port, {Corvane::ConnectionProtocols::TCP}, true, LocalPlayer::userId());
 }
 

@@ -2,6 +2,9 @@
 
 #include "backend/core/Money.hpp"
 #include "common/log/Logging.hpp"
+#include "common/tickets/SeatTicket.hpp"
+
+#include <string>
 
 namespace tp::backend {
 
@@ -44,6 +47,12 @@ std::string BackendSettings::validate() const {
                                      std::pair{"otpPepper", &otpPepper}}) {
     if (!secret->empty() && secret->size() < kMinSecretLength)
       return std::string(name) + ": must be at least " + std::to_string(kMinSecretLength) + " characters";
+  }
+  if (seatTicketTtlSeconds < 60 || seatTicketTtlSeconds > 86400)
+    return "seatTicketTtlSeconds: must be 60 to 86400 (the servers take no ticket that lives longer than a day)";
+  if (!seatTicketKeyFile.empty()) {
+    std::string error;
+    if (!tp::tickets::SeatTicketKey::fromFile(seatTicketKeyFile, error)) return "seatTicketKeyFile: " + error;
   }
   return {};
 }

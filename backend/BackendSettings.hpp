@@ -44,6 +44,8 @@ struct BackendSettings {
   std::string serverSecret;
   std::string adminSecret;
   std::string otpPepper;
+  std::string seatTicketKeyFile;  // "" = no seat tickets are issued
+  int seatTicketTtlSeconds = 4 * 3600;
 
   static constexpr tp::settings::SettingInfo settingInfo[] = {
       {"bindAddress", "", "address to listen on"},
@@ -79,6 +81,10 @@ struct BackendSettings {
       {"serverSecret", "", "bearer secret of the table server's API, 16+ characters (API off when empty)", true},
       {"adminSecret", "", "bearer secret of the operator API, 16+ characters (API off when empty)", true},
       {"otpPepper", "", "HMAC key of stored one-time passwords (default: generated into a key file)", true},
+      {"seatTicketKeyFile", "",
+       "owner-only file with the key of seat tickets (64+ hex digits), shared with the master and game servers; "
+       "none: no tickets are issued"},
+      {"seatTicketTtlSeconds", "", "lifetime of a seat ticket (at most a day)"},
   };
 
   // Empty when fine, else one line naming the bad setting.
@@ -90,7 +96,7 @@ BOOST_DESCRIBE_STRUCT(BackendSettings, (),
                        paymentSimulator, paymentMessageScheme, upiPayeeAddress, upiPayeeName, minDeposit, maxDeposit,
                        minWithdrawal, maxWithdrawal, referralReward, welcomeBonus, withdrawalAutoPaySeconds,
                        latestVersion, updatePackageUrl, masterServerIp, masterServerPort, roomWaitTime, serverSecret,
-                       adminSecret, otpPepper))
+                       adminSecret, otpPepper, seatTicketKeyFile, seatTicketTtlSeconds))
 
 // Minutes east of UTC of "+05:30"; nothing when the text is not [+-]HH:MM.
 [[nodiscard]] std::optional<int> parseUtcOffset(const std::string& text);

@@ -32,8 +32,9 @@ using BackendRequest = std::function<void(APIManager& api, const std::string& st
 
 // One back-end call the way every screen makes it, as a routine the caller awaits:
 //   BackendResult result;
-//   co_await CallBackend("Get User Details", [](APIManager& api, const std::string& id) {
+//   tp::engine::Routine call = CallBackend("Get User Details", [](APIManager& api, const std::string& id) {
 //     api.GetUserDetails(id); }, result, BackendLoading::Showing("Fetching User Details"));
+//   co_await call;
 //   if (!result.ok) { GeneralFX::instance()->ShowDialog(result.error); co_return; }
 // It creates a status named `statusName`, starts `request` with its id, waits frame by frame
 // while the status is Waiting, fills `result`, removes the status and takes its own loading

@@ -192,8 +192,9 @@ void LoginManager::OnClickGetOtp() {
 
 tp::engine::Routine LoginManager::_GenerateOTP(bool resend) {
   BackendResult result;
-  co_await CallBackend(
+  tp::engine::Routine call = CallBackend(
       "Generate OTP", [this](APIManager& api, const std::string& id) { api.GenerateOTP(mobile, id); }, result);
+  co_await call;
   if (!result.ok) {
     showFailure(result.error);
     if (resend) restartResendCountdown();
@@ -244,9 +245,10 @@ void LoginManager::OnClickVerifyOTP() {
 
 tp::engine::Routine LoginManager::_VerifyOTP() {
   BackendResult result;
-  co_await CallBackend(
+  tp::engine::Routine call = CallBackend(
       "Verify OTP", [this](APIManager& api, const std::string& id) { api.VerifyOTP(mobile, otp, referralCode, id); },
       result);
+  co_await call;
   otp.clear();
   if (!result.ok) showFailure(result.error);
   else if (GeneralManager* manager = GeneralManager::instance()) manager->LoadMainScene();
@@ -265,8 +267,9 @@ void LoginManager::OnClickPlayAsGuest() {
 
 tp::engine::Routine LoginManager::_GenerateGuestUser() {
   BackendResult result;
-  co_await CallBackend(
+  tp::engine::Routine call = CallBackend(
       "Generate Guest User", [](APIManager& api, const std::string& id) { api.GenerateGuestUser(id); }, result);
+  co_await call;
   if (!result.ok) showFailure(result.error);
   else if (GeneralManager* manager = GeneralManager::instance()) manager->LoadMainScene();
   if (GeneralFX* fx = GeneralFX::instance()) fx->HideLoading(nullptr);
@@ -295,8 +298,9 @@ void LoginManager::OnClickApplyBtn() {
 
 tp::engine::Routine LoginManager::_ValidateReferral(std::string code) {
   BackendResult result;
-  co_await CallBackend(
+  tp::engine::Routine call = CallBackend(
       "Validate Referral", [&code](APIManager& api, const std::string& id) { api.ValidateReferral(code, id); }, result);
+  co_await call;
   if (!result.ok) {
     referralErrorMsg->text = result.error;
     applyReferralObj->setActive(true);

@@ -206,9 +206,10 @@ void MainSceneUiHandler::offerRetry(const std::string& error, std::function<void
 
 tp::engine::Routine MainSceneUiHandler::_GetUserDetails() {
   BackendResult result;
-  co_await CallBackend(
+  tp::engine::Routine call = CallBackend(
       "Get User Details", [](APIManager& api, const std::string& id) { api.GetUserDetails(id); }, result,
       BackendLoading::Showing("Fetching User Details", true));
+  co_await call;
   if (!result.ok) {
     offerRetry(result.error, [this] { StartCoroutine(_GetUserDetails()); });
     co_return;
@@ -219,22 +220,31 @@ tp::engine::Routine MainSceneUiHandler::_GetUserDetails() {
   } else {
     LoadEditProfile();
   }
+  // A seat ticket for the servers that require one; a back end that issues none (or fails
+  // here) leaves the ticket as it was, and servers that take bare ids seat the player anyway.
+  BackendResult ticket;
+  tp::engine::Routine ticketCall = CallBackend(
+      "Seat Ticket", [](APIManager& api, const std::string& id) { api.SeatTicket(id); }, ticket,
+      BackendLoading::None());
+  co_await ticketCall;
   if (GeneralManager* manager = GeneralManager::instance()) manager->InitCorvane();
 }
 
 tp::engine::Routine MainSceneUiHandler::_GetMessages() {
   BackendResult result;
-  co_await CallBackend(
+  tp::engine::Routine call = CallBackend(
       "Get Messages", [](APIManager& api, const std::string& id) { api.GetMessages(0, id); }, result,
       BackendLoading::None());
+  co_await call;
   UpdateInboxBadge();
 }
 
 tp::engine::Routine MainSceneUiHandler::_GetGameDetails() {
   BackendResult result;
-  co_await CallBackend(
+  tp::engine::Routine call = CallBackend(
       "Get Game Details", [](APIManager& api, const std::string& id) { api.GetGameDetails(id); }, result,
       BackendLoading::Showing("Fetching Game Details", true));
+  co_await call;
   if (!result.ok) {
     offerRetry(result.error, [this] { StartCoroutine(_GetGameDetails()); });
     co_return;

@@ -69,22 +69,30 @@ fi
   "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" "$tls_dir/server.pem" "$tls_dir/server.key" "$tls_dir/ca.pem" \
   > "$run_dir/servers.json")
 
+# The back end signs seat tickets with a key the servers check them with: made once, owner-only,
+# kept with the data. The servers seat no player without a ticket.
+seat_key="$data_dir/seat-ticket.key"
+[ -s "$seat_key" ] || (umask 077 && od -An -N32 -tx1 /dev/urandom | tr -d ' \n' > "$seat_key")
+chmod 600 "$seat_key"
+ticket_flags=(--seat-ticket-key-file "$seat_key" --require-tickets true)
+
 "$build_dir/apps/game_server/tp-game-server" --config "$run_dir/servers.json" --port 0 --bind-address 127.0.0.1 \
-  --port-file "$run_dir/game.port" --audit-log-path "$data_dir/table-audit.log" "${table_flags[@]}" \
+  --port-file "$run_dir/game.port" --audit-log-path "$data_dir/table-audit.log" "${table_flags[@]}" "${ticket_flags[@]}" \
   >"$logs/game-server.log" 2>&1 &
 pids+=($!)
 wait_for_file "$run_dir/game.port" "the game server" "$logs/game-server.log"
 game_port=$(cat "$run_dir/game.port")
 
 "$build_dir/apps/master_server/tp-master-server" --config "$run_dir/servers.json" --port 0 --bind-address 127.0.0.1 \
-  --game-server "127.0.0.1:$game_port" --port-file "$run_dir/master.port" >"$logs/master-server.log" 2>&1 &
+  --game-server "127.0.0.1:$game_port" --port-file "$run_dir/master.port" "${ticket_flags[@]}" \
+  >"$logs/master-server.log" 2>&1 &
 pids+=($!)
 wait_for_file "$run_dir/master.port" "the master server" "$logs/master-server.log"
 master_port=$(cat "$run_dir/master.port")
 
 client_version=1.0.0
 "$build_dir/apps/backend/tp-backend" --port 0 --bind-address 127.0.0.1 --port-file "$run_dir/backend.port" \
-  --database "$data_dir/backend/backend.sqlite" --data-folder "$data_dir/backend" \
+  --database "$data_dir/backend/backend.sqlite" --data-folder "$data_dir/backend" --seat-ticket-key-file "$seat_key" \
   --latest-version "$client_version" --master-server-ip 127.0.0.1 --master-server-port "$master_port" \
   >"$logs/backend.log" 2>&1 &
 pids+=($!)

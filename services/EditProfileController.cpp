@@ -115,7 +115,7 @@ tp::engine::Routine EditProfileController::_UpdateUserDetails(std::string player
         api.UpdateUserDetails(playerName, address, state, emailId, avatar, id);
       },
       result);
-  co_await std::move(call);
+  co_await call;
   if (!result.ok) {
     GeneralFX::instance()->ShowDialog(result.error);
     co_return;

@@ -42,7 +42,7 @@ tp::engine::Routine InboxListController::_DeleteMessage(int msgId) {
   // Built before the wait: GCC 12 destroys temporaries of a co_await operand twice.
   tp::engine::Routine call = CallBackend(
       "Delete Message", [msgId](APIManager& api, const std::string& id) { api.DeleteMessage(msgId, id); }, result);
-  co_await std::move(call);
+  co_await call;
   if (!result.ok) {
     GeneralFX::instance()->ShowDialog(result.error);
     co_return;

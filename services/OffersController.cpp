@@ -85,7 +85,7 @@ tp::engine::Routine OffersController::_GetOfferDetails() {
   const BackendLoading loading{.text = "Fetching Offers Details"};
   tp::engine::Routine call = CallBackend(
       "Get Offer Details", [](APIManager& api, const std::string& id) { api.GetOfferDetails(id); }, result, loading);
-  co_await std::move(call);
+  co_await call;
   if (!result.ok) {
     GeneralFX::instance()->ShowDialog(result.error);
     co_return;

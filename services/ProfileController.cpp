@@ -82,7 +82,7 @@ tp::engine::Routine ProfileController::_GetUserDetails() {
   // Built before the wait: GCC 12 destroys temporaries of a co_await operand twice.
   tp::engine::Routine call = CallBackend(
       "Get User Details", [](APIManager& api, const std::string& id) { api.GetUserDetails(id); }, result);
-  co_await std::move(call);
+  co_await call;
   if (!result.ok) {
     GeneralFX::instance()->ShowDialog(result.error);
     co_return;
@@ -108,7 +108,7 @@ tp::engine::Routine ProfileController::_GetStats() {
   const BackendLoading silent{.show = false, .text = {}, .keepOnFailure = false};
   tp::engine::Routine call = CallBackend(
       "Get Stats", [](APIManager& api, const std::string& id) { api.GetStats(id); }, result, silent);
-  co_await std::move(call);
+  co_await call;
   if (!result.ok) {
     GeneralFX::instance()->ShowDialog(result.error);
     co_return;

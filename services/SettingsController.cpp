@@ -108,7 +108,7 @@ tp::engine::Routine SettingsController::_Logout() {
   const BackendLoading loading{.text = "Logging out"};
   tp::engine::Routine call = CallBackend(
       "Logout", [](APIManager& api, const std::string& id) { api.Logout(id); }, result, loading);
-  co_await std::move(call);
+  co_await call;
   // Whatever the back end said, the device forgets the session: a player who asks to leave
   // is never kept signed in by a network failure.
   if (!result.ok) spdlog::warn("The back end did not confirm the logout: {}", result.error);

@@ -51,7 +51,7 @@ tp::engine::Routine SupportCreateController::_SaveQuery() {
       "Save Query",
       [&title, &description](APIManager& api, const std::string& id) { api.CreateQuery(title, description, id); },
       result);
-  co_await std::move(call);
+  co_await call;
   if (!result.ok) {
     GeneralFX::instance()->ShowDialog(result.error);
     co_return;

@@ -4,6 +4,7 @@ namespace Velmora {
 
 void LocalVariable::reset() {
   serverID.clear();
+  seatTicket.clear();
   isGameDownloaded = false;
   gameLoadPercent = 0.0f;
   gameSceneObj = nullptr;

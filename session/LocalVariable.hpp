@@ -28,6 +28,9 @@ class LocalVariable {
   LocalVariable() = delete;
 
   static inline std::string serverID;  // client id the master server assigned
+  // The signed-in player's seat ticket for the master and game servers, from the sign-in
+  // answer or Login/SeatTicket; "" when the back end issues none. A secret: never logged.
+  static inline std::string seatTicket;
   static inline bool isGameDownloaded = false;
   static inline float gameLoadPercent = 0.0f;       // 0..1
   static inline tp::engine::Template gameSceneObj;  // game root for the table screen, if any

@@ -133,7 +133,7 @@ tp::engine::Routine AccountController::_SaveAccount(std::string accountHolder, s
         api.UpdateAccount(accountHolder, accountNumber, ifsc, bankName, branchName, upiId, picture, id);
       },
       result);
-  co_await std::move(save);
+  co_await save;
   if (!result.ok) {
     GeneralFX::instance()->ShowDialog(result.error);
     co_return;
@@ -141,7 +141,7 @@ tp::engine::Routine AccountController::_SaveAccount(std::string accountHolder, s
   BackendResult refresh;
   tp::engine::Routine refreshCall = CallBackend(
       "Get User Details", [](APIManager& api, const std::string& id) { api.GetUserDetails(id); }, refresh);
-  co_await std::move(refreshCall);
+  co_await refreshCall;
   navigation_.LoadWithdraw();
 }
 

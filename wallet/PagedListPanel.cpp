@@ -55,7 +55,7 @@ tp::engine::Routine PagedListPanel::_GetPage() {
   // Built before the wait: GCC 12 destroys temporaries of a co_await operand twice.
   tp::engine::Routine call = CallBackend(
       StatusName(), [this, cap](APIManager& api, const std::string& id) { Request(api, cap, id); }, result);
-  co_await std::move(call);
+  co_await call;
   if (!result.ok) {
     GeneralFX::instance()->ShowDialog(result.error);
     co_return;

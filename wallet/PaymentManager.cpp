@@ -84,7 +84,7 @@ tp::engine::Routine PaymentManager::_CreateOrder(int amount) {
   // Built before the wait: GCC 12 destroys temporaries of a co_await operand twice.
   tp::engine::Routine order = CallBackend(
       "CreateOrder", [amount](APIManager& api, const std::string& id) { api.CreateOrder(amount, id); }, result);
-  co_await std::move(order);
+  co_await order;
   if (!result.ok) {
     showDialog(result.error);
     co_return;
@@ -123,7 +123,7 @@ tp::engine::Routine PaymentManager::_UpdateOrder(int orderId, std::string txnId,
         api.UpdateOrder(orderId, txnId, paymentId, id);
       },
       result, confirming);
-  co_await std::move(confirmation);
+  co_await confirmation;
   if (!result.ok) {
     showDialog(result.error);
     co_return;
@@ -131,7 +131,7 @@ tp::engine::Routine PaymentManager::_UpdateOrder(int orderId, std::string txnId,
   BackendResult refresh;
   tp::engine::Routine refreshCall = CallBackend(
       "Get User Details", [](APIManager& api, const std::string& id) { api.GetUserDetails(id); }, refresh, refreshing);
-  co_await std::move(refreshCall);
+  co_await refreshCall;
   if (refresh.ok) onWalletUpdated.invoke();
   showDialog(kTransactionSuccessful);
 }

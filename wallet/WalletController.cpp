@@ -50,7 +50,7 @@ tp::engine::Routine WalletController::_GetUserDetails() {
   tp::engine::Routine call = CallBackend(
       "Get User Details", [](APIManager& api, const std::string& id) { api.GetUserDetails(id); }, result,
       BackendLoading::Showing("Fetching User Details"));
-  co_await std::move(call);
+  co_await call;
   if (!result.ok) {
     GeneralFX::instance()->ShowDialog(result.error);
     co_return;

@@ -76,7 +76,7 @@ tp::engine::Routine WithdrawController::_CreateWithdrawal(double amount) {
   tp::engine::Routine call = CallBackend(
       "Create Withdrawal",
       [amount, key](APIManager& api, const std::string& id) { api.CreateWithdrawal("", amount, id, key); }, result);
-  co_await std::move(call);
+  co_await call;
   if (!result.ok) {
     if (result.error == APIManager::kRequestError || result.error == APIManager::kNoInternetError) {
       unansweredKey_ = key;  // it may have been saved: the same request again must not hold twice

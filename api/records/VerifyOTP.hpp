@@ -22,7 +22,10 @@ BOOST_DESCRIBE_STRUCT(VerifyOTP_Input, (), (mobile, otp, referralCode))
 struct VerifyOTP_Output : BaseOutput {
   std::string userId;  // the player's id
   std::string token;   // bearer token of the new session; a secret
+  // Proof of userId for the master and game servers (see SeatTicket_Output); a secret.
+  // Empty from a back end that issues none.
+  std::string seatTicket;
 };
-BOOST_DESCRIBE_STRUCT(VerifyOTP_Output, (BaseOutput), (userId, token))
+BOOST_DESCRIBE_STRUCT(VerifyOTP_Output, (BaseOutput), (userId, token, seatTicket))
 
 }  // namespace Velmora::APIClasses

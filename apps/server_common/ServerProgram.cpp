@@ -39,6 +39,15 @@ ServerOptions ServerProgram::options() {
   options.maxPendingPerAddress = static_cast<std::size_t>(settings_.maxPendingPerAddress);
   options.registerTimeoutSeconds = settings_.registerTimeoutSeconds;
   options.maxFrameBeforeRegistration = static_cast<std::size_t>(settings_.maxFrameBytesBeforeRegistration);
+  if (!settings_.seatTicketKeyFile.empty()) {
+    // The settings were checked; this fails only when the file changed since. Without a key
+    // no ticket checks: with requireTickets every player is then refused, never let in.
+    std::string error;
+    options.seatTicketKey = tp::tickets::SeatTicketKey::fromFile(settings_.seatTicketKeyFile, error);
+    if (!options.seatTicketKey) spdlog::critical("{}", error);
+  }
+  options.requireTickets = settings_.requireTickets;
+  options.ticketSkewSeconds = settings_.ticketSkewSeconds;
   options.tls.enabled = settings_.tls;
   options.tls.certificateFile = settings_.tlsCertificateFile;
   options.tls.privateKeyFile = settings_.tlsPrivateKeyFile;

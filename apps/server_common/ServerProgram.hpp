@@ -32,7 +32,8 @@ class ServerProgram {
   // Logging at the settings' level, the maximum frame size, and the run loop.
   ServerProgram(const std::string& program, const SocketServerSettings& settings);
 
-  // Server options for this process: its loop and waker, bind address, workers, queue limit.
+  // Server options for this process: its loop and waker, bind address, workers, queue limit,
+  // seat ticket key.
   [[nodiscard]] ServerOptions options();
 
   // The process's frame loop (the clock of every room's timers).

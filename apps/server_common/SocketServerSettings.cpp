@@ -1,6 +1,7 @@
 #include "apps/server_common/SocketServerSettings.hpp"
 
 #include "common/log/Logging.hpp"
+#include "common/tickets/SeatTicket.hpp"
 
 #include <algorithm>
 
@@ -25,6 +26,13 @@ std::string SocketServerSettings::validateShared() const {
   // The wire carries 7-bit text only ("?" for the rest): anything else could never match.
   if (!std::all_of(linkSecret.begin(), linkSecret.end(), [](char c) { return c > ' ' && c < 127; }))
     return "linkSecret: only printable ASCII characters, no spaces (the wire carries nothing else)";
+  if (requireTickets && seatTicketKeyFile.empty())
+    return "requireTickets: needs seatTicketKeyFile, the key the back end signs seat tickets with";
+  if (ticketSkewSeconds < 0 || ticketSkewSeconds > 600) return "ticketSkewSeconds: must be 0 to 600";
+  if (!seatTicketKeyFile.empty()) {
+    std::string error;
+    if (!tp::tickets::SeatTicketKey::fromFile(seatTicketKeyFile, error)) return "seatTicketKeyFile: " + error;
+  }
   if (tls && (tlsCertificateFile.empty() || tlsPrivateKeyFile.empty()))
     return "tlsCertificateFile, tlsPrivateKeyFile: both must be set when tls is on";
   return {};

@@ -26,6 +26,9 @@ struct SocketServerSettings {
   int maxPendingPerAddress = 32;
   double registerTimeoutSeconds = 10.0;
   int maxFrameBytesBeforeRegistration = 4096;
+  std::string seatTicketKeyFile;
+  bool requireTickets = false;
+  int ticketSkewSeconds = 60;
   bool tls = false;
   std::string tlsCertificateFile;
   std::string tlsPrivateKeyFile;
@@ -52,6 +55,12 @@ struct SocketServerSettings {
       {"maxPendingPerAddress", "", "connections from one address that have not registered yet, at most"},
       {"registerTimeoutSeconds", "", "a connection that has not registered this long after its accept is closed"},
       {"maxFrameBytesBeforeRegistration", "", "largest frame a connection may send before it registered"},
+      {"seatTicketKeyFile", "",
+       "owner-only file with the back end's seat ticket key (64+ hex digits); players' tickets are checked with it"},
+      {"requireTickets", "",
+       "refuse a player registration without a valid seat ticket for its id (needs seatTicketKeyFile); off: bare "
+       "ids register as before"},
+      {"ticketSkewSeconds", "", "a seat ticket is still taken this many seconds after its expiry (clock differences)"},
       {"tls", "--tls",
        "TCP or WebSocket clients connect over TLS, and a master server's links to its game servers use it too "
        "(UDP stays unencrypted)"},
@@ -67,7 +76,7 @@ struct SocketServerSettings {
 BOOST_DESCRIBE_STRUCT(SocketServerSettings, (),
                       (port, idPrefix, webSocket, bindAddress, maxFrameBytes, maxSendQueueBytes, workerThreads,
                        portFile, logLevel, linkSecret, maxPendingConnections, maxPendingPerAddress,
-                       registerTimeoutSeconds, maxFrameBytesBeforeRegistration, tls, tlsCertificateFile,
-                       tlsPrivateKeyFile, tlsCaFile))
+                       registerTimeoutSeconds, maxFrameBytesBeforeRegistration, seatTicketKeyFile, requireTickets,
+                       ticketSkewSeconds, tls, tlsCertificateFile, tlsPrivateKeyFile, tlsCaFile))
 
 }  // namespace Corvane::apps

@@ -138,6 +138,11 @@ Backend::Backend(BackendSettings settings, std::string publicAddress, std::files
       referralReward_(*parsePaise(settings_.referralReward)),
       welcomeBonus_(*parsePaise(settings_.welcomeBonus)),
       requestIdPrefix_(crypto::randomHex(4) + "-") {
+  if (!settings_.seatTicketKeyFile.empty()) {
+    std::string error;  // validate() read it; it fails here only when the file changed since
+    seatTicketKey_ = tickets::SeatTicketKey::fromFile(settings_.seatTicketKeyFile, error);
+    if (!seatTicketKey_) throw std::runtime_error(error);
+  }
   // The update package named by the version row, hashed once so clients can check a download.
   if (const auto version = store_.latestVersion()) {
     const std::string url = settings_.updatePackageUrl.empty() ? version->url : settings_.updatePackageUrl;
@@ -268,6 +273,7 @@ http::Response Backend::route(Exchange& x) {
         {"Login/GenerateGuestUser", "POST", &Backend::generateGuestUser, false},
         {"Login/ValidateReferral", "POST", &Backend::validateReferral, false},
         {"Login/Logout", "POST", &Backend::logout, true},
+        {"Login/SeatTicket", "POST", &Backend::renewSeatTicket, true},
         {"Utilities/GetLatestVersion", "GET", &Backend::getLatestVersion, false},
         {"GameUsers/GetUserDetails", "GET", &Backend::getUserDetails, true},
         {"GameUsers/UpdateUserDetails", "PUT", &Backend::updateUserDetails, true},

@@ -12,6 +12,7 @@
 
 #include "backend/BackendSettings.hpp"
 #include "backend/core/WallClock.hpp"
+#include "common/tickets/SeatTicket.hpp"
 #include "backend/http/HttpMessage.hpp"
 #include "backend/service/OtpSender.hpp"
 #include "backend/service/RateLimiter.hpp"
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace tp::backend {
@@ -67,6 +69,9 @@ class Backend {
   http::Response generateGuestUser(Exchange& x);
   http::Response validateReferral(Exchange& x);
   http::Response logout(Exchange& x);
+  http::Response renewSeatTicket(Exchange& x);
+  // A seat ticket for `userId` valid for seatTicketTtlSeconds; "" when none are issued.
+  [[nodiscard]] std::string seatTicketFor(std::int64_t userId) const;
   http::Response getLatestVersion(Exchange& x);
   http::Response getUserDetails(Exchange& x);
   http::Response updateUserDetails(Exchange& x);
@@ -105,6 +110,7 @@ class Backend {
   std::string publicAddress_;
   std::filesystem::path dataFolder_;
   std::string otpPepper_;
+  std::optional<tickets::SeatTicketKey> seatTicketKey_;  // none: no seat tickets are issued
   Store& store_;
   WallClock& clock_;
   OtpSender& otpSender_;

@@ -18,6 +18,7 @@
 #include "api/records/UpdateOrder.hpp"
 #include "api/records/UpdateUserDetails.hpp"
 #include "api/records/ValidateReferral.hpp"
+#include "api/records/SeatTicket.hpp"
 #include "api/records/VerifyOTP.hpp"
 #include "common/log/SecretMask.hpp"
 
@@ -154,6 +155,7 @@ http::Response Backend::verifyOtp(Exchange& x) {
   APIClasses::VerifyOTP_Output out;
   out.userId = std::to_string(outcome.userId);
   out.token = token;
+  out.seatTicket = seatTicketFor(outcome.userId);
   return answer::record(std::move(out));
 }
 
@@ -165,6 +167,7 @@ http::Response Backend::generateGuestUser(Exchange& x) {
   APIClasses::VerifyOTP_Output out;
   out.userId = std::to_string(id);
   out.token = token;
+  out.seatTicket = seatTicketFor(id);
   return answer::record(std::move(out));
 }
 
@@ -183,6 +186,20 @@ http::Response Backend::validateReferral(Exchange& x) {
 http::Response Backend::logout(Exchange& x) {
   (void)store_.revokeSession(crypto::sha256Hex(x.request.header("Authorization").substr(7)));
   return answer::success();
+}
+
+std::string Backend::seatTicketFor(std::int64_t userId) const {
+  if (!seatTicketKey_) return {};
+  const std::int64_t expiresAt = clock_.nowMs() / 1000 + settings_.seatTicketTtlSeconds;
+  return tickets::issueSeatTicket(*seatTicketKey_, std::to_string(userId), expiresAt);
+}
+
+http::Response Backend::renewSeatTicket(Exchange& x) {
+  if (!seatTicketKey_) return answer::refusal("Seat tickets are not issued here.");
+  APIClasses::SeatTicket_Output out;
+  out.seatTicket = seatTicketFor(x.session->userId);
+  out.expiresIn = settings_.seatTicketTtlSeconds;
+  return answer::record(std::move(out));
 }
 
 // --- profile ---

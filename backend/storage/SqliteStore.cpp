@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <map>
 #include <stdexcept>
 
@@ -725,6 +726,54 @@ Paise gameSum(Connection& c, const std::string& gameId, const char* kind) {
   return s.step() ? s.integer(0) : 0;
 }
 
+// What an entry fee took from each balance, in draw order, and the variation it was for.
+struct EntryDraw {
+  std::array<Posting, 3> taken{{{"bonus", 0}, {"cash", 0}, {"win", 0}}};
+  std::optional<int> variationId;
+};
+
+EntryDraw entryDraw(Connection& c, std::int64_t entryTxnId) {
+  EntryDraw draw;
+  {
+    auto s = c.prepare("SELECT bucket, delta_paise FROM ledger_entries WHERE transaction_id = ?");
+    s.bind(entryTxnId);
+    while (s.step()) {
+      const std::string bucket = s.text(0);
+      for (auto& slot : draw.taken) {
+        if (bucket == slot.bucket) slot.delta -= s.integer(1);
+      }
+    }
+  }
+  auto s = c.prepare("SELECT variation_id FROM transactions WHERE id = ?");
+  s.bind(entryTxnId);
+  if (s.step() && !s.isNull(0)) draw.variationId = static_cast<int>(s.integer(0));
+  return draw;
+}
+
+// Credits `amount` (at most what the entry took) back to the balances the entry drew from, in
+// the same proportions: each gets the whole paise of its share, and the paise left over go one
+// each to the balances in draw order (bonus first), so the withdrawable share never rounds up.
+std::vector<Posting> stakeReturnPostings(const EntryDraw& draw, Paise amount) {
+  Paise total = 0;
+  for (const auto& slot : draw.taken) total += slot.delta;
+  std::vector<Posting> postings;
+  if (total <= 0 || amount <= 0) return postings;
+  Paise left = amount;
+  for (const auto& slot : draw.taken) {
+    // The product of two amounts of up to 10^11 paise needs more than 64 bits.
+    const auto share = static_cast<Paise>(static_cast<__int128>(slot.delta) * amount / total);
+    postings.push_back({slot.bucket, share});
+    left -= share;
+  }
+  for (std::size_t i = 0; i < postings.size() && left > 0; ++i) {
+    if (draw.taken[i].delta > postings[i].delta) {
+      ++postings[i].delta;
+      --left;
+    }
+  }
+  return postings;
+}
+
 }  // namespace
 
 MoneyOutcome SqliteStore::debitEntry(const std::string& gameId, UserId userId, Paise amount,
@@ -763,34 +812,42 @@ MoneyOutcome SqliteStore::debitEntry(const std::string& gameId, UserId userId, P
 
 MoneyOutcome SqliteStore::creditPayout(const std::string& gameId, UserId userId, Paise amount, std::int64_t nowMs) {
   return write([&](Connection& c) {
+    // A payout is the player's own stake coming back (keyed row) plus, above it, the winnings
+    // (a second row). Only the winnings are withdrawable; the stake returns to the balances
+    // the entry drew it from, so bonus or deposited money never turns into winnings unplayed.
     const std::string key = gameKey("payout", gameId, userId);
+    const std::string winningsKey = key + ":win";
     if (auto kept = txnByKey(c, key)) {
-      if (kept->amount != amount) return MoneyOutcome{MoneyError::Conflict, 0, 0};
-      return MoneyOutcome{MoneyError::None, kept->id, kept->balanceAfter};
+      const auto winnings = txnByKey(c, winningsKey);
+      if (kept->amount + (winnings ? winnings->amount : 0) != amount) return MoneyOutcome{MoneyError::Conflict, 0, 0};
+      return MoneyOutcome{MoneyError::None, kept->id, winnings ? winnings->balanceAfter : kept->balanceAfter};
     }
     const auto entry = txnByKey(c, gameKey("entry", gameId, userId));
     if (!entry) return MoneyOutcome{MoneyError::NoEntry, 0, 0};
     if (txnByKey(c, gameKey("refund", gameId, userId))) return MoneyOutcome{MoneyError::GameRefunded, 0, 0};
     const Paise pool = gameSum(c, gameId, "entry_fee") - gameSum(c, gameId, "refund");
-    if (gameSum(c, gameId, "winnings") + amount > pool) return MoneyOutcome{MoneyError::PayoutExceedsPool, 0, 0};
-    std::optional<int> variationId;
-    {
-      auto s = c.prepare("SELECT variation_id FROM transactions WHERE id = ?");
-      s.bind(entry->id);
-      if (s.step() && !s.isNull(0)) variationId = static_cast<int>(s.integer(0));
+    const Paise paid = gameSum(c, gameId, "winnings") + gameSum(c, gameId, "stake_return");
+    if (paid + amount > pool) return MoneyOutcome{MoneyError::PayoutExceedsPool, 0, 0};
+    const EntryDraw draw = entryDraw(c, entry->id);
+    const Paise stake = std::min(amount, entry->amount);
+    TxnSpec stakeBack{
+        userId, "stake_return",   stake > 0 ? "credit" : "none",    stake, "Game stake returned", "game:" + gameId, key,
+        gameId, draw.variationId, stakeReturnPostings(draw, stake), nowMs};
+    const auto id = post(c, stakeBack);
+    if (amount > stake) {
+      TxnSpec winnings{userId,
+                       "winnings",
+                       "credit",
+                       amount - stake,
+                       "Game winnings",
+                       "game:" + gameId,
+                       winningsKey,
+                       gameId,
+                       draw.variationId,
+                       {{"win", amount - stake}},
+                       nowMs};
+      post(c, winnings);
     }
-    TxnSpec payout{userId,
-                   "winnings",
-                   amount > 0 ? "credit" : "none",
-                   amount,
-                   "Game winnings",
-                   "game:" + gameId,
-                   key,
-                   gameId,
-                   variationId,
-                   {{"win", amount}},
-                   nowMs};
-    const auto id = post(c, payout);
     return MoneyOutcome{MoneyError::None, *id, readBalances(c, userId).shown()};
   });
 }
@@ -802,6 +859,7 @@ MoneyOutcome SqliteStore::refundEntry(const std::string& gameId, UserId userId, 
     const auto entry = txnByKey(c, gameKey("entry", gameId, userId));
     if (!entry) return MoneyOutcome{MoneyError::NoEntry, 0, 0};
     if (txnByKey(c, gameKey("payout", gameId, userId))) return MoneyOutcome{MoneyError::AlreadyPaid, 0, 0};
+    const EntryDraw draw = entryDraw(c, entry->id);
     TxnSpec refund{userId,
                    "refund",
                    entry->amount > 0 ? "credit" : "none",
@@ -810,23 +868,9 @@ MoneyOutcome SqliteStore::refundEntry(const std::string& gameId, UserId userId, 
                    "game:" + gameId,
                    key,
                    gameId,
-                   std::nullopt,
-                   {},
+                   draw.variationId,
+                   stakeReturnPostings(draw, entry->amount),
                    nowMs};
-    {
-      auto s = c.prepare(
-          "SELECT bucket, delta_paise, (SELECT variation_id FROM transactions WHERE id = ?1) "
-          "FROM ledger_entries WHERE transaction_id = ?1");
-      s.bind(entry->id);
-      static constexpr const char* kBuckets[] = {"cash", "win", "bonus", "held"};
-      while (s.step()) {
-        const std::string bucket = s.text(0);
-        for (const char* known : kBuckets) {
-          if (bucket == known) refund.postings.push_back({known, -s.integer(1)});
-        }
-        if (!s.isNull(2)) refund.variationId = static_cast<int>(s.integer(2));
-      }
-    }
     const auto id = post(c, refund);
     return MoneyOutcome{MoneyError::None, *id, readBalances(c, userId).shown()};
   });
@@ -868,11 +912,19 @@ MoneyError SqliteStore::recordResult(const GameResult& r, std::int64_t nowMs) {
 
 std::vector<StatsRow> SqliteStore::stats(UserId id) {
   auto c = lease();
+  // Earnings of a game the player paid into are what the ledger credited as winnings (the
+  // payout above the player's own stake), whatever amount the result report carries; the
+  // reported amount counts only for games without an entry.
   auto s = c->prepare(
-      "SELECT v.game_id, COUNT(*), SUM(p.won), COALESCE(SUM(CASE WHEN p.won THEN p.amount_paise END), 0), "
-      "COALESCE(MAX(CASE WHEN p.won THEN p.amount_paise END), 0) "
-      "FROM game_result_players p JOIN game_results r ON r.game_id = p.game_id "
-      "JOIN variations v ON v.id = r.variation_id WHERE p.user_id = ? GROUP BY v.game_id ORDER BY v.game_id");
+      "WITH earned AS (SELECT r.variation_id, p.won, CASE WHEN NOT p.won THEN 0 "
+      "WHEN EXISTS (SELECT 1 FROM transactions t WHERE t.game_ref = p.game_id AND t.user_id = p.user_id "
+      "AND t.kind = 'entry_fee') THEN (SELECT COALESCE(SUM(t.amount_paise), 0) FROM transactions t "
+      "WHERE t.game_ref = p.game_id AND t.user_id = p.user_id AND t.kind = 'winnings') "
+      "ELSE p.amount_paise END AS paise "
+      "FROM game_result_players p JOIN game_results r ON r.game_id = p.game_id WHERE p.user_id = ?) "
+      "SELECT v.game_id, COUNT(*), SUM(e.won), COALESCE(SUM(CASE WHEN e.won THEN e.paise END), 0), "
+      "COALESCE(MAX(CASE WHEN e.won THEN e.paise END), 0) "
+      "FROM earned e JOIN variations v ON v.id = e.variation_id GROUP BY v.game_id ORDER BY v.game_id");
   s.bind(id);
   std::vector<StatsRow> rows(1);
   while (s.step()) {

@@ -100,7 +100,8 @@ std::string maskBearer(std::string_view text) {
 }  // namespace
 
 bool isSecretKey(std::string_view key) {
-  return endsWithIgnoreCase(key, "token") || equalsIgnoreCase(key, "otp") || equalsIgnoreCase(key, "password");
+  return endsWithIgnoreCase(key, "token") || endsWithIgnoreCase(key, "ticket") || equalsIgnoreCase(key, "otp") ||
+         equalsIgnoreCase(key, "password");
 }
 
 std::string maskSecrets(std::string_view text) { return maskBearer(maskJsonKeys(text)); }

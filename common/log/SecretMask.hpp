@@ -12,7 +12,7 @@ namespace tp::log {
 // What a hidden value is replaced with.
 inline constexpr std::string_view kMasked = "***";
 
-// True for keys whose values are secrets: any key ending in "token" (playerToken,
+// True for keys whose values are secrets: any key ending in "token" or "ticket" (playerToken, seatTicket,
 // _authToken, token, ...), "otp" and "password", regardless of letter case.
 bool isSecretKey(std::string_view key);
 

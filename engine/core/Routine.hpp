@@ -56,14 +56,22 @@ class [[nodiscard]] Routine {
   Handle handle_;
 };
 
-// `co_await child()` inside a routine: starts the child for the same owner and resumes the
-// caller once the child has finished or was stopped.
+// `co_await child` inside a routine, on a named Routine: starts the child for the same owner
+// and resumes the caller once the child has finished or was stopped. The Routine is empty
+// afterwards (the scheduler owns the child).
+//   Routine fetch = Fetch(std::string(url), [weak] { ... });
+//   co_await fetch;
+// Only a named Routine can be awaited: the arguments of a call written inside the co_await
+// expression are temporaries that live across the suspension, and GCC 12 destroys such
+// temporaries twice when the callee is a coroutine (by-value records, strings and capturing
+// lambdas alike). Naming the routine ends them before the wait.
 struct ChildRoutineWait {
   Routine child;
   bool await_ready() const noexcept { return child.empty(); }
   bool await_suspend(Routine::Handle waiting);
   void await_resume() const noexcept {}
 };
-inline ChildRoutineWait operator co_await(Routine&& child) { return ChildRoutineWait{std::move(child)}; }
+inline ChildRoutineWait operator co_await(Routine& child) { return ChildRoutineWait{std::move(child)}; }
+ChildRoutineWait operator co_await(Routine&& child) = delete;  // name the routine first (see above)
 
 }  // namespace tp::engine

@@ -4,6 +4,7 @@
 #include "engine/core/RoutineHandle.hpp"
 
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace tp::engine {
@@ -61,9 +62,23 @@ inline EndOfFrameWait endOfFrame() { return {}; }
 inline GameSecondsWait seconds(double s) { return {s}; }
 // Resume once this much real time has passed, whatever the time scale.
 inline RealSecondsWait realtime(double s) { return {s}; }
-inline WhileWait waitWhile(std::function<bool()> condition) { return {std::move(condition)}; }
-inline WhileWait waitUntil(std::function<bool()> condition) {
-  return {[c = std::move(condition)] { return !c(); }};
+// A condition written inside the co_await expression may capture only what is trivially
+// destroyed (references, `this`, numbers): GCC 12 destroys the captures of such a temporary
+// lambda twice. A condition that holds a weak or shared pointer, a string or a function is
+// named before the wait and passed as an lvalue:
+//   auto gone = [weak] { return weak.expired(); };
+//   co_await waitUntil(gone);
+template <class Condition>
+WhileWait waitWhile(Condition&& condition) {
+  static_assert(std::is_lvalue_reference_v<Condition> || std::is_trivially_destructible_v<Condition>,
+                "name a condition that owns anything before the co_await (see Waits.hpp)");
+  return {std::function<bool()>(std::forward<Condition>(condition))};
+}
+template <class Condition>
+WhileWait waitUntil(Condition&& condition) {
+  static_assert(std::is_lvalue_reference_v<Condition> || std::is_trivially_destructible_v<Condition>,
+                "name a condition that owns anything before the co_await (see Waits.hpp)");
+  return {[c = std::function<bool()>(std::forward<Condition>(condition))] { return !c(); }};
 }
 inline RoutineWait operator co_await(RoutineHandle handle) { return {handle}; }
 

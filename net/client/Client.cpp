@@ -52,6 +52,8 @@ void Client::ConnectToServer(const std::string& IP_Addr, int PORT,
 bool Client::isMasterConnected() { return NetworkChecker::isMasterConnected(); }
 bool Client::isGameServerConnected() { return NetworkChecker::isGameServerConnected(); }
 
+void Client::SetSeatTicket(const std::string& ticket) { NetworkChecker::SetSeatTicket(ticket); }
+
 std::string Client::MyID() {
   return NetworkChecker::ServerID() == "needID" ? std::string("ID Not Assigned") : NetworkChecker::ServerID();
 }

@@ -32,6 +32,10 @@ class Client {
   static void ConnectToServer(const std::string& IP_Addr, int PORT,
                               const std::vector<ConnectionProtocols>& ProtocolsToUse, bool isMasterServer,
                               const std::string& UniqueClientID);
+  // The seat ticket the back end issued for the signed-in player: every registration from
+  // now on (reconnects included) presents it after the user id, so that servers that
+  // require tickets seat this player. Empty: register the bare id. A secret: never logged.
+  static void SetSeatTicket(const std::string& ticket);
   [[nodiscard]] static bool isMasterConnected();
   [[nodiscard]] static bool isGameServerConnected();
   // "ID Not Assigned" until the master server gave this client its connection id.

@@ -58,6 +58,15 @@ std::string Client_manager::announcedUserId() const {
   return UniqueClientID_.empty() ? connectionData.ServerID : UniqueClientID_;
 }
 
+std::string Client_manager::registrationText() const {
+  const std::string id = announcedUserId();
+  if (!connectionData.LinkSecret.empty()) return id + "_" + connectionData.LinkSecret;
+  // A ticket vouches for the signed-in user id only, never for a server-given connection id.
+  const std::string& ticket = NetworkChecker::state().SeatTicket;
+  if (!ticket.empty() && !UniqueClientID_.empty()) return id + "_" + ticket;
+  return id;
+}
+
 void Client_manager::Connect() {
   if (state_ == ConnectionState::ended) return;
   ConnectToServer();
@@ -141,8 +150,7 @@ void Client_manager::WelcomeRecieved(Packet& packet) {
   if (UseProtocol == ConnectionProtocols::TCP) {
     Packet reply(static_cast<std::int32_t>(ClientPackets::welcomeReceived));
     reply.Write(myId_);
-    const std::string& secret = connectionData.LinkSecret;
-    reply.Write(secret.empty() ? announcedUserId() : announcedUserId() + "_" + secret);
+    reply.Write(registrationText());
     SendDataToServer(reply);
   }
 }

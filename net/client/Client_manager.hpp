@@ -85,6 +85,9 @@ class Client_manager final : public NodeOwner, public std::enable_shared_from_th
   void leave(ConnectionState next);
   void stamp();
   [[nodiscard]] std::string announcedUserId() const;
+  // The text of welcomeReceived: "<id>_<link secret>" on a master server's link,
+  // "<user id>_<seat ticket>" for a player holding a ticket, the bare id otherwise.
+  [[nodiscard]] std::string registrationText() const;
   [[nodiscard]] std::string protocolNameText() const;
 
   ConnectionData& connectionData;

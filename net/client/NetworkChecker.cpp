@@ -249,6 +249,7 @@ const std::string& NetworkChecker::ip() { return state().ip; }
 int NetworkChecker::port() { return state().port; }
 const std::string& NetworkChecker::ServerID() { return state().ServerID; }
 const std::string& NetworkChecker::GivenUniqueServerID() { return state().GivenUniqueServerID; }
+void NetworkChecker::SetSeatTicket(const std::string& ticket) { state().SeatTicket = ticket; }
 std::int32_t NetworkChecker::myId() { return state().myId; }
 const std::string& NetworkChecker::MasterServerAddr() { return state().MasterServerAddr; }
 const std::string& NetworkChecker::GameServerServerAddr() { return state().GameServerServerAddr; }

@@ -72,6 +72,8 @@ class NetworkChecker {
   [[nodiscard]] static int port();
   [[nodiscard]] static const std::string& ServerID();
   [[nodiscard]] static const std::string& GivenUniqueServerID();
+  // The signed-in player's seat ticket, presented after the user id at every registration.
+  static void SetSeatTicket(const std::string& ticket);
   [[nodiscard]] static std::int32_t myId();
   [[nodiscard]] static const std::string& MasterServerAddr();
   [[nodiscard]] static const std::string& GameServerServerAddr();

@@ -41,7 +41,7 @@ class ClientInstance final : public detail::ChannelOwner, public std::enable_sha
   std::vector<ConnectionProtocols> ConnectedProtocols;
   bool isPingCalled = false;
   bool isMasterLink = false;     // presented the link secret in its stream handshake
-  bool presentedSecret = false;  // its handshake text had a part after "_" that was not the secret
+  bool presentedSecret = false;  // its handshake text had a part after "_": neither the secret nor a valid seat ticket
   // Handed to the slot's stream owner in its assign_ID; a UDP hello must return it to bind
   // an address to this slot. Empty for a link (links never use UDP). Never logged.
   std::string udpKey;

@@ -47,13 +47,26 @@ std::optional<ServerBase> envelopeOf(const std::string& json, std::int32_t fromC
 void ServerHandle::WelcomeReceived(std::int32_t fromClient, Packet& _packet) {
   const std::int32_t clientIdCheck = _packet.ReadInt();
   const std::string text = _packet.ReadString();
-  // "<user id>_<link secret>" from a master server's link; a player sends the id alone.
+  // "<user id>_<link secret>" from a master server's link, "<user id>_<seat ticket>" from a
+  // signed-in player, the bare id from a player of a server that takes bare ids. Only the
+  // id is ever logged: what follows "_" is a secret.
   const std::size_t cut = text.find('_');
   const std::string userId = text.substr(0, cut);
+  const std::string proof = cut == std::string::npos ? std::string() : text.substr(cut + 1);
   NetLog::Log("CLinet msg:: " + userId);
   if (auto instance = ServerSockets::client(fromClient)) {
-    instance->isMasterLink = cut != std::string::npos && ServerSockets::isLinkSecret(text.substr(cut + 1));
-    instance->presentedSecret = cut != std::string::npos && !instance->isMasterLink;
+    instance->isMasterLink = !proof.empty() && ServerSockets::isLinkSecret(proof);
+    const auto ticket =
+        instance->isMasterLink ? tp::tickets::TicketCheck::valid : ServerSockets::checkSeatTicket(userId, proof);
+    instance->presentedSecret = !proof.empty() && ticket != tp::tickets::TicketCheck::valid;
+    if (ticket != tp::tickets::TicketCheck::valid && ServerSockets::requireTickets()) {
+      ServerSockets::noteRefused("the registration of \"" + userId + "\" on slot " + std::to_string(fromClient) + ": " +
+                                 (proof.empty()
+                                      ? std::string("no seat ticket")
+                                      : "seat ticket refused (" + std::string(tp::tickets::describe(ticket)) + ")"));
+      instance->Disconnect();
+      return;
+    }
   }
   ServerSockets::OnSocketADDED(fromClient, userId, ConnectionProtocols::TCP);
   if (fromClient != clientIdCheck) {

@@ -1,13 +1,17 @@
 #pragma once
 // How a socket server runs beyond its slot count, port and id prefix: the frame loop whose
 // clock and routines time its pings and timers, where it listens, its worker threads, the
-// per-client send limit, the secret of master-server links and TLS of its stream listener. Transports and the maximum
-// frame come from SharedVariables.
+// per-client send limit, the secret of master-server links, the check of players' seat
+// tickets and TLS of its stream listener. Transports and the maximum frame come from
+// SharedVariables.
 
+#include "common/tickets/SeatTicket.hpp"
 #include "net/shared/TlsSettings.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tp::engine {
@@ -34,6 +38,15 @@ struct ServerOptions {
   // handshake text on every game server; a game server takes "join_room" and
   // "server_info" only from a connection that presented it (empty: from none).
   std::string linkSecret;
+  // Players register as "<user id>_<seat ticket>"; the server checks the ticket with this
+  // key and registers the bare id. With requireTickets a player registration without a
+  // valid ticket for its id is refused (the connection closed); without it a bare id (or a
+  // ticket that does not check) registers as before. requireTickets needs a key.
+  std::optional<tp::tickets::SeatTicketKey> seatTicketKey;
+  bool requireTickets = false;
+  std::int64_t ticketSkewSeconds = 60;            // clocks of back end and servers differ this much at most
+  std::int64_t maxTicketLifetimeSeconds = 86400;  // no ticket is issued for longer
+  std::function<std::int64_t()> unixNow = tp::tickets::unixSecondsNow;  // the time base of ticket expiries
   // TLS on the TCP or WebSocket listener (certificate and key); UDP stays plain.
   TlsSettings tls;
   std::function<void()> wake;  // wakes the main loop when frames are queued (any thread)

@@ -569,6 +569,15 @@ bool ServerSockets::currentSenderIsMasterLink() {
 }
 
 bool ServerSockets::isLinkSecret(const std::string& proof) { return sameSecret(proof, state().options.linkSecret); }
+
+tp::tickets::TicketCheck ServerSockets::checkSeatTicket(const std::string& userId, const std::string& proof) {
+  const ServerOptions& options = state().options;
+  if (!options.seatTicketKey || proof.empty()) return tp::tickets::TicketCheck::malformed;
+  return tp::tickets::verifySeatTicket(*options.seatTicketKey, userId, proof, options.unixNow(),
+                                       options.ticketSkewSeconds, options.maxTicketLifetimeSeconds);
+}
+
+bool ServerSockets::requireTickets() { return state().options.requireTickets; }
 void ServerSockets::noteRefused(const std::string& what) { state().refusals.note(what, now()); }
 std::uint64_t ServerSockets::refusedCount() { return state().refusals.total(); }
 

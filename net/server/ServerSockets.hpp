@@ -71,6 +71,11 @@ class ServerSockets {
   // Whether `proof` (the handshake text after its first "_") is the configured link secret;
   // never true when none is configured. Compared in constant time.
   [[nodiscard]] static bool isLinkSecret(const std::string& proof);
+  // How `proof` (the handshake text after its first "_") checks as a seat ticket for
+  // userId: malformed when there is none or the server has no ticket key.
+  [[nodiscard]] static tp::tickets::TicketCheck checkSeatTicket(const std::string& userId, const std::string& proof);
+  // Whether a player registration without a valid seat ticket is refused.
+  [[nodiscard]] static bool requireTickets();
   // Counts one refusal of outside input (a connection past a cap, a hello without its key...)
   // in the rate-limited refusal line; `what` names it for the operator.
   static void noteRefused(const std::string& what);

@@ -53,7 +53,7 @@ tp::engine::Routine CardHistory::drainRefreshes() {
     ServerResponses::CardHistory record = std::move(pending_.front());
     pending_.pop_front();
     auto step = refresh(std::move(record));
-    co_await std::move(step);
+    co_await step;
   }
   refreshing_ = false;
 }
@@ -69,10 +69,10 @@ tp::engine::Routine CardHistory::refresh(ServerResponses::CardHistory record) {
   }
   for (std::size_t suit = 0; suit < bySuit.size(); ++suit) {
     auto step = refreshSuit(suit, std::move(bySuit[suit]));
-    co_await std::move(step);
+    co_await step;
   }
   auto pile = UpdateHistory(HistoryParent, record.openDeck, 0.0f);
-  co_await std::move(pile);
+  co_await pile;
   for (const PlayerDroppedCards& player : record.playersDroppedCards) {
     PlayerCard_History* row = nullptr;
     for (GameObject* child : liveChildren(PlayerHistory_Parent)) {
@@ -89,7 +89,7 @@ tp::engine::Routine CardHistory::refresh(ServerResponses::CardHistory record) {
     }
     if (row == nullptr) continue;
     auto cards = UpdateHistory(row->CardsParent, player.droppedCards, kPlayerCardScale);
-    co_await std::move(cards);
+    co_await cards;
   }
   co_await tp::engine::nextFrame();
   for (const auto& parent : OpenDeck_Parents) relayout(parent);

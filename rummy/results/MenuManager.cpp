@@ -41,6 +41,7 @@ void MenuManager::UpdateSettings() {
   picture(musicToggle, LocalPlayer::isMusicEnabled());
   picture(soundToggle, LocalPlayer::isSoundEnabled());
   picture(VibrationToggle, LocalPlayer::isVibrateEnabled());
+  if (onSettingsChanged) onSettingsChanged();
 }
 
 void MenuManager::OnClickMusicToggle() {

@@ -27,9 +27,10 @@ class MenuManager final : public tp::engine::Behaviour {
   std::string offToggle = "button_red";
   std::string onToggle = "button_green";
   tp::engine::Ref<SoundsManager> sounds;
-  std::function<void()> scoreboard;  // the table view's scoreboard
-  std::function<void()> addCash;     // shows the table's deposit box
-  std::function<void()> leaveTable;  // the leave confirmation
+  std::function<void()> scoreboard;         // the table view's scoreboard
+  std::function<void()> addCash;            // shows the table's deposit box
+  std::function<void()> leaveTable;         // the leave confirmation
+  std::function<void()> onSettingsChanged;  // a switch was flipped: the table's own switches follow
 
   [[nodiscard]] bool isActive() const { return menuBox.isShown(); }
   void ShowMenu();

@@ -64,7 +64,7 @@ tp::engine::Routine ObjectivesManager::slide(bool in) {
   objectivesBox.isAnimating = true;
   auto move = CustomAnimations::Move(objectivesBox.box, objectivesBox.box->transform().anchoredPosition,
                                      in ? objectivesBox.showPos : objectivesBox.hidePos, objectivesBox.speed);
-  co_await std::move(move);
+  co_await move;
   objectivesBox.isAnimating = false;
   if (toggleArrow) toggleArrow->sprite = in ? hideArrow : showArrow;
 }

@@ -181,6 +181,7 @@ void ResultPanelManager::showEndOfGame(const UpdateResult& result) {
 void ResultPanelManager::ShowScoreboard() {
   if (room == nullptr || !room->manager) return;
   MultiplayerSceneManager& session = *room->manager;
+  if (room->soundsManager) room->soundsManager->PlayButtonSound();
   show(session.ResultCloseBtn, true);
   if (!rounds || session.RoundsResult.empty()) {
     if (room->gameFX) room->gameFX->ShowDialog(kFirstGame, room->FxParent.get());

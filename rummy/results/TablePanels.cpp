@@ -16,6 +16,7 @@
 #include "rummy/results/OpenDeck_Card.hpp"
 #include "rummy/results/ResultManager.hpp"
 #include "rummy/results/ResultPanelManager.hpp"
+#include "rummy/results/TableToggles.hpp"
 #include "rummy/table/MultiplayerSceneManager.hpp"
 #include "rummy/table/RoomManager.hpp"
 #include "wallet/DepositManager.hpp"
@@ -385,6 +386,17 @@ void TablePanels::Build(GameObject& canvas, GameObject& surface, GameObject& con
   button(surface, "InfoBtn", "Info", {900.0f, 350.0f}, {110.0f, 60.0f}, call(info, &InfoManager::ShowInfo));
   button(surface, "HistoryBtn", "History", {900.0f, 280.0f}, {110.0f, 60.0f},
          call(*history, &CardHistory::ShowHistory));
+  auto& toggles = panels.addComponent<TableToggles>();
+  toggles.sounds = sounds;
+  GameObject& soundBtn = button(surface, "SoundBtn", "Sound ON", {860.0f, -300.0f}, {190.0f, 60.0f},
+                                call(toggles, &TableToggles::OnSoundClick));
+  toggles.SoundButtontext = soundBtn.find("Text")->getComponent<Text>();
+  GameObject& vibrateBtn = button(surface, "VibrateBtn", "Vibrate ON", {860.0f, -370.0f}, {190.0f, 60.0f},
+                                  call(toggles, &TableToggles::OnVibrateClick));
+  toggles.VibrateButtontext = vibrateBtn.find("Text")->getComponent<Text>();
+  menu->onSettingsChanged = [t = Ref<TableToggles>(&toggles)] {
+    if (t) t->refreshTexts();
+  };
 }
 
 }  // namespace Velmora::Rummy

@@ -3,6 +3,8 @@
 
 #include "tests/backend/BackendFixture.hpp"
 
+#include "table/TableSettings.hpp"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -203,6 +205,23 @@ TEST_F(AccountTest, CatalogueOffersAndVersionCarryTheSeed) {
   EXPECT_EQ(room.at("id").as_int64(), 2103);
   EXPECT_EQ(room.at("data").as_array().size(), parameters.size());
   EXPECT_EQ(games[0].at("variations").at(0).at("roomParameters").at(1).at("hiddenName").as_string(), "point_value");
+  // A room that let matchmaking drop a player sooner than the table server's reconnect grace
+  // would take the seat of a player who may still come back.
+  const double grace = tp::table::TableSettings{}.reconnectGraceSeconds;
+  int rooms = 0;
+  for (const auto& game : games) {
+    for (const auto& variation : game.at("variations").as_array()) {
+      const auto& names = variation.at("roomParameters").as_array();
+      for (const auto& seeded : variation.at("rooms").as_array()) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          if (names[i].at("hiddenName").as_string() != "remove_player_time") continue;
+          ++rooms;
+          EXPECT_GE(std::stod(std::string(seeded.at("data").at(i).as_string())), grace) << seeded.at("id");
+        }
+      }
+    }
+  }
+  EXPECT_EQ(rooms, 10);
   EXPECT_EQ(catalogue.json.at("bundles").at(0).at("androidUrl").as_string(),
             "http://backend.test/downloads/rummy_points.android");
 

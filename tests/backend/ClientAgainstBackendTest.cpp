@@ -48,16 +48,53 @@ class ClientAgainstBackendTest : protected RunningBackend, public Velmora::test:
   }
 
   // What the table server does for a game the player wins.
-  void winAtTheTable(const std::string& game, const std::string& amount) {
+  // A game the player wins against a rival who staked the same: the stake comes back, the
+  // rival's stake is the winnings. The rival signs in and deposits the stake first.
+  void winAtTheTable(const std::string& game, const std::string& amount, const std::string& prize, int rupees = 0) {
     HttpTestClient table(backend.port());
     const std::vector<std::pair<std::string, std::string>> auth{
         {"Authorization", std::string("Bearer ") + kProcessServerSecret}};
-    const std::string player = R"({"userId":")" + LocalPlayer::userId() + R"(","amount":")" + amount;
-    ASSERT_EQ(
-        table.request("POST", "/server/v1/games/" + game + "/entries", player + R"(","currency":"INR"})", auth).status,
-        200);
-    ASSERT_EQ(table.request("POST", "/server/v1/games/" + game + "/payouts", player + R"("})", auth).status, 200);
+    const std::string rival = fundedRival(table, "91981234" + std::to_string(1000 + ++rivals), rupees);
+    for (const std::string& who : {LocalPlayer::userId(), rival})
+      ASSERT_EQ(table
+                    .request("POST", "/server/v1/games/" + game + "/entries",
+                             R"({"userId":")" + who + R"(","amount":")" + amount + R"(","currency":"INR"})", auth)
+                    .status,
+                200);
+    ASSERT_EQ(table
+                  .request("POST", "/server/v1/games/" + game + "/payouts",
+                           R"({"userId":")" + LocalPlayer::userId() + R"(","amount":")" + prize + R"("})", auth)
+                  .status,
+              200);
   }
+
+  std::string fundedRival(HttpTestClient& http, const std::string& mobile, int rupees) {
+    const auto json = [](const HttpReply& reply) { return boost::json::parse(reply.body); };
+    EXPECT_EQ(http.request("POST", "/api/Client/Login/GenerateOtp", R"({"mobile":")" + mobile + "\"}").status, 200);
+    const auto in = json(http.request(
+        "POST", "/api/Client/Login/VerifyOtp",
+        R"({"mobile":")" + mobile + R"(","otp":")" + backend.lastCode(mobile) + R"(","referralCode":""})"));
+    const std::string id(in.at("userId").as_string());
+    if (rupees == 0) return id;
+    const auto order =
+        json(http.request("POST", "/api/Client/Orders/CreateOrder",
+                          R"({"userId":")" + id + R"(","amount":)" + std::to_string(rupees) + ".0}",
+                          {{"Authorization", "Bearer " + std::string(in.at("token").as_string())}, {"userId", id}}));
+    const std::string orderId = std::to_string(order.at("orderId").as_int64());
+    const auto page = http.request(
+        "GET",
+        "/pay?OrderNo=" + orderId + "&TotalAmount=" + std::to_string(rupees) + "&CustomerName=R&MobileNo=" + mobile, "",
+        {}, "");
+    const auto at = page.body.find("name=\"nonce\" value=\"");
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(http.request("POST", "/pay/confirm", "OrderNo=" + orderId + "&nonce=" + page.body.substr(at + 20, 32), {},
+                           "application/x-www-form-urlencoded")
+                  .status,
+              200);
+    return id;
+  }
+
+  int rivals = 0;
 };
 
 TEST_F(ClientAgainstBackendTest, SignsInReadsTheCatalogueAndDepositsThroughThePaymentPage) {
@@ -107,7 +144,7 @@ TEST_F(ClientAgainstBackendTest, WithdrawsHoldsTheAmountAndHandlesInboxQueriesAn
   ASSERT_TRUE(run("account", [&](const std::string& id) {
     api->UpdateAccount("Asha Rao", "12345678", "HDFC0001234", "HDFC", "MG Road", "asha@okhdfc", photo.string(), id);
   }));
-  winAtTheTable("t1-g1", "0.00");
+  winAtTheTable("t1-g1", "0.00", "0.00");
   HttpTestClient order(backend.port());
   ASSERT_TRUE(run("order", [&](const std::string& id) { api->CreateOrder(500.0, id); }));
   const std::string orderId = std::to_string(LocalVariable::orderId);
@@ -120,14 +157,15 @@ TEST_F(ClientAgainstBackendTest, WithdrawsHoldsTheAmountAndHandlesInboxQueriesAn
                          {}, "application/x-www-form-urlencoded")
                 .status,
             200);
-  winAtTheTable("t1-g2", "300.00");  // 300 of the cash staked and won back as winnings
+  winAtTheTable("t1-g2", "300.00", "600.00", 300);  // 300 of the cash staked and returned, the rival's 300 won
   ASSERT_TRUE(run("details", [&](const std::string& id) { api->GetUserDetails(id); }));
   ASSERT_DOUBLE_EQ(LocalPlayer::win(), 300.0);
+  ASSERT_DOUBLE_EQ(LocalPlayer::cash(), 500.0);
 
   ASSERT_TRUE(run("withdraw", [&](const std::string& id) { api->CreateWithdrawal("", 120.0, id); }));
   ASSERT_TRUE(run("details", [&](const std::string& id) { api->GetUserDetails(id); }));
   EXPECT_DOUBLE_EQ(LocalPlayer::win(), 180.0) << "the amount is held";
-  EXPECT_DOUBLE_EQ(LocalPlayer::balance(), 380.0);
+  EXPECT_DOUBLE_EQ(LocalPlayer::balance(), 680.0);
   EXPECT_FALSE(run("withdraw", [&](const std::string& id) { api->CreateWithdrawal("", 500.0, id); }));
 
   ASSERT_TRUE(run("inbox", [&](const std::string& id) { api->GetMessages(0, id); }));

@@ -8,6 +8,7 @@
 #include "tests/backend/BackendProcess.hpp"
 #include "tests/backend/HttpTestClient.hpp"
 
+#include "backend/core/Money.hpp"
 #include "backend/storage/SqliteStore.hpp"
 #include "backend/storage/detail/Sqlite.hpp"
 
@@ -93,24 +94,35 @@ struct Player {
     return true;
   }
 
-  // An entry fee and the same amount won back (the winnings land in `win`).
-  bool game(std::int64_t paise, const Headers& server) {
+  // A game against the house, which stakes the same: the winner takes both stakes. The
+  // player's own stake comes back to the balances it left, only the house's becomes `win`.
+  bool game(std::int64_t paise, const Headers& server, const std::string& houseId, bool playerWins) {
     const std::string gameId = "g-" + userId + "-" + std::to_string(++games);
     const std::string amount =
         std::to_string(paise / 100) + "." + (paise % 100 < 10 ? "0" : "") + std::to_string(paise % 100);
-    const auto entry = send("POST", "/server/v1/games/" + gameId + "/entries",
-                            R"({"userId":")" + userId + R"(","amount":")" + amount + R"(","currency":"INR"})", server);
+    const auto entryOf = [&](const std::string& who) {
+      return send("POST", "/server/v1/games/" + gameId + "/entries",
+                  R"({"userId":")" + who + R"(","amount":")" + amount + R"(","currency":"INR"})", server);
+    };
+    const auto entry = entryOf(userId);
     if (entry.status == 402) return true;
     if (entry.status != 200) return fail("entry", entry), false;
+    const std::int64_t winBefore = win;
     balance -= paise;
     win = std::max<std::int64_t>(0, std::min(win, balance));  // entries take win last
     ++transactions;
-    const auto payout = send("POST", "/server/v1/games/" + gameId + "/payouts",
-                             R"({"userId":")" + userId + R"(","amount":")" + amount + R"("})", server);
+    const auto houseEntry = entryOf(houseId);
+    if (houseEntry.status != 200) return fail("house entry", houseEntry), false;
+    const auto payout =
+        send("POST", "/server/v1/games/" + gameId + "/payouts",
+             R"({"userId":")" + (playerWins ? userId : houseId) + R"(","amount":")" + formatPaise(2 * paise) + R"("})",
+             server);
     if (payout.status != 200) return fail("payout", payout), false;
-    balance += paise;
-    win += paise;
-    ++transactions;
+    if (playerWins) {
+      balance += 2 * paise;
+      win = winBefore + paise;
+      transactions += 2;  // the stake returned and the winnings
+    }
     return true;
   }
 
@@ -132,8 +144,8 @@ struct Player {
 class LedgerLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    players.resize(kPlayers);
-    for (int i = 0; i < kPlayers; ++i) {
+    players.resize(kPlayers + 1);
+    for (int i = 0; i <= kPlayers; ++i) {
       Player& p = players[i];
       p.mobile = "9170000" + std::to_string(10000 + i);
       p.http = std::make_unique<HttpTestClient>(backend.port());
@@ -167,6 +179,9 @@ class LedgerLoadTest : public ::testing::Test {
                     .as_string(),
                 "Bank details saved.");
     }
+    Player& house = players[kPlayers];
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(house.deposit(50000)) << house.failure;
+    houseId = house.userId;
   }
 
   // Runs every player for kRunTime; `halfway` runs once in the middle.
@@ -182,8 +197,8 @@ class LedgerLoadTest : public ::testing::Test {
           const int pick = static_cast<int>(random() % 10);
           if (p.balance < 15000 || pick == 0) p.deposit(200);
           else if (p.win >= 10000 && pick < 3) p.withdraw();
-          else if (pick < 6) p.game(15000, server);
-          else p.game(100 + static_cast<std::int64_t>(random() % 900), server);
+          else if (pick < 6) p.game(15000, server, houseId, random() % 3 == 0);
+          else p.game(100 + static_cast<std::int64_t>(random() % 900), server, houseId, random() % 3 == 0);
         }
       });
     }
@@ -194,7 +209,8 @@ class LedgerLoadTest : public ::testing::Test {
 
   void expectEverythingAccountedFor() {
     int requests = 0;
-    for (Player& p : players) {
+    for (int i = 0; i < kPlayers; ++i) {  // the house's balance is everyone's business: not modelled
+      Player& p = players[i];
       EXPECT_EQ(p.failure, "") << p.userId;
       requests += p.requests;
       const auto details = parse(p.send("GET", "/api/Client/GameUsers/GetUserDetails", "{}", p.auth()).body);
@@ -219,7 +235,7 @@ class LedgerLoadTest : public ::testing::Test {
     }
     EXPECT_GT(requests, kPlayers * 20) << "the run did real work";
     int transactions = 0;
-    for (const Player& p : players) transactions += p.transactions;
+    for (int i = 0; i < kPlayers; ++i) transactions += players[i].transactions;
     std::cout << "load run: " << requests << " requests, " << transactions << " acknowledged money operations\n";
     ASSERT_EQ(backend.stop(), 0);
     const std::string database = (backend.dataFolder() / "backend.sqlite").string();
@@ -233,7 +249,8 @@ class LedgerLoadTest : public ::testing::Test {
 
   tp::test::TempFolder folder;
   BackendProcess backend{folder.path(), {"--otp-codes-per-address-per-hour", "1000", "--worker-threads", "4"}};
-  std::vector<Player> players;
+  std::vector<Player> players;  // kPlayers, then the house every game is played against
+  std::string houseId;
 };
 
 TEST_F(LedgerLoadTest, TwoHundredPlayersForThirtySeconds) {

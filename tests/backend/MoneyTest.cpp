@@ -3,7 +3,10 @@
 
 #include "tests/backend/BackendFixture.hpp"
 
+#include "backend/core/Money.hpp"
 #include "backend/storage/detail/Sqlite.hpp"
+
+#include <cmath>
 
 namespace tp::backend::test {
 namespace {
@@ -194,34 +197,82 @@ TEST_F(MoneyTest, PayoutsNeedAnEntryStayWithinThePoolAndRefundsReverseEntries) {
   const Answer won = payout("g1", "54.00");
   ASSERT_EQ(won.status, 200) << won.text;
   EXPECT_EQ(won.json.at("balance").as_string(), "124.00");
-  EXPECT_EQ(payout("g1", "54.00").json.at("payoutId"), won.json.at("payoutId"));
+  const Answer again = payout("g1", "54.00");
+  EXPECT_EQ(again.json.at("payoutId"), won.json.at("payoutId"));
+  EXPECT_EQ(again.json.at("balance").as_string(), "124.00");
   EXPECT_EQ(payout("g1", "55.00").json.at("error").as_string(), "conflict");
+  EXPECT_EQ(payout("g1", "30.00").json.at("error").as_string(), "conflict") << "the stake alone is not the payout";
   EXPECT_EQ(payout("g1", "6.01", otherId).json.at("error").as_string(), "payout_exceeds_pool");
-  EXPECT_DOUBLE_EQ(bucket("win"), 54.0);
+  EXPECT_DOUBLE_EQ(bucket("cash"), 100.0) << "the stake goes back where it came from";
+  EXPECT_DOUBLE_EQ(bucket("win"), 24.0) << "only what was won is withdrawable";
   EXPECT_EQ(refund("g1").json.at("error").as_string(), "already_paid");
 
   // A cancelled game gives each player back exactly what the entry took.
-  ASSERT_EQ(entry("g2", "100.00").status, 200);  // 70 cash, then 30 of the 54 winnings
-  EXPECT_DOUBLE_EQ(bucket("win"), 24.0);
+  ASSERT_EQ(entry("g2", "110.00").status, 200);  // 100 cash, then 10 of the 24 winnings
+  EXPECT_DOUBLE_EQ(bucket("win"), 14.0);
   const Answer back = refund("g2");
   ASSERT_EQ(back.status, 200) << back.text;
   EXPECT_EQ(back.json.at("balance").as_string(), "124.00");
   EXPECT_EQ(refund("g2").json.at("balance").as_string(), "124.00");
-  EXPECT_DOUBLE_EQ(bucket("win"), 54.0);
-  EXPECT_DOUBLE_EQ(bucket("cash"), 70.0);
+  EXPECT_DOUBLE_EQ(bucket("win"), 24.0);
+  EXPECT_DOUBLE_EQ(bucket("cash"), 100.0);
   EXPECT_EQ(payout("g2", "1.00").json.at("error").as_string(), "game_refunded");
   EXPECT_EQ(refund("g3").status, 404);
+  expectNoLedgerDrift();
+}
+
+// An entry of 80.00 drawn as 50.00 bonus and 30.00 cash, then paid out: the stake part returns
+// in the entry's proportions (spare paise to bonus first), only the excess becomes winnings.
+TEST_F(MoneyTest, PayoutsReturnTheStakeToItsBalancesAndCreditOnlyTheExcessAsWinnings) {
+  struct Case {
+    const char* payout;
+    double bonus, cash, win;
+    std::vector<std::string> history;  // newest first, down to the entry fee
+  };
+  const Case cases[] = {
+      {"0.03", 0.02, 70.01, 0.0, {"Game stake returned", "Game entry fee"}},
+      {"20.00", 12.50, 77.50, 0.0, {"Game stake returned", "Game entry fee"}},
+      {"80.00", 50.0, 100.0, 0.0, {"Game stake returned", "Game entry fee"}},
+      {"144.00", 50.0, 100.0, 64.0, {"Game winnings", "Game stake returned", "Game entry fee"}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.payout);
+    const std::string mobile = "91980000100" + std::to_string(n++);
+    const auto [playerToken, playerId] = signIn(mobile);
+    deposit(playerToken, playerId, mobile, 100);
+    (void)signIn("91980000200" + std::to_string(n), std::string(wallet(playerToken).at("referralCode").as_string()));
+    const auto [rivalToken, rivalId] = signIn("91980000300" + std::to_string(n));
+    deposit(rivalToken, rivalId, "91980000300" + std::to_string(n), 100);
+    const std::string game = "split-" + std::to_string(n);
+    ASSERT_EQ(entry(game, "80.00", playerId).status, 200);
+    ASSERT_EQ(entry(game, "80.00", rivalId).status, 200);
+
+    const Answer paid = payout(game, c.payout, playerId);
+    ASSERT_EQ(paid.status, 200) << paid.text;
+    const auto buckets = wallet(playerToken);
+    EXPECT_DOUBLE_EQ(buckets.at("bonus").to_number<double>(), c.bonus);
+    EXPECT_DOUBLE_EQ(buckets.at("cash").to_number<double>(), c.cash);
+    EXPECT_DOUBLE_EQ(buckets.at("win").to_number<double>(), c.win);
+    EXPECT_EQ(paid.json.at("balance").as_string(), formatPaise(std::llround((c.bonus + c.cash + c.win) * 100)));
+
+    const auto rows = client("GET", "Transactions/GetTransactionDetails", "", playerToken).json.at("data").as_array();
+    ASSERT_GE(rows.size(), c.history.size());
+    for (std::size_t i = 0; i < c.history.size(); ++i) EXPECT_EQ(rows[i].at("description").as_string(), c.history[i]);
+  }
   expectNoLedgerDrift();
 }
 
 TEST_F(MoneyTest, ResultsFeedStatisticsAndNameTheVariationInTheHistory) {
   deposit(token, userId, kMobile, 100);
   const auto [otherToken, otherId] = signIn("919800000004");
+  deposit(otherToken, otherId, "919800000004", 100);
   ASSERT_EQ(entry("g1", "10.00").status, 200);
-  ASSERT_EQ(entry("g1", "0.00", otherId).status, 200);
-  ASSERT_EQ(payout("g1", "10.00").status, 200);
+  ASSERT_EQ(entry("g1", "10.00", otherId).status, 200);
+  ASSERT_EQ(payout("g1", "18.00").status, 200);
+  // The report names the whole prize; the earnings are what was won above the own stake.
   const std::string result = R"({"tableId":"t1","gameType":"pool_101","players":[{"userId":")" + userId +
-                             R"(","points":0,"position":1,"won":true,"amount":"10.00"},{"userId":")" + otherId +
+                             R"(","points":0,"position":1,"won":true,"amount":"18.00"},{"userId":")" + otherId +
                              R"(","points":80,"position":2,"won":false,"amount":"0.00"}]})";
   EXPECT_EQ(server("POST", "games/g1/result", result).status, 200);
   EXPECT_EQ(server("POST", "games/g1/result", result).status, 200) << "the same report again is fine";
@@ -237,9 +288,9 @@ TEST_F(MoneyTest, ResultsFeedStatisticsAndNameTheVariationInTheHistory) {
   EXPECT_EQ(stats[1].at("gameId").as_int64(), 2) << "the game of variation 21";
   EXPECT_DOUBLE_EQ(stats[1].at("winPercent").to_number<double>(), 100.0);
   EXPECT_NE(client("GET", "Stats/GetStats", "", token)
-                .text.find(R"("totalEarnings":10.00,"highestEarnings":10.00,"winPercent":100.0})"),
+                .text.find(R"("totalEarnings":8.00,"highestEarnings":8.00,"winPercent":100.0})"),
             std::string::npos);
-  EXPECT_DOUBLE_EQ(stats[1].at("highestEarnings").to_number<double>(), 10.0);
+  EXPECT_DOUBLE_EQ(stats[1].at("highestEarnings").to_number<double>(), 8.0);
   const auto other = client("GET", "Stats/GetStats", "", otherToken).json.at("data").as_array();
   EXPECT_EQ(other[0].at("gamesPlayed").as_int64(), 1);
   EXPECT_DOUBLE_EQ(other[0].at("winPercent").to_number<double>(), 0.0);
@@ -248,12 +299,12 @@ TEST_F(MoneyTest, ResultsFeedStatisticsAndNameTheVariationInTheHistory) {
     return client("GET", "Transactions/GetTransactionDetails?" + query, "", token).json.at("data").as_array();
   };
   const auto games = filtered("gameId=2&txnType=All");
-  ASSERT_EQ(games.size(), 2u);
+  ASSERT_EQ(games.size(), 3u);  // the entry, the stake returned and the winnings
   EXPECT_EQ(games[0].at("gameId").as_int64(), 21);
   EXPECT_EQ(games[0].at("txnType").as_string(), "credit");
   EXPECT_EQ(filtered("gameId=1").size(), 0u);
   EXPECT_EQ(filtered("txnType=debit").size(), 1u);
-  EXPECT_EQ(filtered("txnType=CREDIT").size(), 2u);
+  EXPECT_EQ(filtered("txnType=CREDIT").size(), 3u);
   EXPECT_EQ(client("GET", "Transactions/GetTransactionDetails?txnType=both", "", token).message(), "Invalid request.");
 }
 

@@ -11,34 +11,47 @@ namespace Velmora::test {
 using Corvane::test::ChildProcess;
 namespace fs = std::filesystem;
 
-LocalGame::LocalGame(const fs::path& folder) : folder_(folder) {
+LocalGame::LocalGame(const fs::path& folder, const LocalGameOptions& options) : folder_(folder) {
   const fs::path secrets = folder / "servers.json";
   std::ofstream(secrets) << R"({"linkSecret": "local-game-test-link-secret-42"})";
   fs::permissions(secrets, fs::perms::owner_read | fs::perms::owner_write);
-  gamePort = start(game_, TP_GAME_SERVER_PATH, "game",
-                   {"--config",
-                    secrets.string(),
-                    "--audit-log-path",
-                    (folder / "audit.log").string(),
-                    "--turn-seconds",
-                    "10",
-                    "--alert-clock-seconds",
-                    "3",
-                    "--deal-animation-seconds",
-                    "0.2",
-                    "--prepare-seconds",
-                    "0.2",
-                    "--result-pause-seconds",
-                    "0.2",
-                    "--bot-think-min-seconds",
-                    "0.01",
-                    "--bot-think-max-seconds",
-                    "0.03",
-                    "--bot-first-drop-points",
-                    "0"});
+  if (!options.logLevel.empty()) sharedFlags_ = {"--log-level", options.logLevel};
+  std::vector<std::string> serverTicketFlags;
+  if (options.requireTickets) {
+    keyHex_ = "5eed7ac4e7000000000000000000000000000000000000000000000000c0ffee";
+    const fs::path keyFile = folder / "seat-ticket.key";
+    std::ofstream(keyFile) << keyHex_;
+    fs::permissions(keyFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    sharedFlags_.insert(sharedFlags_.end(), {"--seat-ticket-key-file", keyFile.string()});
+    serverTicketFlags = {"--require-tickets", "true"};
+  }
+  std::vector<std::string> gameFlags{"--config",
+                                     secrets.string(),
+                                     "--audit-log-path",
+                                     (folder / "audit.log").string(),
+                                     "--turn-seconds",
+                                     "10",
+                                     "--alert-clock-seconds",
+                                     "3",
+                                     "--deal-animation-seconds",
+                                     "0.2",
+                                     "--prepare-seconds",
+                                     "0.2",
+                                     "--result-pause-seconds",
+                                     "0.2",
+                                     "--bot-think-min-seconds",
+                                     "0.01",
+                                     "--bot-think-max-seconds",
+                                     "0.03",
+                                     "--bot-first-drop-points",
+                                     "0"};
+  gameFlags.insert(gameFlags.end(), serverTicketFlags.begin(), serverTicketFlags.end());
+  gamePort = start(game_, TP_GAME_SERVER_PATH, "game", gameFlags);
   if (gamePort == 0) return;
-  masterPort = start(master_, TP_MASTER_SERVER_PATH, "master",
-                     {"--config", secrets.string(), "--game-server", "127.0.0.1:" + std::to_string(gamePort)});
+  std::vector<std::string> masterFlags{"--config", secrets.string(), "--game-server",
+                                       "127.0.0.1:" + std::to_string(gamePort)};
+  masterFlags.insert(masterFlags.end(), serverTicketFlags.begin(), serverTicketFlags.end());
+  masterPort = start(master_, TP_MASTER_SERVER_PATH, "master", masterFlags);
   if (masterPort == 0) return;
   backendPort = start(backend_, TP_BACKEND_PATH, "backend",
                       {"--database", (folder / "backend.sqlite").string(), "--data-folder",
@@ -52,6 +65,7 @@ int LocalGame::start(std::unique_ptr<ChildProcess>& child, const char* program, 
                      std::vector<std::string> arguments) {
   const fs::path portFile = folder_ / (name + ".port");
   arguments.insert(arguments.end(), {"--port", "0", "--bind-address", "127.0.0.1", "--port-file", portFile.string()});
+  arguments.insert(arguments.end(), sharedFlags_.begin(), sharedFlags_.end());
   child = std::make_unique<ChildProcess>(program, arguments, (folder_ / (name + ".log")).string());
   int port = 0;
   tp::test::pollUntil(

@@ -12,10 +12,16 @@
 
 namespace Velmora::test {
 
+// How the three run beyond the defaults of scripts/run.sh.
+struct LocalGameOptions {
+  bool requireTickets = false;  // a seat ticket key for all three, and the servers require tickets
+  std::string logLevel;         // "" = each program's default
+};
+
 class LocalGame {
  public:
   // Starts all three in `folder` (logs, ports, database); ok() tells whether each came up.
-  explicit LocalGame(const std::filesystem::path& folder);
+  explicit LocalGame(const std::filesystem::path& folder, const LocalGameOptions& options = {});
   ~LocalGame();
   LocalGame(const LocalGame&) = delete;
   LocalGame& operator=(const LocalGame&) = delete;
@@ -24,6 +30,8 @@ class LocalGame {
   [[nodiscard]] std::string backendUrl() const { return "http://127.0.0.1:" + std::to_string(backendPort); }
   // The servers' logs, for a failure message.
   [[nodiscard]] std::string logs() const;
+  // The seat ticket key (hex) when tickets are required, else "".
+  [[nodiscard]] const std::string& seatTicketKeyHex() const { return keyHex_; }
   // Stops the back end alone (a client then finds none); its exit code.
   int stopBackend();
   // Stops every server still running; true when each ended cleanly (exit code 0).
@@ -38,6 +46,8 @@ class LocalGame {
             std::vector<std::string> arguments);
 
   std::filesystem::path folder_;
+  std::vector<std::string> sharedFlags_;  // given to every program
+  std::string keyHex_;
   std::unique_ptr<Corvane::test::ChildProcess> game_, master_, backend_;
 };
 

@@ -18,6 +18,7 @@ TEST(SecretMask, HidesSecretValuesAtAnyDepth) {
   };
   const Case cases[] = {
       {R"({"token":"abc","name":"x"})", R"({"token":"***","name":"x"})"},
+      {R"({"userId":"7","seatTicket":"1.99.ab.cd"})", R"({"userId":"7","seatTicket":"***"})"},
       {R"({"data":{"playerToken" : "p\"q","list":[{"_authToken":"z"}]}})",
        R"({"data":{"playerToken" : "***","list":[{"_authToken":"***"}]}})"},
       {R"({"OTP":1234,"otp":null,"Password":"pw"})", R"({"OTP":***,"otp":null,"Password":"***"})"},

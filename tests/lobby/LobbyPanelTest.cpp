@@ -33,8 +33,9 @@ class ProbePanel final : public LobbyPanel {
  private:
   tp::engine::Routine fetch() {
     BackendResult result;
-    co_await CallBackend(
+    tp::engine::Routine call = CallBackend(
         "Get User Details", [](APIManager& api, const std::string& id) { api.GetUserDetails(id); }, result, loading);
+    co_await call;
     last = result;
     ++answers;
   }

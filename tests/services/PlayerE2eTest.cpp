@@ -124,6 +124,31 @@ class PlayerE2eTest : public AppTest {
                         {{"Authorization", std::string("Bearer ") + tp::backend::test::kProcessServerSecret}});
   }
 
+  // Another player with `rupees` deposited, to stake against at the table; returns the user id.
+  std::string fundedRival(const std::string& mobile, int rupees) {
+    EXPECT_EQ(http.request("POST", "/api/Client/Login/GenerateOtp", R"({"mobile":")" + mobile + "\"}").status, 200);
+    const auto in = json(http.request(
+        "POST", "/api/Client/Login/VerifyOtp",
+        R"({"mobile":")" + mobile + R"(","otp":")" + backend.lastCode(mobile) + R"(","referralCode":""})"));
+    const std::string id(in.at("userId").as_string());
+    const auto order =
+        json(http.request("POST", "/api/Client/Orders/CreateOrder",
+                          R"({"userId":")" + id + R"(","amount":)" + std::to_string(rupees) + ".0}",
+                          {{"Authorization", "Bearer " + std::string(in.at("token").as_string())}, {"userId", id}}));
+    const std::string orderId = std::to_string(order.at("orderId").as_int64());
+    const HttpReply page = http.request(
+        "GET",
+        "/pay?OrderNo=" + orderId + "&TotalAmount=" + std::to_string(rupees) + "&CustomerName=R&MobileNo=" + mobile, "",
+        {}, "");
+    std::smatch nonce;
+    EXPECT_TRUE(std::regex_search(page.body, nonce, std::regex(R"re(name="nonce" value="([0-9a-f]+)")re")));
+    EXPECT_EQ(http.request("POST", "/pay/confirm", "OrderNo=" + orderId + "&nonce=" + nonce[1].str(),
+                           {{"Accept", "application/json"}}, "application/x-www-form-urlencoded")
+                  .status,
+              200);
+    return id;
+  }
+
   // Drives the payment page as a person would: loads it from the address the client opened,
   // submits its confirm form, and hands the page's close link to the web view `times` times.
   void payOnThePage(int times) {
@@ -195,19 +220,21 @@ TEST_F(PlayerE2eTest, WalletFromDepositToWithdrawal) {
   EXPECT_EQ(text("Wallet/Content/Balance"), "500.00");
   EXPECT_EQ(text("Wallet/Content/CashBalance"), "500.00");
 
-  // (d) 44 more transactions from 22 games (an entry fee and a payout each), then the history
-  // page by page with each filter.
+  // (d) 66 more transactions from 22 games won against a rival (an entry fee, the stake
+  // returned and the winnings each), then the history page by page with each filter.
+  const std::string rival = fundedRival("919800000777", 500);
   for (int game = 1; game <= 22; ++game) {
     const std::string path = "/server/v1/games/e2e-" + std::to_string(game);
-    ASSERT_EQ(
-        asTableServer(path + "/entries", R"({"userId":")" + userId + R"(","amount":"10.00","currency":"INR"})").status,
-        200);
-    ASSERT_EQ(asTableServer(path + "/payouts", R"({"userId":")" + userId + R"(","amount":"10.00"})").status, 200);
+    for (const std::string& who : {userId, rival})
+      ASSERT_EQ(
+          asTableServer(path + "/entries", R"({"userId":")" + who + R"(","amount":"10.00","currency":"INR"})").status,
+          200);
+    ASSERT_EQ(asTableServer(path + "/payouts", R"({"userId":")" + userId + R"(","amount":"20.00"})").status, 200);
   }
   tap("Wallet/Content/TxnHistoryBtn");
-  EXPECT_EQ(historyPages(), (std::vector<int>{20, 20, 5}));
+  EXPECT_EQ(historyPages(), (std::vector<int>{20, 20, 20, 7}));
   tap("TxnHistory/Content/FilterBox_Parent/Credit");
-  EXPECT_EQ(historyPages(), (std::vector<int>{20, 3}));  // the deposit and 22 payouts
+  EXPECT_EQ(historyPages(), (std::vector<int>{20, 20, 5}));  // the deposit, 22 stakes returned, 22 winnings
   tap("TxnHistory/Content/FilterBox_Parent/Debit");
   EXPECT_EQ(historyPages(), (std::vector<int>{20, 2}));  // 22 entry fees
 
@@ -245,7 +272,7 @@ TEST_F(PlayerE2eTest, WalletFromDepositToWithdrawal) {
   closeDialog();
   EXPECT_TRUE(panelActive("Wallet"));
   EXPECT_EQ(text("Wallet/Content/WinBalance"), "70.00");
-  EXPECT_EQ(text("Wallet/Content/Balance"), "350.00");  // 280 cash + 70 won
+  EXPECT_EQ(text("Wallet/Content/Balance"), "570.00");  // the 500 cash staked and returned + 70 won
 }
 
 TEST_F(PlayerE2eTest, InboxSupportProfileAndLogout) {

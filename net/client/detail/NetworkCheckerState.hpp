@@ -27,6 +27,7 @@ struct NetworkChecker::State {
   int port = 30000;
   std::string ServerID = "needID";
   std::string GivenUniqueServerID;
+  std::string SeatTicket;  // the signed-in player's seat ticket (Client::SetSeatTicket); never logged
   std::int32_t myId = 0;
   std::string MasterServerAddr;
   std::string GameServerServerAddr;

@@ -13,7 +13,7 @@ tp::engine::Routine PanelSlide::slideIn(std::function<void()> shown) {
   if (shown) shown();
   // Named, not a temporary of the co_await: the compiler destroys such temporaries twice.
   auto move = CustomAnimations::Move(box, box->transform().anchoredPosition, showPos, speed);
-  co_await std::move(move);
+  co_await move;
   isAnimating = false;
 }
 
@@ -26,7 +26,7 @@ tp::engine::Routine PanelSlide::slideOut(std::function<void()> hiding) {
   }
   isAnimating = true;
   auto move = CustomAnimations::Move(box, box->transform().anchoredPosition, hidePos, speed);
-  co_await std::move(move);
+  co_await move;
   if (box) box->setActive(false);
   isAnimating = false;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -63,7 +64,8 @@ Routine child(Log* log) {
 }
 
 Routine parentOfNested(Log* log) {
-  co_await child(log);
+  Routine nested = child(log);
+  co_await nested;
   log->push_back("parent resumed");
 }
 
@@ -86,6 +88,38 @@ Routine stopsOwnerThenWaits(Log* log, RoutineOwner* owner) {
 }
 
 // Frame number at which each log line appeared.
+// Counts live copies; a copy destroyed twice drives `live` below zero.
+struct Counted {
+  int* live;
+  explicit Counted(int* l) : live(l) { ++*live; }
+  Counted(const Counted& other) : live(other.live) { ++*live; }
+  ~Counted() { --*live; }
+  Counted& operator=(const Counted&) = delete;
+};
+
+Routine keepsArguments(Log* log, Counted held, std::string name, std::function<void()> onEnd) {
+  co_await seconds(0.5);
+  log->push_back(name + " held " + std::to_string(*held.live));
+  onEnd();
+}
+
+// Everything the nested routine and the condition own is built before the waits.
+Routine awaitsWhatItNamed(Log* log, int* live, std::weak_ptr<bool> flag) {
+  Routine nested = keepsArguments(log, Counted(live), std::string("a name longer than any small buffer"),
+                                  [log, counted = Counted(live)] { log->push_back("callback"); });
+  co_await nested;
+  auto raised = [flag] { return flag.expired() || *flag.lock(); };
+  co_await waitUntil(raised);
+  log->push_back("flag raised");
+}
+
+template <class R>
+concept AwaitableAsChild = requires(R&& routine) {
+  operator co_await(std::forward<R>(routine));
+};
+static_assert(AwaitableAsChild<Routine&>);
+static_assert(!AwaitableAsChild<Routine>, "a routine built inside the co_await expression must not compile");
+
 struct RoutineFixture : ::testing::Test, FrameStages {
   VirtualClock clock;
   FrameLoop loop{clock};
@@ -279,6 +313,28 @@ TEST_F(RoutineFixture, OwnerWithoutSchedulerRefusesToStart) {
   RoutineOwner unbound;
   EXPECT_TRUE(unbound.StartCoroutine(stepsOnFrames(&log, 1)).empty());
   EXPECT_TRUE(log.empty());
+}
+
+}  // namespace
+}  // namespace tp::engine
+
+namespace tp::engine {
+namespace {
+
+TEST_F(RoutineFixture, ArgumentsAndCapturesOfAwaitedRoutinesAreDestroyedExactlyOnce) {
+  int live = 0;
+  auto flag = std::make_shared<bool>(false);
+  owner.StartCoroutine(awaitsWhatItNamed(&log, &live, flag));
+  EXPECT_EQ(live, 2) << "the nested routine's frame holds one record and one callback";
+  runner.advance(0.6);
+  dropLate();
+  EXPECT_EQ(log, (Log{"a name longer than any small buffer held 2", "callback"}));
+  EXPECT_EQ(live, 0) << "each copy destroyed once, with the nested frame";
+  *flag = true;
+  runner.advance(0.1);
+  dropLate();
+  EXPECT_EQ(log.back(), "flag raised");
+  EXPECT_EQ(live, 0);
 }
 
 }  // namespace

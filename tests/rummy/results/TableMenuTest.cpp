@@ -115,5 +115,22 @@ TEST_F(TableMenuTest, InformationRowsPairKeysWithValuesAndSkipKeysWithout) {
   EXPECT_FALSE(shown("Canvas/Info"));
 }
 
+TEST_F(TableMenuTest, TableSwitchesNameTheNewStateAndFollowTheMenu) {
+  LocalPlayer::setIsSoundEnabled(true);
+  LocalPlayer::setIsVibrateEnabled(false);
+  deal();
+  EXPECT_EQ(tester.text("Canvas/Table/SoundBtn"), "Sound ON");
+  EXPECT_EQ(tester.text("Canvas/Table/VibrateBtn"), "Vibrate OFF");
+  tapPath("Canvas/Table/SoundBtn");
+  tapPath("Canvas/Table/VibrateBtn");
+  EXPECT_FALSE(LocalPlayer::isSoundEnabled());
+  EXPECT_TRUE(LocalPlayer::isVibrateEnabled());
+  EXPECT_EQ(tester.text("Canvas/Table/SoundBtn"), "Sound OFF");
+  EXPECT_EQ(tester.text("Canvas/Table/VibrateBtn"), "Vibrate ON");
+  openMenu();
+  tapPath("Canvas/Menu/Sound");
+  EXPECT_EQ(tester.text("Canvas/Table/SoundBtn"), "Sound ON");
+}
+
 }  // namespace
 }  // namespace Velmora::Rummy::test

@@ -1,0 +1,80 @@
+// Every program of the local game at trace level through a whole join and deal, with seat
+// tickets required: the client signs in, is seated by both servers on its ticket and plays
+// the deal to its result, and no line of any log holds a ticket, a session token, a one-time
+// password, the ticket key or the link secret.
+
+#include "tests/client/LocalGame.hpp"
+#include "tests/e2e/ChildProcess.hpp"
+#include "tests/support/TempFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace Velmora::test {
+namespace {
+
+using Corvane::test::ChildProcess;
+namespace fs = std::filesystem;
+
+// 64 hex digits (a session token, a ticket's signature, a key) other than a deal's
+// commitment, which the table publishes on purpose.
+bool holdsLongHex(const std::string& line) {
+  static const std::regex hex("[0-9a-fA-F]{64}");
+  for (auto it = std::sregex_iterator(line.begin(), line.end(), hex); it != std::sregex_iterator(); ++it) {
+    const std::string before = line.substr(0, static_cast<std::size_t>(it->position()));
+    if (!before.ends_with("commitment ") && !before.ends_with("\"commitment\":\"")) return true;
+  }
+  return false;
+}
+
+std::string contentOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(LogScanE2eTest, AFullJoinAndDealAtTraceLevelLogsNoTicketTokenOtpOrSecret) {
+  tp::test::TempFolder folder;
+  LocalGame game{folder.path(), {.requireTickets = true, .logLevel = "trace"}};
+  ASSERT_TRUE(game.ok()) << game.logs();
+  ChildProcess client(TP_CLIENT_PATH,
+                      {"--autoplay", "true", "--backend-address", game.backendUrl(), "--data-folder",
+                       (folder.path() / "client").string(), "--version", "1.0.0", "--use-local-ip", "true",
+                       "--master-server-ip", "127.0.0.1", "--master-server-port", std::to_string(game.masterPort),
+                       "--autoplay-seconds", "60", "--log-level", "trace"},
+                      (folder.path() / "client.log").string());
+  EXPECT_EQ(client.wait(), 0) << client.log();
+  EXPECT_TRUE(game.stop()) << game.logs();
+  EXPECT_NE(client.log().find("result: winner="), std::string::npos) << "seated on its ticket and played";
+
+  // What a secret looks like here: a seat ticket, a bearer value, a non-empty value of a
+  // secret key (tokens, tickets, one-time passwords, passwords), the two configured secrets,
+  // and long hex (holdsLongHex).
+  const std::vector<std::pair<const char*, std::regex>> secrets = {
+      {"seat ticket", std::regex(R"(1\.\d+\.[0-9a-f]{32}\.[0-9a-f]{64})")},
+      {"bearer value", std::regex(R"(Bearer (?!\*\*\*)\S)")},
+      {"secret key with a value",
+       std::regex(R"#("(\w*[Tt]oken|\w*[Tt]icket|otp|OTP|[Pp]assword)"\s*:\s*"(?!\*\*\*")[^"])#")},
+      {"link secret", std::regex("local-game-test-link-secret-42")},
+      {"ticket key", std::regex(game.seatTicketKeyHex())},
+  };
+  std::size_t lines = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".log") continue;
+    std::istringstream text(contentOf(entry.path()));
+    for (std::string line; std::getline(text, line);) {
+      ++lines;
+      for (const auto& [what, pattern] : secrets)
+        EXPECT_FALSE(std::regex_search(line, pattern)) << what << " in " << entry.path().filename() << ": " << line;
+      EXPECT_FALSE(holdsLongHex(line)) << "64 hex digits in " << entry.path().filename() << ": " << line;
+    }
+  }
+  EXPECT_GT(lines, 200u) << "trace level logs every step";
+}
+
+}  // namespace
+}  // namespace Velmora::test
