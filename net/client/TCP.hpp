@@ -1,7 +1,9 @@
 #pragma once
 // The stream-socket node of a Client_manager: connects, reads up to the buffer size at a
 // time, reassembles frames and queues them for the main thread; writes frames in order,
-// one write in flight, at most maxSendQueueBytes queued (past it the node closes).
+// one write in flight, at most maxSendQueueBytes queued (past it the node closes). With
+// settings.tls on, the frames travel inside TLS: the node counts as opened only once the
+// handshake has verified the server's certificate chain and host name.
 // Thread safety: the methods are for the main thread; the socket work runs on the workers
 // and reports through NodeOwner.
 

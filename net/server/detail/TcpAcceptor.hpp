@@ -1,6 +1,7 @@
 #pragma once
 // The stream listener of the server: accepts connections on a worker thread and hands
-// each one out as a FrameChannel (not yet reading).
+// each one out as a FrameChannel (not yet reading): a plain one, or a TLS one when the
+// limits carry a TLS context.
 // Thread safety: construct and stop on the main thread; the callbacks run on a worker.
 
 #include "net/server/detail/ChannelLimits.hpp"
