@@ -351,23 +351,35 @@ TEST_F(TableE2eTest, ADealsGameEndsAfterItsDeals) {
 TEST_F(TableE2eTest, APlayerWhoLetsTheClockRunOutIsDroppedAfterThreeTurns) {
   seen.style = Style::Passive;
   ASSERT_TRUE(sitDown({{"game_type", "points"}, {"max_players", "2"}, {"wait_time", "1"}})) << game->log();
+  // The deal is random: the computer player may win one before the person's third timeout, and
+  // the table then deals again, so the person's drop is awaited over up to three deals.
   std::optional<FoldRound> fold;
+  std::size_t foldAt = 0;
   ASSERT_TRUE(pumpUntil(
       [&] {
-        for (const auto& [type, text] : seen.heard) {
-          if (type == "fold_player" && json::fromJson<FoldRound>(text)->playerId == "alice")
+        for (std::size_t i = 0; i < seen.heard.size() && !fold; ++i) {
+          const auto& [type, text] = seen.heard[i];
+          if (type == "fold_player" && json::fromJson<FoldRound>(text)->playerId == "alice") {
             fold = json::fromJson<FoldRound>(text);
+            foldAt = i;
+          }
         }
-        return fold.has_value() || seen.finalResults() > 0;
+        return fold.has_value() || seen.finalResults() >= 3;
       },
-      40))
+      150))
       << game->log();
-  ASSERT_TRUE(fold) << "the computer player won before the third timeout";
+  ASSERT_TRUE(fold) << "the computer player won three deals before the person's third timeout";
   EXPECT_EQ(fold->points, 40);
   EXPECT_FALSE(fold->isInvalidDeclare);
   EXPECT_GE(seen.count("inactive_clock"), 1) << "the person was asked whether it is there";
-  ASSERT_TRUE(pumpUntil([&] { return seen.finalResults() >= 1; }, 10));
-  EXPECT_EQ(json::fromJson<UpdateResult>(*seen.lastOf("update_result"))->players[0].playerResult, "Middle Drop");
+  const auto resultAfterFold = [&]() -> std::optional<std::string> {
+    for (std::size_t i = foldAt + 1; i < seen.heard.size(); ++i) {
+      if (seen.heard[i].first == "update_result") return seen.heard[i].second;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(pumpUntil([&] { return resultAfterFold().has_value(); }, 10));
+  EXPECT_EQ(json::fromJson<UpdateResult>(*resultAfterFold())->players[0].playerResult, "Middle Drop");
 }
 
 TEST_F(TableE2eTest, APlayerWhoDropsItsConnectionMidDealGetsItsTableBack) {
