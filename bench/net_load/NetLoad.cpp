@@ -57,6 +57,7 @@
 
 using Corvane::Packet;
 using Corvane::ReceiveBuffer;
+using tp::bench::connectLoopback;
 using tp::bench::cpuSeconds;
 using tp::bench::frameOf;
 using tp::bench::nowNs;
@@ -111,18 +112,6 @@ struct Args {
   }
   int num(const std::string& key, int fallback) const { return std::stoi(get(key, std::to_string(fallback))); }
 };
-
-int connectTo(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  return fd;
-}
 
 enum class Target { Corvane, Floor, Ws };
 
@@ -341,7 +330,7 @@ void onReadable(Conn& c, Shared& shared, Stats& stats, std::vector<std::uint8_t>
 
 // Opens the connection and starts its handshake.
 void open(Conn& c, int epollFd) {
-  c.fd = connectTo(c.port);
+  c.fd = connectLoopback(c.port, false);
   if (c.ssl != nullptr) SSL_free(c.ssl);
   c.ssl = c.target == Target::Corvane ? secure(c.fd) : nullptr;
   c.ready = false;
@@ -414,7 +403,7 @@ struct Worker {
 // The blocking link of a game server's "master": registers, then seats players with join_room.
 class Link {
  public:
-  explicit Link(int port) : fd_(connectTo(port)), ssl_(secure(fd_)) {}
+  explicit Link(int port) : fd_(connectLoopback(port, false)), ssl_(secure(fd_)) {}
   ~Link() {
     if (ssl_ != nullptr) SSL_free(ssl_);
     ::close(fd_);
@@ -811,7 +800,7 @@ int flood(const Args& args) {
   const double seconds = std::stod(args.get("seconds", "10"));
   const long rssBefore = rssKb(pid);
   std::vector<int> fds;
-  for (int i = 0; i < idleCount + partialCount; ++i) fds.push_back(connectTo(port));
+  for (int i = 0; i < idleCount + partialCount; ++i) fds.push_back(connectLoopback(port, false));
   // The start of a frame of 1 MiB, then all but its last byte.
   std::vector<std::uint8_t> start(4 + static_cast<std::size_t>(partialBytes), 'x');
   const std::int32_t length = 1024 * 1024;

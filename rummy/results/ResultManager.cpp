@@ -18,10 +18,6 @@ using tp::engine::Ref;
 
 namespace {
 
-void show(const Ref<GameObject>& object, bool shown) {
-  if (object) object->setActive(shown);
-}
-
 void setText(const Ref<tp::engine::Text>& text, const std::string& value) {
   if (text) text->text = value;
 }
@@ -44,9 +40,9 @@ std::string ResultManager::signedAmount(const std::string& amount) {
 void ResultManager::SetData(const std::string& name, const std::string& result, const std::string& points,
                             const std::string& chips, std::optional<Groups> cards, bool isPlayerDropped, bool isWon,
                             bool isLocalPlayer) {
-  show(WinBG, isWon);
-  show(LocalPlayerIcon, isLocalPlayer);
-  show(PendingText, true);
+  tp::engine::setActiveIfAlive(WinBG, isWon);
+  tp::engine::setActiveIfAlive(LocalPlayerIcon, isLocalPlayer);
+  tp::engine::setActiveIfAlive(PendingText, true);
   const bool pool = RummyLocalVariable::isPoolRummy;
   const bool noResult = result == "-";
   setText(Name, name);
@@ -65,11 +61,11 @@ void ResultManager::SetData(const std::string& name, const std::string& result, 
     if (!group || !Cards) continue;
     group->gameObject().setParent(Cards.get(), false);
     group->gameObject().setActive(true);
-    show(PendingText, false);
+    tp::engine::setActiveIfAlive(PendingText, false);
   }
   if (pool && isPlayerDropped && points == "-1") {
     setText(Points, "-");
-    show(PendingText, false);
+    tp::engine::setActiveIfAlive(PendingText, false);
   }
   gameObject().setActive(true);
   if (gameObject().activeInHierarchy()) {

@@ -31,10 +31,6 @@ using tp::engine::Ref;
 
 namespace {
 
-void show(const Ref<GameObject>& object, bool shown) {
-  if (object) object->setActive(shown);
-}
-
 bool collects(const PlayerData& player, const int* roundIndex) {
   return std::any_of(player.balanceDataList.begin(), player.balanceDataList.end(), [roundIndex](const BalanceData& b) {
     return b.isCollectAllowed && b.isWon && (roundIndex == nullptr || b.roundIndex == *roundIndex);
@@ -82,7 +78,7 @@ void ResultPanelManager::updateResultPanel(const std::string& rawJson) {
   if (rounds) rounds->SlideOut();
   const bool inPlay = result->roundIndex == session.currentRoundIndex;
   if (inPlay) {
-    show(session.ResultCloseBtn, false);
+    tp::engine::setActiveIfAlive(session.ResultCloseBtn, false);
     const bool known = session.RoundsResult.count(result->roundIndex) > 0;
     session.RoundsResult[result->roundIndex] = rawJson;
     if (!known && rounds) {
@@ -91,7 +87,7 @@ void ResultPanelManager::updateResultPanel(const std::string& rawJson) {
       return;
     }
   }
-  show(ResultLobbyBtn, !session.ResultCloseBtn || !session.ResultCloseBtn->activeSelf());
+  tp::engine::setActiveIfAlive(ResultLobbyBtn, !session.ResultCloseBtn || !session.ResultCloseBtn->activeSelf());
   const bool pool = RummyLocalVariable::isPoolRummy;
   if (Result_LastCol) Result_LastCol->text = pool || RummyLocalVariable::isDealRummy ? "TOTAL POINTS" : "AMOUNT";
   for (auto& row : ResultRows) {
@@ -111,7 +107,7 @@ void ResultPanelManager::updateResultPanel(const std::string& rawJson) {
     }
     ResultManager::Groups groups;
     if (result->isGameOver || everyoneShown) {
-      show(session.ResultPanel, true);
+      tp::engine::setActiveIfAlive(session.ResultPanel, true);
       if (inPlay) {
         if (table != nullptr) table->UpdateButtonUI();
         if (room->soundsManager) room->soundsManager->StopClockSound();
@@ -182,7 +178,7 @@ void ResultPanelManager::ShowScoreboard() {
   if (room == nullptr || !room->manager) return;
   MultiplayerSceneManager& session = *room->manager;
   if (room->soundsManager) room->soundsManager->PlayButtonSound();
-  show(session.ResultCloseBtn, true);
+  tp::engine::setActiveIfAlive(session.ResultCloseBtn, true);
   if (!rounds || session.RoundsResult.empty()) {
     if (room->gameFX) room->gameFX->ShowDialog(kFirstGame, room->FxParent.get());
     return;

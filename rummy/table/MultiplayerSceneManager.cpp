@@ -41,10 +41,6 @@ using tp::engine::Ref;
 
 namespace {
 
-void show(const Ref<GameObject>& object, bool shown) {
-  if (object) object->setActive(shown);
-}
-
 void setText(const Ref<tp::engine::Text>& text, std::string value) {
   if (text) text->text = std::move(value);
 }
@@ -60,7 +56,7 @@ MultiplayerScenePlayer* MultiplayerSceneManager::seat(int index) const {
 // ---- start and stop -----------------------------------------------------------------------
 
 void MultiplayerSceneManager::Start() {
-  show(LoadingScreen, true);
+  tp::engine::setActiveIfAlive(LoadingScreen, true);
   registerListeners();
   connectedSubscription_ =
       Corvane::Client::onGameServerConnected.add([self = Ref<MultiplayerSceneManager>(this)](bool isReconnect) {
@@ -159,8 +155,8 @@ void MultiplayerSceneManager::UpdateOnReconnect(bool) {
 }
 
 void MultiplayerSceneManager::OnDisconnected() {
-  show(LoadingScreen, false);
-  show(ReconnectPanel, true);
+  tp::engine::setActiveIfAlive(LoadingScreen, false);
+  tp::engine::setActiveIfAlive(ReconnectPanel, true);
   setText(reconnectText,
           "You are not connected to Server.\nPlease check your Internet Connection.\n\nTrying to Reconnect...");
   if (!boardUpdateRoutine_.empty()) StopCoroutine(boardUpdateRoutine_);
@@ -168,8 +164,8 @@ void MultiplayerSceneManager::OnDisconnected() {
 }
 
 void MultiplayerSceneManager::UpdateBoard() {
-  show(ReconnectPanel, false);
-  show(LoadingScreen, true);
+  tp::engine::setActiveIfAlive(ReconnectPanel, false);
+  tp::engine::setActiveIfAlive(LoadingScreen, true);
   if (room != nullptr) room->sendRecord(makeOutgoing<ServerBase>("board_update", ownId()));
 }
 
@@ -213,14 +209,15 @@ tp::engine::Routine MultiplayerSceneManager::_OnTableUpdateRoutine(std::string r
   RummyLocalVariable::isPoolRummy = response->isPoolRummy;
   RummyLocalVariable::isDealRummy = response->isDealRummy;
   isUpdatingTable = false;
-  show(InactiveDialog, false);
-  show(LoadingScreen, false);
-  show(ReconnectPanel, false);
+  tp::engine::setActiveIfAlive(InactiveDialog, false);
+  tp::engine::setActiveIfAlive(LoadingScreen, false);
+  tp::engine::setActiveIfAlive(ReconnectPanel, false);
   MultiplayerScenePlayer* local = seat(0);
   const bool running = !response->isPreparingGame && response->roundIndex > 0;
-  if (running && (local == nullptr || !local->isOutOfDeal())) show(view->LocalPlayerCards, true);
+  if (running && (local == nullptr || !local->isOutOfDeal()))
+    tp::engine::setActiveIfAlive(view->LocalPlayerCards, true);
   if (running) {
-    show(view->ObjectivesPanel, true);
+    tp::engine::setActiveIfAlive(view->ObjectivesPanel, true);
     room->onObjectives.invoke(true);
   }
   if (response->isShowingResult && !response->resultJson.empty()) updateResultPanel(response->resultJson);
@@ -283,14 +280,14 @@ void MultiplayerSceneManager::onTableInfo(const std::string& rawJson) {
   if (info->isPreparingGame || info->roundIndex <= 0) {
     // No deal to sort: a board update must not wait for a sort that only the next deal runs.
     table->isSorting = false;
-    show(WaitingScreen, true);
+    tp::engine::setActiveIfAlive(WaitingScreen, true);
     setText(waitingText, info->isPreparingGame ? "Preparing Game..." : "Waiting for Players...");
-    show(LoadingScreen, false);
+    tp::engine::setActiveIfAlive(LoadingScreen, false);
     spdlog::debug(info->isPreparingGame ? "Table Info 3" : "Table Info 5");
     return;
   }
   spdlog::debug("Table Info 6");
-  show(WaitingScreen, false);
+  tp::engine::setActiveIfAlive(WaitingScreen, false);
   spdlog::debug("Table Info 7");
   table->jokers = {info->jokerCards, info->papluCards};
   table->droppedCards = info->droppedCards;
@@ -360,7 +357,8 @@ void MultiplayerSceneManager::OnClock(const std::string& rawJson) {
     RequestTableState("a turn clock before the table state");
     return;
   }
-  if (LoadingScreen && LoadingScreen->activeSelf() && !isUpdatingTable) show(LoadingScreen, false);
+  if (LoadingScreen && LoadingScreen->activeSelf() && !isUpdatingTable)
+    tp::engine::setActiveIfAlive(LoadingScreen, false);
   SoundsManager* sounds = room->soundsManager.get();
   const bool own = clock->PlayerId == ownId();
   if (clock->PlayerId != CurrentTurn) {
@@ -471,9 +469,9 @@ void MultiplayerSceneManager::OnInactiveClock(const std::string& rawJson) {
   table->CanDraw = false;
   table->CanDiscard = false;
   if (room->soundsManager) room->soundsManager->StopClockSound();
-  show(InactiveDialog, true);
+  tp::engine::setActiveIfAlive(InactiveDialog, true);
   setText(InactiveText, "You missed your turn.\nAre you there?\n\n" + std::to_string(clock->ClockTime));
-  show(table->LocalPlayerCards, false);
+  tp::engine::setActiveIfAlive(table->LocalPlayerCards, false);
 }
 
 void MultiplayerSceneManager::OnWaitClock(const std::string& rawJson) {
@@ -481,7 +479,8 @@ void MultiplayerSceneManager::OnWaitClock(const std::string& rawJson) {
   if (!clock) return;
   setText(waitClockText, "Next game will start in " + std::to_string(clock->ClockTime) + " seconds...");
   MultiplayeScenetable* table = room != nullptr ? room->table.get() : nullptr;
-  if (RummyLocalVariable::isPoolRummy && clock->ClockTime <= 2 && table != nullptr) show(table->SplitPrizeBtn, false);
+  if (RummyLocalVariable::isPoolRummy && clock->ClockTime <= 2 && table != nullptr)
+    tp::engine::setActiveIfAlive(table->SplitPrizeBtn, false);
 }
 
 void MultiplayerSceneManager::onUpdateFirstTurn(const std::string& rawJson) {
@@ -495,7 +494,7 @@ void MultiplayerSceneManager::onUpdateFirstTurn(const std::string& rawJson) {
 void MultiplayerSceneManager::OnSplitReward(const std::string& rawJson) {
   const auto message = detail::readMessage<SplitReward>(rawJson, "split_reward_allowed");
   if (!message || message->playerId != ownId() || room == nullptr || !room->table) return;
-  show(room->table->SplitPrizeBtn, true);
+  tp::engine::setActiveIfAlive(room->table->SplitPrizeBtn, true);
 }
 
 void MultiplayerSceneManager::OnRejoinAllowed(const std::string&) {}
@@ -551,15 +550,15 @@ void MultiplayerSceneManager::resetGame() {
   if (room == nullptr) return;
   if (SplitPopup && room->gameFX) room->gameFX->CloseDialog(SplitPopup.get());
   SplitPopup.reset();
-  show(InactiveDialog, false);
-  show(ResultPanel, false);
+  tp::engine::setActiveIfAlive(InactiveDialog, false);
+  tp::engine::setActiveIfAlive(ResultPanel, false);
   setText(waitClockText, {});
   setText(Turntext, {});
   emptyAllRings();
   if (MultiplayeScenetable* table = room->table.get()) {
     table->deleteAllCardGroups();
     table->hideHandAndActions();
-    show(table->SplitPrizeBtn, false);
+    tp::engine::setActiveIfAlive(table->SplitPrizeBtn, false);
     table->CanPlay = false;
     table->CanDraw = false;
     table->CanDiscard = false;
@@ -629,7 +628,7 @@ void MultiplayerSceneManager::_OnClickExit() {
     if (panel && panel()) return;
   }
   if (ResultPanel && ResultPanel->activeSelf() && ResultCloseBtn && ResultCloseBtn->activeSelf()) {
-    show(ResultPanel, false);
+    tp::engine::setActiveIfAlive(ResultPanel, false);
     return;
   }
   if (!isExitPanelOpen) LeaveGame();
