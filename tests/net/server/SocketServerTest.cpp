@@ -499,6 +499,32 @@ TEST_F(SocketServerTest, KindTwoMessagesReachTheServerWideTable) {
   EXPECT_EQ(heard, R"({"type":"hello","ConnectionId":"u1"})");
 }
 
+// Frames of every size around the reads' boundaries (a read first takes a few hundred
+// bytes, then the reading thread's buffer of 8 KiB at a time), all sent in one write, reach
+// the server whole and in order.
+TEST_F(SocketServerTest, FramesAcrossTheReadBoundariesArriveWholeAndInOrder) {
+  startServer();
+  std::vector<std::size_t> heard;
+  Server::AddPermanentResponseListener(
+      "sized", OnServerResponse(this, "sized", [&](const std::string& json) { heard.push_back(json.size()); }));
+  auto client = connectTcp();
+  handshake(*client, "u1");
+  const std::vector<std::size_t> sizes{40, 200, 240, 256, 257, 600, 8192, 8193, 30000, 41};
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t size : sizes) {
+    std::string json = R"({"type":"sized","pad":")";
+    json += std::string(size - json.size() - 2, 'x') + "\"}";
+    Packet message(2);
+    message.Write(json);
+    message.WriteLength();
+    const auto frame = message.ToArray();
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+  }
+  client->sendRaw(bytes);
+  EXPECT_TRUE(pumpUntil([&] { return heard.size() == sizes.size(); }));
+  EXPECT_EQ(heard, sizes);
+}
+
 TEST_F(SocketServerTest, SlotsOfDeadClientsAreReusedBeforeNewOnesAreAppended) {
   startServer(2);
   auto a = connectTcp();
