@@ -161,6 +161,7 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
   limits->tls = std::move(tls);
   s.workers = std::make_unique<detail::ServerWorkers>(options.workerThreads);
   auto& context = s.workers->context();
+  limits->writeOnWorkers = !s.workers->onMainThread();
   if (options.wake && !s.workers->onMainThread()) {
     // A worker wakes the main loop once per pass of ready sockets rather than once per read:
     // the wake is posted behind the completions of that pass.

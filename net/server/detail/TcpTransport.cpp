@@ -115,40 +115,63 @@ class TcpChannel final : public FrameChannel,
     }
   }
 
-  // The batch closed: one gathered write of what it held back; a rest the kernel did not
-  // take goes to the asynchronous write.
+  // The batch closed: one gathered write of what it held back, made here when the main
+  // thread runs the socket work, else on the channel's strand, so that the system calls of
+  // a busy turn spread over the socket workers instead of holding up the rooms' thread.
   void flushBatch() override {
     std::string failure;
     {
       std::lock_guard guard(writeLock_);
       inBatch_ = false;
       if (closed_ || waitingWritable_ || pending_.empty()) return;
-      std::array<iovec, kMaxGather> parts{};
-      std::size_t count = 0;
-      std::size_t offset = pendingOffset_;
-      for (const auto& frame : pending_) {
-        parts[count].iov_base = const_cast<std::uint8_t*>(frame->data() + offset);
-        parts[count].iov_len = frame->size() - offset;
-        offset = 0;
-        if (++count == parts.size()) break;
+      if (limits_->writeOnWorkers) {
+        waitingWritable_ = true;  // new frames wait for the strand's write and go with it
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writeHeldBack(); });
+        return;
       }
-      msghdr message{};
-      message.msg_iov = parts.data();
-      message.msg_iovlen = count;
-      const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-        failure = std::string("write failed: ") + std::strerror(errno);
-      } else {
-        if (n > 0) consumeWritten(static_cast<std::size_t>(n));
-        if (!pending_.empty()) {
-          waitingWritable_ = true;
-          asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writePending(); });
-        }
-      }
+      failure = writeGathered();
     }
     if (!failure.empty()) {
       asio::post(socket_.get_executor(), [self = shared_from_this(), failure] { self->fail(failure); });
     }
+  }
+
+  // Strand: the gathered write of a batch handed over by the main thread.
+  void writeHeldBack() {
+    if (readClosed_) return;
+    std::string failure;
+    {
+      std::lock_guard guard(writeLock_);
+      waitingWritable_ = false;
+      if (closed_ || pending_.empty()) return;
+      failure = writeGathered();
+    }
+    if (!failure.empty()) fail(failure);
+  }
+
+  // Under writeLock_, nothing in flight: one gathered write of the queue; a rest the kernel
+  // did not take goes to the asynchronous write. Returns the failure, if any.
+  std::string writeGathered() {
+    std::array<iovec, kMaxGather> parts{};
+    std::size_t count = 0;
+    std::size_t offset = pendingOffset_;
+    for (const auto& frame : pending_) {
+      parts[count].iov_base = const_cast<std::uint8_t*>(frame->data() + offset);
+      parts[count].iov_len = frame->size() - offset;
+      offset = 0;
+      if (++count == parts.size()) break;
+    }
+    msghdr message{};
+    message.msg_iov = parts.data();
+    message.msg_iovlen = count;
+    const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return std::string("write failed: ") + std::strerror(errno);
+    if (n > 0) consumeWritten(static_cast<std::size_t>(n));
+    if (!pending_.empty()) {
+      waitingWritable_ = true;
+      asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writePending(); });
+    }
+    return {};
   }
 
   void registered() override {
