@@ -6,8 +6,11 @@
 #include "net/server/ClientInstance.hpp"
 #include "net/server/ClientInstanceTCP.hpp"
 #include "net/server/ServerSockets.hpp"
+#include "net/server/detail/LoopTurnBatch.hpp"
 #include "net/shared/CorvaneResponseHandler.hpp"
 #include "net/shared/SharedVariables.hpp"
+#include "engine/core/RoutineOwner.hpp"
+#include "engine/core/Waits.hpp"
 
 #include <gmock/gmock.h>
 
@@ -374,6 +377,35 @@ TEST_F(SocketServerTest, FramesSentDuringADrainLeaveInOrderWhenItEnds) {
   EXPECT_EQ(seenInsideDrain, 0u);
   EXPECT_THAT(replies, ElementsAre(R"({"type":"reply","n":0})", R"({"type":"reply","n":1})",
                                    R"({"type":"reply","n":2})", R"({"type":"reply","n":3})"));
+}
+
+// A timer's sends (room logic sends most of its messages from timers) wait for the end of
+// the loop turn, as a drain's do, and then leave in the order they were sent.
+tp::engine::Routine sendThreeAfterATenth(FrameTestClient* reader, std::size_t* seenInsideTurn) {
+  co_await tp::engine::realtime(0.1);
+  for (int i = 1; i <= 3; ++i) Server::SendDataTo("reader", R"({"type":"tick","n":)" + std::to_string(i) + "}");
+  reader->poll();
+  *seenInsideTurn = reader->count(2);
+}
+
+TEST_F(SocketServerTest, FramesATimerSendsLeaveWhenTheLoopTurnEnds) {
+  startServer();
+  detail::LoopTurnBatch turnBatch(loop);
+  auto reader = connectTcp();
+  handshake(*reader, "reader");
+  std::size_t seenInsideTurn = 99;
+  tp::engine::RoutineOwner owner(loop.routines());
+  (void)owner.StartCoroutine(sendThreeAfterATenth(reader.get(), &seenInsideTurn));
+  advance(0.2);
+  ASSERT_NE(seenInsideTurn, 99u) << "the timer did not run";
+  EXPECT_EQ(seenInsideTurn, 0u);
+  std::vector<std::string> ticks;
+  EXPECT_TRUE(pumpUntil([&] {
+    reader->poll();
+    while (auto frame = reader->take(2)) ticks.push_back(frame->payload().ReadString());
+    return ticks.size() == 3;
+  }));
+  EXPECT_THAT(ticks, ElementsAre(R"({"type":"tick","n":1})", R"({"type":"tick","n":2})", R"({"type":"tick","n":3})"));
 }
 
 // Held-back frames count against the send-queue limit as queued ones do.
