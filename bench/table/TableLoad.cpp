@@ -44,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -149,6 +150,15 @@ struct Shared {
   std::atomic<std::int64_t> windowEnd{0};
   std::int64_t thinkNs = 1'000'000'000;
 };
+
+// Seconds the server's main thread (the one running every table) spent waiting for its core
+// while runnable: other programs on the server's core show here, not as table cost.
+double runQueueSeconds(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+  double running = 0, waiting = 0;
+  in >> running >> waiting;
+  return waiting / 1e9;
+}
 
 void flush(Player& p) {
   while (!p.out.empty()) {
@@ -545,8 +555,10 @@ int main(int argc, char** argv) {
   for (auto& w : workers) w.thread = std::thread([&w, &shared, &deciders, port] { w.run(shared, deciders, port); });
   while (nowNs() < shared.windowStart) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double cpu0 = cpuSeconds(pid);
+  const double queued0 = runQueueSeconds(pid);
   while (nowNs() < shared.windowEnd) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double cpu1 = cpuSeconds(pid);
+  const double queued = runQueueSeconds(pid) - queued0;
   const long rssAfter = rssKb(pid);
   shared.stop = true;
   for (auto& w : workers) w.thread.join();
@@ -565,12 +577,12 @@ int main(int argc, char** argv) {
   std::printf(
       "RESULT tables tables=%d players=%zu ready=%d moves=%lld window_moves=%lld timed=%zu deals=%lld cpu_s=%.3f "
       "cpu_share=%.3f moves_per_cpu_s=%.0f cpu_us_per_move=%.1f deliveries_per_cpu_s=%.0f p50_ms=%.2f p99_ms=%.2f "
-      "rss_kb=%ld rss_per_table_kb=%.1f late_decisions=%lld\n",
+      "rss_kb=%ld rss_per_table_kb=%.1f late_decisions=%lld server_wait_share=%.3f\n",
       tables, players.size(), shared.ready.load(), static_cast<long long>(moves), static_cast<long long>(inWindow),
       latency.size(), static_cast<long long>(deals), cpu, cpu / seconds, cpu > 0 ? inWindow / cpu : 0.0,
       inWindow > 0 ? cpu * 1e6 / static_cast<double>(inWindow) : 0.0, cpu > 0 ? deliveries / cpu : 0.0,
       percentileMs(latency, 0.50), percentileMs(latency, 0.99), rssAfter,
-      static_cast<double>(rssAfter - rssBefore) / tables, static_cast<long long>(late));
+      static_cast<double>(rssAfter - rssBefore) / tables, static_cast<long long>(late), queued / seconds);
   for (auto& p : players) ::close(p->fd);
   return 0;
 }
