@@ -1140,9 +1140,10 @@ void Table::startDeal() {
     Seat& s = seats_[p];
     s.groups13 = SortCards(s.hand);
     if (config_.jodi) {
+      // Two copies of one wild code: the cut rank's, the Paplu card's or the printed joker's.
       std::vector<std::string> wild;
       for (const auto& c : s.hand) {
-        if (c != "JJ" && deal->jokers.isJoker(c)) wild.push_back(c);
+        if (deal->jokers.isJoker(c)) wild.push_back(c);
       }
       std::sort(wild.begin(), wild.end());
       s.jodiAvailable = std::adjacent_find(wild.begin(), wild.end()) != wild.end();
