@@ -135,8 +135,9 @@ struct Player {
 };
 
 struct Stats {
-  std::vector<std::uint32_t> latencyUs;
-  std::int64_t deliveriesInWindow = 0;  // table messages received, of every kind
+  std::vector<std::uint32_t> latencyUs;       // to the last of the six receipts
+  std::vector<std::uint32_t> firstReceiptUs;  // to the first: the server's part without the fan-out
+  std::int64_t deliveriesInWindow = 0;        // table messages received, of every kind
   std::int64_t deliveryBytesInWindow = 0;
   std::int64_t moves = 0;
   std::int64_t movesInWindow = 0;
@@ -320,9 +321,11 @@ void onTableMessage(Player& p, const std::string& text, const Planner& plan, Sha
   TimedMove& move = p.table->move;
   if (type == move.type && !move.playerId.empty() &&
       text.find(R"("playerId":")" + move.playerId + "\"") != std::string::npos) {
-    if (++move.receipts == kSeats) {
-      if (move.sentNs >= shared.windowStart && move.sentNs < shared.windowEnd)
-        stats.latencyUs.push_back(static_cast<std::uint32_t>((now - move.sentNs) / 1000));
+    const bool timed = move.sentNs >= shared.windowStart && move.sentNs < shared.windowEnd;
+    if (++move.receipts == 1 && timed)
+      stats.firstReceiptUs.push_back(static_cast<std::uint32_t>((now - move.sentNs) / 1000));
+    if (move.receipts == kSeats) {
+      if (timed) stats.latencyUs.push_back(static_cast<std::uint32_t>((now - move.sentNs) / 1000));
       move.playerId.clear();
     }
   }
@@ -568,7 +571,7 @@ int main(int argc, char** argv) {
   for (auto& w : workers) w.thread.join();
 
   std::int64_t moves = 0, inWindow = 0, deals = 0, deliveries = 0, deliveryBytes = 0, late = 0;
-  std::vector<std::uint32_t> latency;
+  std::vector<std::uint32_t> latency, first;
   for (auto& w : workers) {
     moves += w.stats.moves;
     inWindow += w.stats.movesInWindow;
@@ -577,20 +580,22 @@ int main(int argc, char** argv) {
     deliveries += w.stats.deliveriesInWindow;
     deliveryBytes += w.stats.deliveryBytesInWindow;
     latency.insert(latency.end(), w.stats.latencyUs.begin(), w.stats.latencyUs.end());
+    first.insert(first.end(), w.stats.firstReceiptUs.begin(), w.stats.firstReceiptUs.end());
   }
   const double cpu = cpu1 - cpu0;
   std::printf(
       "RESULT tables tables=%d players=%zu ready=%d moves=%lld window_moves=%lld timed=%zu deals=%lld cpu_s=%.3f "
       "cpu_share=%.3f moves_per_cpu_s=%.0f cpu_us_per_move=%.1f deliveries_per_cpu_s=%.0f p50_ms=%.2f p99_ms=%.2f "
       "rss_kb=%ld rss_per_table_kb=%.1f late_decisions=%lld server_wait_share=%.3f deliveries_per_move=%.1f "
-      "bytes_per_delivery=%.0f\n",
+      "bytes_per_delivery=%.0f first_p50_ms=%.2f first_p99_ms=%.2f\n",
       tables, players.size(), shared.ready.load(), static_cast<long long>(moves), static_cast<long long>(inWindow),
       latency.size(), static_cast<long long>(deals), cpu, cpu / seconds, cpu > 0 ? inWindow / cpu : 0.0,
       inWindow > 0 ? cpu * 1e6 / static_cast<double>(inWindow) : 0.0, cpu > 0 ? deliveries / cpu : 0.0,
       percentileMs(latency, 0.50), percentileMs(latency, 0.99), rssAfter,
       static_cast<double>(rssAfter - rssBefore) / tables, static_cast<long long>(late), queued / seconds,
       inWindow > 0 ? static_cast<double>(deliveries) / static_cast<double>(inWindow) : 0.0,
-      deliveries > 0 ? static_cast<double>(deliveryBytes) / static_cast<double>(deliveries) : 0.0);
+      deliveries > 0 ? static_cast<double>(deliveryBytes) / static_cast<double>(deliveries) : 0.0,
+      percentileMs(first, 0.50), percentileMs(first, 0.99));
   for (auto& p : players) ::close(p->fd);
   return 0;
 }

@@ -65,7 +65,7 @@ p99="$(val "$table_line" p99_ms)"
 rss="$(val "$table_line" rss_per_table_kb)"
 echo "== figures"
 echo "server CPU per move: $(val "$table_line" cpu_us_per_move) us (clocks, echoes and results included)"
-echo "move to last receipt: p50 $(val "$table_line" p50_ms) ms, p99 $p99 ms (goal: p99 <= 5 ms)"
+echo "move to last receipt: p50 $(val "$table_line" p50_ms) ms, p99 $p99 ms (goal: p99 <= 5 ms); to the first receipt: p50 $(val "$table_line" first_p50_ms) ms, p99 $(val "$table_line" first_p99_ms) ms"
 awk -v t="$moves_per_cpu" -v r="$relay_per_cpu" 'BEGIN {
   printf "table moves per CPU-second: %s; relay deliveries per CPU-second: %s; ratio %.2f (goal >= 0.5)\n", t, r, (r > 0 ? t / r : 0) }'
 echo "table deliveries (every message a player receives) per CPU-second: $(val "$table_line" deliveries_per_cpu_s); $(val "$table_line" deliveries_per_move) deliveries of $(val "$table_line" bytes_per_delivery) bytes on average per move"
