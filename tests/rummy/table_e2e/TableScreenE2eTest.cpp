@@ -5,7 +5,7 @@
 
 #include "tests/e2e/ChildProcess.hpp"
 #include "tests/e2e/LinkedServers.hpp"
-#include "tests/rummy/support/TableScreenPlayer.hpp"
+#include "rummy/table/TableScreenPlayer.hpp"
 
 #include "app/DialogBoxController.hpp"
 #include "app/GeneralFX.hpp"

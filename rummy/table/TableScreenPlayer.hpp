@@ -2,8 +2,8 @@
 // A person at one open table, played through that table's screen: every move is a tap or a
 // drag on the engine's pointer input (the deck, the cards, the group and add buttons, the
 // open pile, the finish slot, the dialog's Yes, the declare button), chosen with the hand
-// optimizer from the cards the local seat holds. End-to-end tests and hosts that drive the
-// client without a person reuse it; it reads the screen through the table's `RoomManager`,
+// optimizer from the cards the local seat holds. For hosts that play the client without a
+// person (autoplay, end-to-end tests). It reads the screen through the table's `RoomManager`,
 // so it plays any of several open tables (the one in front: the others are covered).
 // Thread safety: the frame loop's thread only.
 

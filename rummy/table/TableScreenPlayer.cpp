@@ -1,4 +1,4 @@
-#include "tests/rummy/support/TableScreenPlayer.hpp"
+#include "rummy/table/TableScreenPlayer.hpp"
 
 #include "app/DialogBoxController.hpp"
 #include "engine/scene/GameObject.hpp"
