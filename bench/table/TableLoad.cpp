@@ -44,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -136,6 +137,7 @@ struct Player {
 struct Stats {
   std::vector<std::uint32_t> latencyUs;
   std::int64_t deliveriesInWindow = 0;  // table messages received, of every kind
+  std::int64_t deliveryBytesInWindow = 0;
   std::int64_t moves = 0;
   std::int64_t movesInWindow = 0;
   std::int64_t deals = 0;
@@ -149,6 +151,15 @@ struct Shared {
   std::atomic<std::int64_t> windowEnd{0};
   std::int64_t thinkNs = 1'000'000'000;
 };
+
+// Seconds the server's main thread (the one running every table) spent waiting for its core
+// while runnable: other programs on the server's core show here, not as table cost.
+double runQueueSeconds(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+  double running = 0, waiting = 0;
+  in >> running >> waiting;
+  return waiting / 1e9;
+}
 
 void flush(Player& p) {
   while (!p.out.empty()) {
@@ -398,7 +409,10 @@ void onFrame(Player& p, std::span<const std::uint8_t> body, const Planner& plan,
     p.out.insert(p.out.end(), bytes.begin(), bytes.end());
     flush(p);
   } else if (kind == 5) {
-    if (received >= shared.windowStart && received < shared.windowEnd) ++stats.deliveriesInWindow;
+    if (received >= shared.windowStart && received < shared.windowEnd) {
+      ++stats.deliveriesInWindow;
+      stats.deliveryBytesInWindow += static_cast<std::int64_t>(body.size());
+    }
     (void)packet.ReadString();
     onTableMessage(p, packet.ReadString(), plan, shared, stats, received);
   }
@@ -545,13 +559,15 @@ int main(int argc, char** argv) {
   for (auto& w : workers) w.thread = std::thread([&w, &shared, &deciders, port] { w.run(shared, deciders, port); });
   while (nowNs() < shared.windowStart) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double cpu0 = cpuSeconds(pid);
+  const double queued0 = runQueueSeconds(pid);
   while (nowNs() < shared.windowEnd) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double cpu1 = cpuSeconds(pid);
+  const double queued = runQueueSeconds(pid) - queued0;
   const long rssAfter = rssKb(pid);
   shared.stop = true;
   for (auto& w : workers) w.thread.join();
 
-  std::int64_t moves = 0, inWindow = 0, deals = 0, deliveries = 0, late = 0;
+  std::int64_t moves = 0, inWindow = 0, deals = 0, deliveries = 0, deliveryBytes = 0, late = 0;
   std::vector<std::uint32_t> latency;
   for (auto& w : workers) {
     moves += w.stats.moves;
@@ -559,18 +575,22 @@ int main(int argc, char** argv) {
     deals += w.stats.deals;
     late += w.stats.lateDecisions;
     deliveries += w.stats.deliveriesInWindow;
+    deliveryBytes += w.stats.deliveryBytesInWindow;
     latency.insert(latency.end(), w.stats.latencyUs.begin(), w.stats.latencyUs.end());
   }
   const double cpu = cpu1 - cpu0;
   std::printf(
       "RESULT tables tables=%d players=%zu ready=%d moves=%lld window_moves=%lld timed=%zu deals=%lld cpu_s=%.3f "
       "cpu_share=%.3f moves_per_cpu_s=%.0f cpu_us_per_move=%.1f deliveries_per_cpu_s=%.0f p50_ms=%.2f p99_ms=%.2f "
-      "rss_kb=%ld rss_per_table_kb=%.1f late_decisions=%lld\n",
+      "rss_kb=%ld rss_per_table_kb=%.1f late_decisions=%lld server_wait_share=%.3f deliveries_per_move=%.1f "
+      "bytes_per_delivery=%.0f\n",
       tables, players.size(), shared.ready.load(), static_cast<long long>(moves), static_cast<long long>(inWindow),
       latency.size(), static_cast<long long>(deals), cpu, cpu / seconds, cpu > 0 ? inWindow / cpu : 0.0,
       inWindow > 0 ? cpu * 1e6 / static_cast<double>(inWindow) : 0.0, cpu > 0 ? deliveries / cpu : 0.0,
       percentileMs(latency, 0.50), percentileMs(latency, 0.99), rssAfter,
-      static_cast<double>(rssAfter - rssBefore) / tables, static_cast<long long>(late));
+      static_cast<double>(rssAfter - rssBefore) / tables, static_cast<long long>(late), queued / seconds,
+      inWindow > 0 ? static_cast<double>(deliveries) / static_cast<double>(inWindow) : 0.0,
+      deliveries > 0 ? static_cast<double>(deliveryBytes) / static_cast<double>(deliveries) : 0.0);
   for (auto& p : players) ::close(p->fd);
   return 0;
 }
