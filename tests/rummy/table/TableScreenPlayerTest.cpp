@@ -5,7 +5,7 @@
 
 #include "rummy/net/MadePlay.hpp"
 #include "rummy/rules/SeatHand.hpp"
-#include "rummy/table/TableScreenPlayer.hpp"
+#include "rummy/autoplay/TableScreenPlayer.hpp"
 
 namespace Velmora::Rummy::test {
 namespace {
@@ -17,14 +17,14 @@ const std::vector<std::string> kNearlyDone = {"AH", "2H", "3H", "4D", "5D", "6D"
 
 class TableScreenPlayerTest : public TableScreenTest {
  protected:
-  // Moves until `done`, a frame between the decisions; false after `frames` frames.
+  // Frames while the player plays until `done`; false after `frames` frames.
   bool playUntil(const std::function<bool()>& done, int frames = 600) {
-    for (int i = 0; i < frames && !done(); ++i) {
-      (void)player.move(*tester.world().find("RoomManager")->getComponent<RoomManager>());
-      tester.frames(1);
-    }
+    for (int i = 0; i < frames && !done(); ++i) tester.frames(1);
     return done();
   }
+  [[nodiscard]] const std::vector<std::string>& moves() const { return player->moves(); }
+  // The player plays while this is on (the test sets the table up with it off).
+  void playing(bool on) { player->gameObject().setActive(on); }
   // The points a sent grouping would score (0: a valid show).
   static int pointsOf(const boost::json::object& message, const DealJokers& jokers) {
     SeatHand hand;
@@ -33,7 +33,12 @@ class TableScreenPlayerTest : public TableScreenTest {
     return GetTotalPoints(hand);
   }
 
-  TableScreenPlayer player{tester.pointer(), [this] { tester.frames(1); }};
+  TableScreenPlayer* player = [this] {
+    auto& object = tester.world().createObject("TablePlayer");
+    auto& made = object.addComponent<TableScreenPlayer>(tester.pointer());
+    object.setActive(false);
+    return &made;
+  }();
 };
 
 TEST_F(TableScreenPlayerTest, DrawsFinishesAndDeclaresAValidShowThroughTheScreen) {
@@ -45,7 +50,9 @@ TEST_F(TableScreenPlayerTest, DrawsFinishesAndDeclaresAValidShowThroughTheScreen
     tester.advance(0.5);
   }
   clock("clock", "me", 25);
+  playing(true);
   ASSERT_TRUE(playUntil([&] { return !sentOf("draw_card").empty(); })) << "no tap on the deck";
+  playing(false);
   MadePlay drawn;
   drawn.playerId = "me";
   drawn.CardFromDeck = "KS";
@@ -54,9 +61,10 @@ TEST_F(TableScreenPlayerTest, DrawsFinishesAndDeclaresAValidShowThroughTheScreen
   feed("draw_card", drawn);
   tester.advance(1.0);
   ASSERT_EQ(table().cardGroups().size(), static_cast<std::size_t>(table().cardGroupLimit));
+  playing(true);
 
   ASSERT_TRUE(playUntil([&] { return !sentOf("finish_cards").empty(); }))
-      << "moves: " << ::testing::PrintToString(player.moves());
+      << "moves: " << ::testing::PrintToString(moves());
   const auto finish = sentOf("finish_cards").front();
   EXPECT_EQ(finish.at("Cardname").as_string(), "7C");
   EXPECT_EQ(pointsOf(finish, table().jokers), 0) << finish.at("cardGroups").as_string();
@@ -64,21 +72,24 @@ TEST_F(TableScreenPlayerTest, DrawsFinishesAndDeclaresAValidShowThroughTheScreen
 
   clock("finish_clock", "me", 20);
   ASSERT_TRUE(playUntil([&] { return !sentOf("declare_cards").empty(); }))
-      << "moves: " << ::testing::PrintToString(player.moves());
+      << "moves: " << ::testing::PrintToString(moves());
   const auto declare = sentOf("declare_cards").front();
   EXPECT_EQ(pointsOf(declare, table().jokers), 0) << declare.at("cardGroups").as_string();
-  for (const std::string& move : player.moves()) EXPECT_EQ(move.find("failed"), std::string::npos) << move;
+  for (const std::string& move : moves()) EXPECT_EQ(move.find("failed"), std::string::npos) << move;
 }
 
 TEST_F(TableScreenPlayerTest, DoesNothingOutOfTurnOrWhileADialogCoversTheTable) {
   deal(kNearlyDone);
+  playing(true);
   clock("clock", "p1", 25);
-  EXPECT_FALSE(playUntil([&] { return !player.moves().empty(); }, 30));
+  EXPECT_FALSE(playUntil([&] { return !moves().empty(); }, 30));
+  playing(false);
   clock("clock", "me", 25);
   tester.pressBack();  // the leave question covers the table
   tester.advance(0.5);
   ASSERT_EQ(dialogs().size(), 1u);
-  EXPECT_FALSE(playUntil([&] { return !player.moves().empty(); }, 30));
+  playing(true);
+  EXPECT_FALSE(playUntil([&] { return !moves().empty(); }, 30));
   EXPECT_TRUE(sentOf("draw_card").empty());
   answerDialog("NoBtn");
   tester.advance(1.0);
