@@ -377,6 +377,7 @@ TEST_F(PoolTableScreenE2eTest, AClientPlaysAPoolGameToItsEndAndTheDialogNamesThe
       read.push_back({p.playerName, p.playerResult, std::to_string(p.TotalPoints)});
     return read;
   };
+  EXPECT_EQ(panel.Result_LastCol->text, "TOTAL POINTS");
   EXPECT_EQ(rows(), rowsOf(last));
   tap(centreOf("Canvas/ResultPanel/RoundsBtn"));
   ASSERT_TRUE(play([&] { return shown("Canvas/ResultPanel/RoundList") && !panel.rounds->isAnimating(); }, 5));
@@ -477,13 +478,23 @@ TEST_F(TableScreenE2eTest, ASecondTableOpensBesideTheFirstAndTheMasterServerChec
   const std::string clockBefore = first.manager->ClockText->text;
   ASSERT_TRUE(play([&] { return first.manager->ClockText->text != clockBefore; }, 10));
   // Only the table in front is heard.
-  headless.audio.clearEvents();
-  first.soundsManager->PlayButtonSound();
-  front.soundsManager->PlayButtonSound();
-  int heard = 0;
-  for (const auto& event : headless.audio.events())
-    heard += event.kind == tp::engine::HeadlessAudio::Event::Kind::Play && event.volume > 0.0f ? 1 : 0;
-  EXPECT_EQ(heard, 1);
+  const auto heardFrom = [&] {
+    std::vector<RoomManager*> heard;
+    for (RoomManager* table : {&first, &front}) {
+      headless.audio.clearEvents();
+      table->soundsManager->PlayButtonSound();
+      for (const auto& event : headless.audio.events()) {
+        if (event.kind == tp::engine::HeadlessAudio::Event::Kind::Play && event.volume > 0.0f) heard.push_back(table);
+      }
+    }
+    return heard;
+  };
+  EXPECT_EQ(heardFrom(), std::vector<RoomManager*>{&front});
+  // The switcher's first tab brings the first table back to the front, alone heard.
+  ASSERT_TRUE(shown("TableSwitcher/Tabs/Table1"));
+  tap(centreOf("TableSwitcher/Tabs/Table1"));
+  EXPECT_EQ(tables.activeRoom.get(), &first);
+  EXPECT_EQ(heardFrom(), std::vector<RoomManager*>{&first});
 
   std::vector<CheckRoom> checks;
   Corvane::Client::AddPermanentResponseListener(
