@@ -61,8 +61,10 @@ void TableSwitcher::rebuild() {
     label.raycastTarget = false;
     label.alignment = tp::engine::Text::Align::Center;
     GameObject& mark = object.addChild("Turn");
-    mark.transform().anchorMin = {1.0f, 1.0f};
-    mark.transform().anchorMax = {1.0f, 1.0f};
+    // Inside the tab's right end, clear of its label.
+    mark.transform().anchorMin = {1.0f, 0.5f};
+    mark.transform().anchorMax = {1.0f, 0.5f};
+    mark.transform().anchoredPosition = {-14.0f, 0.0f};
     mark.transform().sizeDelta = {16.0f, 16.0f};
     mark.addComponent<tp::engine::Image>(kTurnSprite).raycastTarget = false;
     mark.setActive(hasMove(*room));

@@ -23,7 +23,7 @@ class TableSwitcher final : public tp::engine::Behaviour {
   static constexpr const char* kFrontSprite = "tab";
   static constexpr const char* kBehindSprite = "tab_bg";
   static constexpr const char* kTurnSprite = "badge";
-  static constexpr float kTabWidth = 150.0f;
+  static constexpr float kTabWidth = 170.0f;
   static constexpr float kTabHeight = 34.0f;
   static constexpr float kTabGap = 10.0f;
 
