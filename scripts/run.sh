@@ -43,9 +43,11 @@ if [ -n "${DISPLAY:-}" ] && [ -S "/tmp/.X11-unix/X$(echo "${DISPLAY#*:}" | cut -
 if [ -n "${WAYLAND_DISPLAY:-}" ]; then has_display=true; fi
 
 # Table timings: a person's pace in the window; quick computer players when the client plays alone.
+# The deal animation keeps the server's default: the table screen deals for about nine seconds
+# before the hand shows, and the first turn's clock must not run out meanwhile.
 table_flags=()
 if ! $has_display; then
-  table_flags=(--turn-seconds 15 --deal-animation-seconds 0.5 --prepare-seconds 0.5 --result-pause-seconds 0.5
+  table_flags=(--turn-seconds 15 --prepare-seconds 0.5 --result-pause-seconds 0.5
                --bot-think-min-seconds 0.05 --bot-think-max-seconds 0.2 --bot-first-drop-points 0)
 fi
 

@@ -1523,6 +1523,13 @@ tp::engine::Routine Table::resultSequence(std::optional<int> winner) {
         points || (gameEnds && std::find(gameWinners.begin(), gameWinners.end(), *winner) != gameWinners.end());
     sendAll(json::toJson(animate));
   }
+  // The game's winners collect the prize: the client's end-of-game dialog names the players
+  // whose rows carry a won entry that may collect (each winner's latest won deal).
+  for (int p : gameWinners) {
+    auto& balances = seats_[p].balances;
+    const auto won = std::find_if(balances.rbegin(), balances.rend(), [](const BalanceData& b) { return b.isWon; });
+    if (won != balances.rend()) won->isCollectAllowed = true;
+  }
   settle(winner, gameEnds, gameWinners);
   UpdateResult final = resultRecord(true);
   if (gameEnds) {

@@ -31,6 +31,7 @@ struct ClientSettings {
   std::string fontFolder = "/usr/share/fonts/truetype/dejavu";
   bool autoplay = false;
   int autoplayPlayers = 2;
+  int autoplayDeals = 1;
   double autoplaySeconds = 300;
   std::string paymentPageAddress;  // "" : <backendAddress>/pay?
   std::string siteAddress;         // "" : <backendAddress>/
@@ -62,8 +63,9 @@ struct ClientSettings {
       {"windowHeight", "", "window: height in screen points"},
       {"fontFolder", "", "window: folder holding DejaVuSans.ttf and DejaVuSans-Bold.ttf"},
       {"autoplay", "--autoplay",
-       "sign in as a guest, play one deal of a free points table by itself, print its result line"},
-      {"autoplayPlayers", "", "autoplay: seats at the table (2 to 6; computer players fill the others)"},
+       "sign in as a guest, play one deal of a free points table by itself through the screens, print its result line"},
+      {"autoplayPlayers", "", "autoplay: seats of the free room to join (2 to 6; computer players fill the others)"},
+      {"autoplayDeals", "", "autoplay: deals to play at the table before quitting (1 to 100)"},
       {"autoplaySeconds", "", "autoplay: give up (exit 1) when the deal has not ended after this many seconds"},
       {"paymentPageAddress", "", "the deposit payment page, ending with '?' (default: <backendAddress>/pay?)"},
       {"siteAddress", "", "the product's web site for support and legal pages (default: <backendAddress>/)"},
@@ -77,7 +79,7 @@ BOOST_DESCRIBE_STRUCT(ClientSettings, (),
                       (backendAddress, isPlayStoreBuild, ignoreAPI, useLocalBundle, useLocalIP, masterServerIp,
                        masterServerPort, tls, tlsCaFile, tlsHostName, dataFolder, version, quitAfterSeconds, logLevel,
                        maxSendQueueBytes, window, softwareRenderer, windowWidth, windowHeight, fontFolder, autoplay,
-                       autoplayPlayers, autoplaySeconds, paymentPageAddress, siteAddress, supportChatLink,
-                       howToPlayVideo))
+                       autoplayPlayers, autoplayDeals, autoplaySeconds, paymentPageAddress, siteAddress,
+                       supportChatLink, howToPlayVideo))
 
 }  // namespace Velmora::apps

@@ -1,8 +1,8 @@
 // tp-client: the client against a back end and a master server: start-up, sign-in, the
 // lobby, room lists, the update screen and the table. Headless by default (the player sees the
 // flow in the log); with --window true the game is drawn in a desktop window with our
-// generated art and sounds; with --autoplay true it plays one deal by itself and prints its
-// result. SIGINT or SIGTERM quits cleanly (the profile is saved).
+// generated art and sounds; with --autoplay true it plays one deal by itself through its own
+// screens and prints its result. SIGINT or SIGTERM quits cleanly (the profile is saved).
 
 #include "apps/client/AutoPlayer.hpp"
 #include "apps/client/ClientSettings.hpp"
@@ -25,10 +25,10 @@
 #include "engine/services/desktop/DesktopServices.hpp"
 #include "engine/services/desktop/DesktopWindow.hpp"
 #include "engine/services/desktop/WindowRenderer.hpp"
+#include "engine/services/OrientationService.hpp"
 #include "engine/services/loop/ServicesFrameHook.hpp"
 #include "engine/services/system/SystemServices.hpp"
 #include "engine/services/system/UserDataFolder.hpp"
-#include "engine/ui/Text.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -55,15 +55,6 @@ void dumpTree(const tp::engine::GameObject& object, int depth) {
   spdlog::info("tree :: {:>{}}{} [{:.0f},{:.0f} {:.0f}x{:.0f}] {} components", "", depth * 2, object.name(), box.x,
                box.y, box.width, box.height, object.componentCount());
   for (std::size_t i = 0; i < object.childCount(); ++i) dumpTree(object.child(i), depth + 1);
-}
-
-void registerPlaceholder(tp::engine::World& world, const char* name) {
-  world.screens().registerScreen(name, [name](tp::engine::World& w) {
-    auto& canvas = w.createObject("Canvas");
-    canvas.setTag("canvas");
-    canvas.transform().stretchToParent();
-    canvas.addChild("Title").addComponent<tp::engine::Text>(std::string("Placeholder screen: ") + name);
-  });
 }
 
 // What a window adds to the program: the window, its renderer and the art it draws.
@@ -99,6 +90,7 @@ std::string ClientSettings::validate() const {
     return "maxSendQueueBytes: must be at least " + std::to_string(Corvane::SharedVariables::maxFrameLength() + 4) +
            " (the largest frame)";
   if (autoplayPlayers < 2 || autoplayPlayers > 6) return "autoplayPlayers: must be 2 to 6";
+  if (autoplayDeals < 1 || autoplayDeals > 100) return "autoplayDeals: must be 1 to 100";
   if (autoplaySeconds <= 0) return "autoplaySeconds: must be above 0";
   if (windowWidth < 200 || windowWidth > 8192) return "windowWidth: must be 200 to 8192";
   if (windowHeight < 200 || windowHeight > 8192) return "windowHeight: must be 200 to 8192";
@@ -175,25 +167,39 @@ int run(int argc, char** argv) {
     world.application().setVersion(settings.version);
     world.application().setPersistentDataPath(dataFolder);
     tp::engine::ServicesFrameHook frameHook(world.loop(), services);
+    // The table is laid out landscape, the other screens portrait: the screen turns with the
+    // orientation the app asks for, as a phone's does, and a window turns with it.
+    bool landscape = false;
+    world.loop().addFrameHook([&world, &services, &window, &landscape] {
+      const tp::engine::ScreenOrientation shown = services.orientation().currentOrientation();
+      const bool wanted = shown == tp::engine::ScreenOrientation::LandscapeLeft ||
+                          shown == tp::engine::ScreenOrientation::LandscapeRight;
+      if (wanted == landscape) return;
+      landscape = wanted;
+      if (window) {
+        window->window.setLandscape(wanted);
+      } else {
+        const tp::engine::Vec2 size = world.screenSize();
+        world.setScreenSize({size.y, size.x});
+      }
+    });
     world.screens().onScreenLoaded.add([](const std::string& name) { spdlog::info("Screen :: {}", name); });
+    const std::string backend =
+        settings.backendAddress.back() == '/' ? settings.backendAddress : settings.backendAddress + "/";
+    MainSceneConfig lobby;
+    lobby.howToPlayUrl =
+        settings.howToPlayVideo.empty() ? backend + "downloads/how-to-play.mp4" : settings.howToPlayVideo;
+    lobby.panels.push_back(MainScenePanels(
+        services,
+        WalletSettings{
+            .paymentPageAddress = settings.paymentPageAddress.empty() ? backend + "pay?" : settings.paymentPageAddress,
+            .supportChatLink = settings.supportChatLink},
+        ServicesSettings{.siteAddress = settings.siteAddress.empty() ? backend : settings.siteAddress}));
+    LobbyScreens::Register(world, services, std::move(lobby));
+    Rummy::GameScene::Register(world, services);
     if (settings.autoplay) {
-      AutoPlayer::Register(world, {settings.autoplayPlayers}, autoplayOutcome);
-      registerPlaceholder(world, "UpdateScene");
-      registerPlaceholder(world, "GameScene");
-    } else {
-      const std::string backend =
-          settings.backendAddress.back() == '/' ? settings.backendAddress : settings.backendAddress + "/";
-      MainSceneConfig lobby;
-      lobby.howToPlayUrl =
-          settings.howToPlayVideo.empty() ? backend + "downloads/how-to-play.mp4" : settings.howToPlayVideo;
-      lobby.panels.push_back(MainScenePanels(
-          services,
-          WalletSettings{.paymentPageAddress =
-                             settings.paymentPageAddress.empty() ? backend + "pay?" : settings.paymentPageAddress,
-                         .supportChatLink = settings.supportChatLink},
-          ServicesSettings{.siteAddress = settings.siteAddress.empty() ? backend : settings.siteAddress}));
-      LobbyScreens::Register(world, services, std::move(lobby));
-      Rummy::GameScene::Register(world, services);
+      AutoPlayer::Add(world, {.maxPlayers = settings.autoplayPlayers, .deals = settings.autoplayDeals}, autoplayOutcome,
+                      pointer, keys);
     }
 
     StartupConfig config;

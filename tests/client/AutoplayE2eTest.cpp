@@ -1,5 +1,6 @@
 // The local game on real programs: the back end, a master server and a game server with the
-// table logic on loopback, and tp-client --autoplay playing one deal against a computer player.
+// table logic on loopback, and tp-client --autoplay playing one deal against a computer player
+// through its own screens.
 
 #include "tests/client/LocalGame.hpp"
 #include "tests/e2e/ChildProcess.hpp"
@@ -41,6 +42,15 @@ TEST_F(AutoplayE2eTest, AGuestPlaysOneDealToItsResultAndExitsZero) {
   const bool secondWon = line[4] == winner && line[5] == "0";
   EXPECT_TRUE(firstWon || secondWon) << line[0];
   EXPECT_TRUE(line[6] == line[2] || line[6] == line[4]) << line[0];
+  // It got there as a person does: the login screen, the new guest's profile in the lobby, the
+  // room list's free room and the table screen, in that order.
+  std::size_t at = 0;
+  for (const char* step : {"Screen :: LoginScene", "Screen :: MainScene", "autoplay :: saved the guest's profile",
+                           "autoplay :: joining the free points room for 2 players", "Screen :: GameScene",
+                           "\"type\":\"declare_cards\"", "result: winner="}) {
+    at = log.find(step, at);
+    ASSERT_NE(at, std::string::npos) << step << " missing or out of order\n" << log;
+  }
 }
 
 TEST_F(AutoplayE2eTest, WithoutABackEndTheRunEndsUnfinishedWithExitOne) {

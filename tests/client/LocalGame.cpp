@@ -33,8 +33,6 @@ LocalGame::LocalGame(const fs::path& folder, const LocalGameOptions& options) : 
                                      "10",
                                      "--alert-clock-seconds",
                                      "3",
-                                     "--deal-animation-seconds",
-                                     "0.2",
                                      "--prepare-seconds",
                                      "0.2",
                                      "--result-pause-seconds",

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 
 namespace tp::engine {
@@ -141,6 +142,15 @@ std::string DesktopWindow::rendererName() const {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(impl_->renderer, &info) != 0) return "unknown";
   return info.name;
+}
+
+void DesktopWindow::setLandscape(bool landscape) {
+  Vec2& reference = impl_->reference;
+  if ((reference.x > reference.y) != landscape) std::swap(reference.x, reference.y);
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSize(impl_->window, &w, &h);
+  if ((w > h) != landscape && w != h) SDL_SetWindowSize(impl_->window, h, w);
 }
 
 void DesktopWindow::pumpEvents(World& world, PointerInput& pointer, KeyInput& keys) {

@@ -25,6 +25,8 @@ class World;
 // - [x] mouse (left button) and touch (first finger) as pointer down / move / up
 // - [x] keys: Escape (the back key), Enter, Space, Backspace, Tab, arrows
 // - [x] text entry through SDL text input, switched on while an input field has focus
+// - [x] portrait and landscape: the window turns (its sides and the reference swap) when the
+//       app asks for the other orientation, as a phone's screen turns for the table
 // - [x] closing the window asks the application to quit
 // - [ ] more than one pointer at a time (the engine's input takes one)
 // Thread safety: main thread only (SDL video is not thread safe).
@@ -53,6 +55,10 @@ class DesktopWindow {
   [[nodiscard]] float uiScale() const;
   // "software (window surface)", or the name of SDL's renderer in use.
   [[nodiscard]] std::string rendererName() const;
+
+  // Turns the window to landscape (or back to portrait) unless it already has that shape;
+  // the world's screen follows at the next pumpEvents.
+  void setLandscape(bool landscape);
 
   // Handles every waiting event: input into `pointer` and `keys`, the world's screen size
   // kept to the drawable size, text input switched with the focus, close as quit.

@@ -47,6 +47,26 @@ double HeadlessAudio::clipLength(const std::string& clipName) const {
   return it == lengths_.end() ? 1.0 : it->second;
 }
 
+void HeadlessAudio::record(Event event) {
+  if (event.kind == Event::Kind::Play) ++playCounts_[event.clip];
+  if (events_.size() == keptEvents_) {
+    events_.pop_front();
+    ++forgotten_;
+  }
+  events_.push_back(std::move(event));
+}
+
+void HeadlessAudio::clearEvents() {
+  events_.clear();
+  playCounts_.clear();
+  forgotten_ = 0;
+}
+
+std::size_t HeadlessAudio::playCount(const std::string& clipName) const {
+  auto it = playCounts_.find(clipName);
+  return it == playCounts_.end() ? 0 : it->second;
+}
+
 std::vector<std::string> HeadlessAudio::playedClips() const {
   std::vector<std::string> names;
   for (const auto& event : events_) {

@@ -1,5 +1,6 @@
 #include "net/server/detail/TcpAcceptor.hpp"
 #include "net/server/detail/ChannelIntake.hpp"
+#include "net/server/detail/FrameQueue.hpp"
 #include "net/server/detail/ListeningSocket.hpp"
 #include "net/server/detail/SendBatch.hpp"
 #include "net/server/detail/TlsTcpChannel.hpp"
@@ -19,7 +20,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <deque>
 #include <stdexcept>
 
 namespace Corvane::detail {
@@ -38,7 +38,8 @@ std::string endPointText(const tcp::socket& socket) {
 
 // One accepted stream socket. Reads run on its strand. Writes go straight to the socket
 // from the thread that sends (the main thread) while nothing is pending; inside a send
-// batch they wait until the batch closes and go out in one gathered write. What the kernel
+// batch they are held back (without the lock: only the batch's thread touches them) until
+// the batch closes and go out in one gathered write. What the kernel
 // does not take waits in a bounded queue that an asynchronous write on the strand drains.
 // `writeLock_` guards the queue and the descriptor's life, so a close on the strand never
 // races a send.
@@ -51,12 +52,13 @@ class TcpChannel final : public FrameChannel,
         fd_(socket_.native_handle()),
         limits_(std::move(limits)),
         remote_(endPointText(socket_)),
-        readBuffer_(limits_->readBufferSize),
         intake_(limits_) {
     // The kernel keeps its own (auto-tuned) socket buffers: pinning them to the read size
     // throttles a busy link, such as a master's, to a few frames per round trip.
     boost::system::error_code ignored;
     socket_.set_option(tcp::no_delay(true), ignored);
+    // The reads that follow a full first read must not block the strand.
+    socket_.non_blocking(true, ignored);
   }
 
   void start(std::weak_ptr<ChannelOwner> owner, std::uint64_t tag) override {
@@ -73,14 +75,16 @@ class TcpChannel final : public FrameChannel,
 
   void send(SharedFrame frame) override {
     if (!frame || frame->empty()) return;
-    const bool corked = SendBatch::collecting();
-    bool joinBatch = false;
+    if (SendBatch::collecting()) {
+      hold(std::move(frame));
+      return;
+    }
     std::string failure;
     {
       std::lock_guard guard(writeLock_);
       if (closed_) return;
       std::size_t offset = 0;
-      if (pending_.empty() && !corked) {
+      if (pending_.empty()) {
         const ssize_t n = ::send(fd_, frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n == static_cast<ssize_t>(frame->size())) return;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
@@ -92,62 +96,114 @@ class TcpChannel final : public FrameChannel,
       if (failure.empty()) {
         pendingBytes_ += frame->size() - offset;
         if (pendingBytes_ > limits_->maxSendQueueBytes) {
-          failure = "send queue above " + std::to_string(limits_->maxSendQueueBytes) + " bytes";
+          failure = queueFullText();
         } else {
           if (pending_.empty()) pendingOffset_ = offset;
           pending_.push_back(std::move(frame));
-          if (waitingWritable_) {
-            // the asynchronous write takes it with the rest
-          } else if (corked) {
-            joinBatch = !inBatch_;
-            inBatch_ = true;
-          } else {
+          if (!waitingWritable_) {  // else the asynchronous write takes it with the rest
             waitingWritable_ = true;
             asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writePending(); });
           }
         }
       }
     }
-    if (joinBatch) SendBatch::join(shared_from_this());
     if (!failure.empty()) {
       asio::post(socket_.get_executor(), [self = shared_from_this(), failure] { self->fail(failure); });
     }
   }
 
-  // The batch closed: one gathered write of what it held back; a rest the kernel did not
-  // take goes to the asynchronous write.
-  void flushBatch() override {
-    std::string failure;
-    {
-      std::lock_guard guard(writeLock_);
-      inBatch_ = false;
-      if (closed_ || waitingWritable_ || pending_.empty()) return;
-      std::array<iovec, kMaxGather> parts{};
-      std::size_t count = 0;
-      std::size_t offset = pendingOffset_;
-      for (const auto& frame : pending_) {
-        parts[count].iov_base = const_cast<std::uint8_t*>(frame->data() + offset);
-        parts[count].iov_len = frame->size() - offset;
-        offset = 0;
-        if (++count == parts.size()) break;
-      }
-      msghdr message{};
-      message.msg_iov = parts.data();
-      message.msg_iovlen = count;
-      const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-        failure = std::string("write failed: ") + std::strerror(errno);
-      } else {
-        if (n > 0) consumeWritten(static_cast<std::size_t>(n));
-        if (!pending_.empty()) {
-          waitingWritable_ = true;
-          asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writePending(); });
-        }
-      }
+  // Batch thread: holds a frame back until the batch closes, without the lock (only that
+  // thread touches what is held); the channel joins the batch with its first frame.
+  void hold(SharedFrame frame) {
+    if (heldOverLimit_ || !open_.load(std::memory_order_relaxed)) return;
+    heldBytes_ += frame->size();
+    if (heldBytes_ > limits_->maxSendQueueBytes) {
+      heldOverLimit_ = true;
+      asio::post(socket_.get_executor(),
+                 [self = shared_from_this(), failure = queueFullText()] { self->fail(failure); });
+      return;
     }
+    if (held_.empty()) SendBatch::join(shared_from_this());
+    held_.push_back(std::move(frame));
+  }
+
+  [[nodiscard]] std::string queueFullText() const {
+    return "send queue above " + std::to_string(limits_->maxSendQueueBytes) + " bytes";
+  }
+
+  // The batch closed: one gathered write of what it held back, made here when the main
+  // thread runs the socket work, else on the channel's strand, so that the system calls of
+  // a busy turn spread over the socket workers instead of holding up the rooms' thread.
+  void flushBatch() override {
+    std::string failure = flushHeld();
     if (!failure.empty()) {
       asio::post(socket_.get_executor(), [self = shared_from_this(), failure] { self->fail(failure); });
     }
+  }
+
+  // Batch thread: queues what was held back and writes it (or hands the write over); returns
+  // the failure, if any.
+  std::string flushHeld() {
+    std::lock_guard guard(writeLock_);
+    const std::size_t heldBytes = std::exchange(heldBytes_, 0);
+    if (closed_) {
+      held_.clear();
+      return {};
+    }
+    pendingBytes_ += heldBytes;
+    if (pendingBytes_ > limits_->maxSendQueueBytes) {
+      held_.clear();
+      return queueFullText();
+    }
+    if (pending_.empty()) pendingOffset_ = 0;
+    for (auto& frame : held_) pending_.push_back(std::move(frame));
+    held_.clear();
+    if (held_.capacity() > kMaxGather) std::vector<SharedFrame>().swap(held_);
+    if (waitingWritable_ || pending_.empty()) return {};  // an asynchronous write takes them with the rest
+    if (limits_->writeOnWorkers) {
+      waitingWritable_ = true;  // new frames wait for the strand's write and go with it
+      asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writeHeldBack(); });
+      return {};
+    }
+    return writeGathered();
+  }
+
+  // Strand: the gathered write of a batch handed over by the main thread.
+  void writeHeldBack() {
+    if (readClosed_) return;
+    std::string failure;
+    {
+      std::lock_guard guard(writeLock_);
+      waitingWritable_ = false;
+      if (closed_ || pending_.empty()) return;
+      failure = writeGathered();
+    }
+    if (!failure.empty()) fail(failure);
+  }
+
+  // Under writeLock_, nothing in flight: one gathered write of the queue; a rest the kernel
+  // did not take goes to the asynchronous write. Returns the failure, if any.
+  std::string writeGathered() {
+    std::array<iovec, kMaxGather> parts{};
+    std::size_t count = 0;
+    std::size_t offset = pendingOffset_;
+    for (const auto& frame : pending_) {
+      parts[count].iov_base = const_cast<std::uint8_t*>(frame->data() + offset);
+      parts[count].iov_len = frame->size() - offset;
+      offset = 0;
+      if (++count == parts.size()) break;
+    }
+    msghdr message{};
+    message.msg_iov = parts.data();
+    message.msg_iovlen = count;
+    const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return std::string("write failed: ") + std::strerror(errno);
+    if (n > 0) consumeWritten(static_cast<std::size_t>(n));
+    if (!pending_.empty()) {
+      waitingWritable_ = true;
+      asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writePending(); });
+    }
+    return {};
   }
 
   void registered() override {
@@ -214,9 +270,12 @@ class TcpChannel final : public FrameChannel,
     }
   }
 
+  // The read that waits for the peer lands in the channel's own few bytes, so a quiet
+  // connection holds no read buffer; one that fills them is read on into the thread's
+  // scratch buffer until the kernel has no more.
   void doRead() {
     socket_.async_read_some(
-        asio::buffer(readBuffer_),
+        asio::buffer(firstBytes_),
         [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) { self->onRead(ec, n); });
   }
 
@@ -226,7 +285,6 @@ class TcpChannel final : public FrameChannel,
       fail(ec == asio::error::eof || n == 0 ? std::string("closed by peer") : ec.message());
       return;
     }
-    bytes_.fetch_add(n, std::memory_order_relaxed);
     std::weak_ptr<ChannelOwner> owner;
     std::uint64_t tag = 0;
     {
@@ -234,11 +292,40 @@ class TcpChannel final : public FrameChannel,
       owner = owner_;
       tag = tag_;
     }
-    if (auto reason = intake_.take(std::span<const std::uint8_t>(readBuffer_.data(), n), owner, tag)) {
-      fail(*reason);
-      return;
+    if (!takeRead(std::span<const std::uint8_t>(firstBytes_.data(), n), owner, tag)) return;
+    if (n == firstBytes_.size()) {
+      std::vector<std::uint8_t>& scratch = readScratch(limits_->readBufferSize);
+      for (;;) {
+        boost::system::error_code readError;
+        const std::size_t more = socket_.read_some(asio::buffer(scratch), readError);
+        if (readError == asio::error::would_block || readError == asio::error::try_again) break;
+        if (readError || more == 0) {
+          fail(readError == asio::error::eof || more == 0 ? std::string("closed by peer") : readError.message());
+          return;
+        }
+        if (!takeRead(std::span<const std::uint8_t>(scratch.data(), more), owner, tag)) return;
+        if (more < scratch.size()) break;  // a short read emptied the kernel's buffer
+      }
     }
     doRead();
+  }
+
+  // Strand: hands the bytes' frames to the owner; false (the channel failed) past the maximum.
+  bool takeRead(std::span<const std::uint8_t> bytes, const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag) {
+    bytes_.fetch_add(bytes.size(), std::memory_order_relaxed);
+    if (auto reason = intake_.take(bytes, owner, tag)) {
+      fail(*reason);
+      return false;
+    }
+    return true;
+  }
+
+  // The reading thread's buffer for the bytes past a channel's first few: every channel
+  // whose strand runs on the thread shares it, as only one reads at a time there.
+  static std::vector<std::uint8_t>& readScratch(std::size_t size) {
+    thread_local std::vector<std::uint8_t> scratch;
+    if (scratch.size() != size) scratch.assign(size, 0);
+    return scratch;
   }
 
   // Strand: the channel ends on its own; the owner hears it once, then it closes.
@@ -278,7 +365,8 @@ class TcpChannel final : public FrameChannel,
   const int fd_;
   std::shared_ptr<const ChannelLimits> limits_;
   const std::string remote_;
-  std::vector<std::uint8_t> readBuffer_;  // strand only, with intake_, buffers_ and readClosed_
+  static constexpr std::size_t kFirstReadBytes = 256;       // most messages fit whole
+  std::array<std::uint8_t, kFirstReadBytes> firstBytes_{};  // strand only, with intake_, buffers_ and readClosed_
   std::vector<asio::const_buffer> buffers_;
   ChannelIntake intake_;
   bool readClosed_ = false;
@@ -286,12 +374,16 @@ class TcpChannel final : public FrameChannel,
   std::mutex writeLock_;  // guards everything down to waitingWritable_, and the descriptor's life
   std::weak_ptr<ChannelOwner> owner_;
   std::uint64_t tag_ = 0;
-  std::deque<SharedFrame> pending_;
+  FrameQueue pending_;
   std::size_t pendingOffset_ = 0;  // bytes of the front frame already written
   std::size_t pendingBytes_ = 0;
   bool closed_ = false;
   bool waitingWritable_ = false;  // an asynchronous write owns the queue
-  bool inBatch_ = false;          // the queue waits for the open send batch to close
+
+  // Held back while a send batch is open; only the batch's thread touches these.
+  std::vector<SharedFrame> held_;
+  std::size_t heldBytes_ = 0;
+  bool heldOverLimit_ = false;  // the channel is failing for a full queue
 
   std::atomic<bool> open_{true};
   std::atomic<std::uint64_t> bytes_{0};

@@ -39,6 +39,28 @@ TEST(HeadlessAudio, RecordsPlaysAndStopsInOrderWithTheirLoopAndVolume) {
   EXPECT_EQ(audio.playedClips(), (std::vector<std::string>{"bg", "button"}));
 }
 
+TEST(HeadlessAudio, KeepsOnlyTheNewestCallsButCountsEveryPlay) {
+  double now = 0;
+  HeadlessAudio audio([&] { return now; }, 3);
+  auto button = audio.createPlayer("button");
+  auto bg = audio.createPlayer("bg");
+  for (int i = 0; i < 5; ++i) {
+    now = i;
+    button->play();
+  }
+  bg->play();
+  bg->stop();
+  ASSERT_EQ(audio.events().size(), 3u);
+  EXPECT_DOUBLE_EQ(audio.events().front().at, 4.0);  // the fifth button play, the oldest kept
+  EXPECT_EQ(audio.playedClips(), (std::vector<std::string>{"button", "bg"}));
+  EXPECT_EQ(audio.playCount("button"), 5u);
+  EXPECT_EQ(audio.playCount("bg"), 1u);
+  EXPECT_EQ(audio.forgottenEvents(), 4u);
+  audio.clearEvents();
+  EXPECT_EQ(audio.playCount("button"), 0u);
+  EXPECT_TRUE(audio.events().empty());
+}
+
 TEST(HeadlessAudio, AOneShotClipEndsAfterItsLengthALoopedOneUntilStopped) {
   double now = 0;
   HeadlessAudio audio([&] { return now; });

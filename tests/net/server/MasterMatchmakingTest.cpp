@@ -2,7 +2,7 @@
 // stand-in game servers; the game servers' answers are handed to its listeners as its
 // links would deliver them.
 
-#include "tests/net/server/GameServerStandIn.hpp"
+#include "tests/net/server/StandInServer.hpp"
 #include "tests/net/server/ServerFixture.hpp"
 
 #include "net/client/Client.hpp"
@@ -66,12 +66,12 @@ class MasterMatchmakingTest : public ServerFixture {
       return linked(one) && linked(two);
     }));
   }
-  static bool linked(const GameServerStandIn& server) {
+  static bool linked(const StandInServer& server) {
     return !GameServersManager::GetServerID("127.0.0.1:" + std::to_string(server.port())).empty();
   }
 
   // The "join_room" a stand-in got for the player.
-  std::optional<std::string> joinRoomOn(GameServerStandIn& server, const std::string& id) {
+  std::optional<std::string> joinRoomOn(StandInServer& server, const std::string& id) {
     std::optional<std::string> join;
     pumpUntil([&] {
       join = server.takeLayerMessage(R"(\"ConnectionId\":\")" + id + R"(\")");
@@ -81,8 +81,8 @@ class MasterMatchmakingTest : public ServerFixture {
   }
 
   bool linkAtStart = true;
-  GameServerStandIn one;
-  GameServerStandIn two;
+  StandInServer one;
+  StandInServer two;
 
   std::unique_ptr<FrameTestClient> player(const std::string& id) {
     auto client = connectTcp();
@@ -341,7 +341,7 @@ TEST_F(MasterBeforeLinksTest, AFindRoomBeforeAnyLinkRegisteredIsPlacedWhenOneReg
   ASSERT_TRUE(pumpUntil([] { return seatsOf("a") == 1 && seatsOf("b") == 1; }));
   const auto room = Matchmaking_main::ActivePlayer("a")->rooms.back();
   EXPECT_THAT(room->joinedPlayers, ElementsAre("a", "b"));
-  GameServerStandIn& host = room->ServerPort == one.port() ? one : two;
+  StandInServer& host = room->ServerPort == one.port() ? one : two;
   EXPECT_FALSE(room->ServerID.empty()) << "the room names the master's id on its game server";
   EXPECT_TRUE(joinRoomOn(host, "a"));
   EXPECT_TRUE(joinRoomOn(host, "b"));

@@ -101,6 +101,38 @@ TEST_F(SocketServerTest, AUdpHelloWithTheKeyOfTheStreamsAssignIdAttachesToThatSl
   EXPECT_NE(otherKey, key);
 }
 
+// Datagrams sent during a drain leave together when it ends, all of them and in order; one
+// sent outside a drain leaves at once.
+TEST_F(SocketServerTest, DatagramsSentDuringADrainAllArriveInOrder) {
+  startServer(4, "P", /*udp=*/true);
+  auto tcp = connectTcp();
+  std::string key;
+  handshake(*tcp, "u1", nullptr, &key);
+  auto udp = connectUdp();
+  udp->sendUdpHello("u1_" + key);
+  ASSERT_TRUE(waitFor(*udp, 3));
+  Server::AddPermanentResponseListener("ask", OnServerResponse(this, "ask", [&](const std::string&) {
+                                         for (int i = 1; i <= 100; ++i)
+                                           Server::SendDataTo("u1", R"({"type":"d","n":)" + std::to_string(i) + "}",
+                                                              ConnectionProtocols::UDP);
+                                       }));
+  Server::SendDataTo("u1", R"({"type":"d","n":0})", ConnectionProtocols::UDP);
+  Packet ask(2);
+  ask.Write(R"({"type":"ask","ConnectionId":"u1"})");
+  tcp->send(ask);
+  std::vector<int> seen;
+  EXPECT_TRUE(pumpUntil([&] {
+    udp->poll();
+    while (auto frame = udp->take(2)) {
+      const std::string json = frame->payload().ReadString();
+      seen.push_back(std::stoi(json.substr(json.find("\"n\":") + 4)));
+    }
+    return seen.size() == 101;
+  }));
+  ASSERT_EQ(seen.size(), 101u);
+  for (int i = 0; i <= 100; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], i);
+}
+
 TEST_F(SocketServerTest, AUdpHelloWithoutItsSlotsKeyBindsNothingAndIsCounted) {
   startServer(4, "P", /*udp=*/true);
   auto victim = connectTcp();
@@ -434,6 +466,57 @@ TEST_F(SocketServerTest, ADrainThatQueuesPastTheLimitDropsOnlyThatClient) {
   EXPECT_NE(ServerSockets::GetPlayerSocket("reader"), nullptr);
 }
 
+// With no worker threads the main thread runs the socket work between its frames: reads,
+// the writes the kernel did not take at once, and the end of a connection.
+class SocketsOnTheMainThreadTest : public SocketServerTest {
+ protected:
+  void SetUp() override {
+    ServerOptions options;
+    options.workerThreads = 0;
+    options.maxSendQueueBytes = 32 * 1024 * 1024;
+    startServerWith(4, options);
+    ASSERT_TRUE(ServerSockets::socketsOnMainThread());
+  }
+};
+
+TEST_F(SocketsOnTheMainThreadTest, AnEchoAndABurstLargerThanTheSocketBuffersArriveWholeAndInOrder) {
+  auto client = connectTcp();
+  const std::string id = handshake(*client, "u1");
+  const std::string own = R"({"type":"server_check","ConnectionId":")" + id + R"("})";
+  Packet check(4);
+  check.Write(own);
+  client->send(check);
+  EXPECT_EQ(waitForLayerMessage(*client, "server_check"), own);
+
+  const std::string pad(4000, 'x');
+  for (int i = 0; i < 2000; ++i)
+    Server::SendDataTo("u1", R"({"type":"bulk","n":)" + std::to_string(i) + R"(,"pad":")" + pad + "\"}");
+  int next = 0;
+  bool inOrder = true;
+  EXPECT_TRUE(pumpUntil([&] {
+    while (auto frame = client->take(2)) {
+      inOrder =
+          inOrder && frame->payload().ReadString().find("\"n\":" + std::to_string(next) + ",") != std::string::npos;
+      ++next;
+    }
+    return next == 2000;
+  }));
+  EXPECT_EQ(next, 2000);
+  EXPECT_TRUE(inOrder);
+}
+
+TEST_F(SocketsOnTheMainThreadTest, AFrameAboveTheMaximumEndsTheConnection) {
+  auto client = connectTcp();
+  std::int32_t slot = 0;
+  handshake(*client, "u1", &slot);
+  client->sendRaw({0xFF, 0xFF, 0xFF, 0x7F});
+  EXPECT_TRUE(pumpUntil([&] {
+    client->poll();
+    return client->closedByPeer() && ServerSockets::client(slot)->disposed;
+  }));
+  EXPECT_EQ(ServerSockets::GetPlayerSocket("u1"), nullptr);
+}
+
 TEST_F(SocketServerTest, KindTwoMessagesReachTheServerWideTable) {
   startServer();
   std::string heard;
@@ -446,6 +529,32 @@ TEST_F(SocketServerTest, KindTwoMessagesReachTheServerWideTable) {
   client->send(message);
   EXPECT_TRUE(pumpUntil([&] { return !heard.empty(); }));
   EXPECT_EQ(heard, R"({"type":"hello","ConnectionId":"u1"})");
+}
+
+// Frames of every size around the reads' boundaries (a read first takes a few hundred
+// bytes, then the reading thread's buffer of 8 KiB at a time), all sent in one write, reach
+// the server whole and in order.
+TEST_F(SocketServerTest, FramesAcrossTheReadBoundariesArriveWholeAndInOrder) {
+  startServer();
+  std::vector<std::size_t> heard;
+  Server::AddPermanentResponseListener(
+      "sized", OnServerResponse(this, "sized", [&](const std::string& json) { heard.push_back(json.size()); }));
+  auto client = connectTcp();
+  handshake(*client, "u1");
+  const std::vector<std::size_t> sizes{40, 200, 240, 256, 257, 600, 8192, 8193, 30000, 41};
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t size : sizes) {
+    std::string json = R"({"type":"sized","pad":")";
+    json += std::string(size - json.size() - 2, 'x') + "\"}";
+    Packet message(2);
+    message.Write(json);
+    message.WriteLength();
+    const auto frame = message.ToArray();
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+  }
+  client->sendRaw(bytes);
+  EXPECT_TRUE(pumpUntil([&] { return heard.size() == sizes.size(); }));
+  EXPECT_EQ(heard, sizes);
 }
 
 TEST_F(SocketServerTest, SlotsOfDeadClientsAreReusedBeforeNewOnesAreAppended) {
