@@ -9,7 +9,9 @@
 // The tables start spread over --ramp seconds, as tables of people do, so their clocks do not
 // tick in step.
 //   tp-table-load --port P --pid PID [--tables 1000] [--seconds 30] [--threads 6] [--deciders 6]
-//                 [--think 1.0] [--ramp 2.0]
+//                 [--think 1.0] [--think-spread 0] [--ramp 2.0]
+// --think-spread s draws each think uniformly from think x [1 - s, 1 + s] (0: every think is
+// exactly --think, which keeps the tables' turns in step).
 // Seats players as the game server's master would (TP_LINK_SECRET holds the link secret).
 // Ends with one "RESULT ..." line of key=value pairs.
 
@@ -53,6 +55,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +160,7 @@ struct Shared {
   std::atomic<std::int64_t> windowStart{0};
   std::atomic<std::int64_t> windowEnd{0};
   std::int64_t thinkNs = 1'000'000'000;
+  double thinkSpread = 0;
 };
 
 // Seconds the server's main thread (the one running every table) spent waiting for its core
@@ -299,10 +303,13 @@ struct Planner {
   Deciders& deciders;
   Deciders::Answer* answer;
   std::int64_t thinkNs;
+  double thinkSpread;          // each think is thinkNs times 1 +- up to this
+  std::minstd_rand* thinking;  // the I/O thread's own
 
   void operator()(Player& p, Next next, std::int64_t now) const {
     p.next = next;
-    p.nextAt = now + thinkNs;
+    const double u = std::uniform_real_distribution<double>(-1.0, 1.0)(*thinking);
+    p.nextAt = now + static_cast<std::int64_t>(static_cast<double>(thinkNs) * (1.0 + thinkSpread * u));
     p.decided.reset();
     Decision d;
     d.player = &p;
@@ -461,7 +468,8 @@ struct Worker {
   }
 
   void run(Shared& shared, Deciders& deciders, int port) {
-    const Planner plan{deciders, &answer, shared.thinkNs};
+    std::minstd_rand thinking(static_cast<std::uint32_t>(epollFd));
+    const Planner plan{deciders, &answer, shared.thinkNs, shared.thinkSpread, &thinking};
     std::vector<epoll_event> events(512);
     std::vector<std::uint8_t> chunk(65536);
     epoll_event wake{};
@@ -527,6 +535,7 @@ int main(int argc, char** argv) {
   const double seconds = std::stod(get("seconds", "30"));
   Shared shared;
   shared.thinkNs = static_cast<std::int64_t>(std::stod(get("think", "1.0")) * 1e9);
+  shared.thinkSpread = std::clamp(std::stod(get("think-spread", "0")), 0.0, 0.9);
   raiseFileLimit();
 
   const long rssBefore = rssKb(pid);

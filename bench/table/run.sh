@@ -24,6 +24,7 @@ tables="${TABLES:-1000}"
 seconds="${SECONDS_PER_RUN:-30}"
 think="${THINK:-1.0}"
 ramp="${RAMP:-2.0}"
+think_spread="${THINK_SPREAD:-0}"
 relay_rate="${RELAY_RATE:-1}"
 threads=$((cores > 13 ? 12 : cores - 1))
 # The table players: half the client cores read and write the sockets, half run the optimizer.
@@ -46,11 +47,11 @@ start_gs() {  # logic extra... ; sets gs_pid gs_port
   gs_port="$(wait_port "$work/gs.port")"
 }
 
-echo "== tables: $tables tables of 6 players, think $think s, server on core $server_core, $seconds s"
+echo "== tables: $tables tables of 6 players, think $think s (spread $think_spread), server on core $server_core, $seconds s"
 start_gs table --turn-seconds 30 --deal-animation-seconds 0 --prepare-seconds 0.5 --result-pause-seconds 0.5 \
   --next-game-seconds 2 --audit-log-path "$work/audit.log" --settlement-journal-path "$work/journal.db"
 table_line="$(taskset -c "$client_cores" "$build/bench/table/tp-table-load" --port "$gs_port" --pid "$gs_pid" \
-  --tables "$tables" --seconds "$seconds" --threads "$io_threads" --deciders "$deciders" --think "$think" --ramp "$ramp" | grep RESULT)"
+  --tables "$tables" --seconds "$seconds" --threads "$io_threads" --deciders "$deciders" --think "$think" --think-spread "$think_spread" --ramp "$ramp" | grep RESULT)"
 echo "$table_line"
 stop "$gs_pid"
 
