@@ -1,6 +1,5 @@
 #include "rummy/rooms/TableSwitcher.hpp"
 
-#include "app/DialogBoxController.hpp"
 #include "app/SoundsManager.hpp"
 #include "engine/scene/World.hpp"
 #include "engine/ui/Button.hpp"
@@ -19,14 +18,7 @@ namespace {
 // The table wants the player: a turn, a show after someone's declaration, or a dialog waiting
 // for an answer (one under a table behind is not seen until that table comes to the front).
 bool wantsPlayer(const RoomManager& room) {
-  if (room.table && (room.table->CanPlay || room.table->CanDeclare)) return true;
-  if (!room.FxParent) return false;
-  for (std::size_t i = 0; i < room.FxParent->childCount(); ++i) {
-    const GameObject& child = room.FxParent->child(i);
-    if (!child.destroyPending() && child.activeSelf() && child.getComponent<DialogBoxController>() != nullptr)
-      return true;
-  }
-  return false;
+  return (room.table && (room.table->CanPlay || room.table->CanDeclare)) || room.openDialog() != nullptr;
 }
 
 }  // namespace
