@@ -195,7 +195,10 @@ TEST_F(SyncE2eTest, AMovedObjectReachesTheOtherClientWithinTwoTicks) {
   std::smatch match;
   const std::string rest = log.substr(log.find(took));
   ASSERT_TRUE(std::regex_search(rest, match, std::regex(R"(at tick (\d+) x (-?\d+))"))) << rest;
-  EXPECT_LE(std::stoi(match[1]) - sent.Tick, 2) << "bob took it at his tick " << match[1];
+  // Two ticks of interpolation delay; and each client keeps its tick within
+  // tickDivergenceTolerance of the game server's, so the two clocks may differ by twice that.
+  const int allowed = 2 + 2 * manager->tickDivergenceTolerance;
+  EXPECT_LE(std::stoi(match[1]) - sent.Tick, allowed) << "bob took it at his tick " << match[1];
   EXPECT_EQ(match[2], "321");
 }
 
