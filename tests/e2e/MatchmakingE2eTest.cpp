@@ -188,15 +188,13 @@ class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
   };
 
   bool handshake(FrameTestClient& client, const std::string& userId) {
-    std::optional<ReceivedFrame> welcome;
-    if (!pumpUntil([&] { return (welcome = client.take(1)).has_value(); })) return false;
-    Packet greeting = welcome->payload();
-    (void)greeting.ReadString();
-    Packet reply(1);
-    reply.Write(greeting.ReadInt());
-    reply.Write(userId);
-    client.send(reply);
-    return pumpUntil([&] { return client.take(3).has_value(); });
+    return registerOverStream(client, userId,
+                              [&](std::int32_t kind) {
+                                std::optional<ReceivedFrame> frame;
+                                pumpUntil([&] { return (frame = client.take(kind)).has_value(); });
+                                return frame;
+                              })
+        .assigned;
   }
 
   bool seatBob(RawPlayer& bob) {

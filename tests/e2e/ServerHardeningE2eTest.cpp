@@ -131,21 +131,10 @@ class ServerHardeningE2eTest : public ::testing::Test {
 
   // The stream handshake; the UDP key of assign_ID when `key` is given.
   static std::string handshake(FrameTestClient& client, const std::string& text, std::string* key = nullptr) {
-    auto welcome = frameOf(client, 1);
-    if (!welcome) return "no welcome";
-    Packet greeting = welcome->payload();
-    (void)greeting.ReadString();
-    Packet reply(1);
-    reply.Write(greeting.ReadInt());
-    reply.Write(text);
-    client.send(reply);
-    auto assign = frameOf(client, 3);
-    if (!assign) return "no assign_ID";
-    Packet ids = assign->payload();
-    (void)ids.ReadInt();
-    std::string id = ids.ReadString();
-    if (key) *key = ids.UnreadLength() > 0 ? ids.ReadString() : "";
-    return id;
+    const Registration registration =
+        registerOverStream(client, text, [&](std::int32_t kind) { return frameOf(client, kind); });
+    if (key) *key = registration.udpKey;
+    return registration.id;
   }
 
   static void sendLayer(FrameTestClient& client, const std::string& json) {

@@ -132,19 +132,7 @@ class SeatTicketE2eTest : public ::testing::Test {
   // Registers as `text`; the connection id of assign_ID, or what went wrong.
   std::string registerAs(FrameTestClient& client, const std::string& text) {
     if (text.find('_') != std::string::npos) issued.push_back(text.substr(text.find('_') + 1));
-    auto welcome = frameOf(client, 1);
-    if (!welcome) return "no welcome";
-    Packet greeting = welcome->payload();
-    (void)greeting.ReadString();
-    Packet reply(1);
-    reply.Write(greeting.ReadInt());
-    reply.Write(text);
-    client.send(reply);
-    auto assign = frameOf(client, 3);
-    if (!assign) return client.closedByPeer() ? "closed" : "no assign_ID";
-    Packet ids = assign->payload();
-    (void)ids.ReadInt();
-    return ids.ReadString();
+    return registerOverStream(client, text, [&](std::int32_t kind) { return frameOf(client, kind); }).id;
   }
 
   // The layer's echo: answered only while `client` is the registered owner of its slot.
