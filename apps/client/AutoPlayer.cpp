@@ -8,12 +8,9 @@
 #include "engine/ui/InputField.hpp"
 #include "engine/ui/Text.hpp"
 #include "net/client/Client.hpp"
-#include "rummy/hand/CardManager.hpp"
-#include "rummy/hand/CardgroupManager.hpp"
+#include "rummy/autoplay/TableScreenPlayer.hpp"
 #include "rummy/hand/MultiplayeScenetable.hpp"
-#include "rummy/hand/OnDragObjectHandler.hpp"
 #include "rummy/net/UpdateResult.hpp"
-#include "rummy/seats/MultiplayerScenePlayer.hpp"
 #include "rummy/table/GameScene.hpp"
 #include "rummy/table/MultiplayerSceneManager.hpp"
 #include "rummy/table/RoomManager.hpp"
@@ -36,13 +33,6 @@ constexpr const char* kEditProfile = "Canvas/Panels/EditProfile";
 constexpr const char* kPointsTile =
     "Canvas/Panels/Home/Content/Rows/CategoryRow_Parent/Category_1/GameBox_Parent/Game_rummy_points";
 constexpr const char* kRoomRows = "Canvas/Panels/Rooms/Content/ContentRect/DataRect/Row_Parent";
-constexpr const char* kHand = "Canvas/Table/Hand";
-constexpr const char* kInactiveDialog = "Canvas/InactiveDialog";
-constexpr const char* kDeck = "Canvas/Table/Deck";
-constexpr const char* kDeclareButton = "Canvas/Table/DeclareBtn";
-constexpr const char* kGroupButton = "Canvas/Table/GroupBtn";
-constexpr const char* kOpenPile = "Canvas/Table/OpenPileArea";
-constexpr const char* kFinishSlot = "Canvas/Table/FinishSlot";
 
 std::string cellText(const GameObject& row, const char* cell) {
   const GameObject* object = row.find(std::string("DataParent/") + cell);
@@ -73,11 +63,9 @@ tp::engine::Routine AutoPlayer::Run() {
   co_await openTable;
   if (ended_) co_return;
   listenForResults();
-  while (!ended_) {
-    tp::engine::Routine move = Move();
-    co_await move;
-    co_await tp::engine::nextFrame();
-  }
+  if (ended_) co_return;
+  // The table part: the table library's player, on this object that outlives the screens.
+  gameObject().addComponent<TableScreenPlayer>(pointer_);
 }
 
 // The start-up screen opens the login screen for a new profile, the lobby for a signed-in
@@ -149,127 +137,6 @@ tp::engine::Routine AutoPlayer::OpenFreeTable() {
   spdlog::info("autoplay :: at the table");
 }
 
-// One decision, made from what the screen shows.
-tp::engine::Routine AutoPlayer::Move() {
-  MultiplayeScenetable* view = table();
-  MultiplayerSceneManager* seats = manager();
-  if (view == nullptr || seats == nullptr || !seats->Players[0]) co_return;
-  MultiplayerScenePlayer& me = *seats->Players[0];
-  // "You missed your turn. Are you there?": yes (a tap on it).
-  if (shown(kInactiveDialog)) {
-    tap(centreOf(kInactiveDialog));
-    co_await tp::engine::realtime(1.0);  // the table's answer closes it
-    co_return;
-  }
-  // Nothing while the hand is still being dealt out, sorted or rebuilt.
-  if (view->isRebuilding() || view->isSorting || OnDragObjectHandler::isDragging || !shown(kHand)) co_return;
-  if (view->CanDeclare && shown(kDeclareButton) && !me.isPlayerDeclared) {
-    tp::engine::Routine arrange = Arrange(optimizer_.optimize(me.hand.playerCards, view->jokers).groups);
-    co_await arrange;
-    tap(centreOf(kDeclareButton));
-    co_return;
-  }
-  if (!view->CanPlay) co_return;
-  if (view->CanDraw && shown(kDeck)) {
-    tap(centreOf(kDeck));
-    co_return;
-  }
-  if (!view->CanDiscard || me.hand.playerCards.size() != 14 || cardsShowing() != 14) co_return;
-  const OptimizedHand best = optimizer_.optimize(me.hand.playerCards, view->jokers);
-  if (best.pointsAfterDiscard == 0) {
-    tp::engine::Routine arrange = Arrange(best.groupsAfterDiscard);
-    co_await arrange;
-    if (CardManager* card = cardShowing(best.discard)) {
-      tp::engine::Routine drag = DragCard(card, kFinishSlot);
-      co_await drag;
-      tp::engine::Routine confirm = ConfirmDialog();
-      co_await confirm;
-      tp::engine::Routine settle = Settle();
-      co_await settle;
-    }
-    co_return;
-  }
-  if (CardManager* card = cardShowing(best.discard)) {
-    tp::engine::Routine drag = DragCard(card, kOpenPile);
-    co_await drag;
-    tp::engine::Routine settle = Settle();
-    co_await settle;
-  }
-}
-
-// Lays the melds of `groups` out with taps and the group button, meld by meld; the other
-// cards stay where they are.
-tp::engine::Routine AutoPlayer::Arrange(CardGroups groups) {
-  for (const CardGroup& group : groups) {
-    if (group.size() < 3) continue;
-    for (const std::string& code : group) {
-      if (CardManager* card = cardShowing(code)) {
-        tap(card->transform().position());
-        co_await tp::engine::nextFrame();
-      }
-    }
-    tap(centreOf(kGroupButton));
-    co_await tp::engine::nextFrame();
-    tp::engine::Routine settle = Settle();
-    co_await settle;
-  }
-}
-
-// A finger drag from a card to the middle of `target`, aimed once the card is lifted.
-tp::engine::Routine AutoPlayer::DragCard(CardManager* card, std::string target) {
-  const Vec2 start = card->transform().position();
-  pointer_.down(start);
-  pointer_.move({start.x + 20.0f, start.y + 20.0f});
-  tp::engine::Routine lift = Frames(3);
-  co_await lift;
-  const Vec2 to = centreOf(target);
-  const Vec2 drop{to.x, to.y - GameScene::kCardHeight * 0.25f};
-  pointer_.move(drop);
-  co_await tp::engine::nextFrame();
-  pointer_.up(drop);
-  tp::engine::Routine land = Frames(3);
-  co_await land;
-}
-
-// Taps "Yes" on the newest dialog once it has grown in.
-tp::engine::Routine AutoPlayer::ConfirmDialog() {
-  GameObject* yes = nullptr;
-  auto dialogShown = [this, &yes] {
-    yes = nullptr;
-    const GameObject* canvas = world().find("Canvas");
-    for (std::size_t i = canvas != nullptr ? canvas->childCount() : 0; i-- > 0;) {
-      GameObject& child = canvas->child(i);
-      if (child.name() == "DialogBox" && !child.destroyPending()) {
-        yes = child.find("Box/YesBtn");
-        return yes != nullptr && yes->activeInHierarchy();
-      }
-    }
-    return false;
-  };
-  const double giveUp = world().time().unscaledTime + 3.0;
-  auto waiting = [&] { return !dialogShown() && world().time().unscaledTime < giveUp; };
-  co_await tp::engine::waitWhile(waiting);
-  if (yes == nullptr) co_return;
-  co_await tp::engine::realtime(0.4);  // the dialog grows in
-  if (dialogShown()) tap(yes->transform().worldRect().center());
-}
-
-tp::engine::Routine AutoPlayer::Frames(int count) {
-  for (int i = 0; i < count; ++i) co_await tp::engine::nextFrame();
-}
-
-// Until the hand's rebuild after a move is done (at most two seconds).
-tp::engine::Routine AutoPlayer::Settle() {
-  const double giveUp = world().time().unscaledTime + 2.0;
-  auto rebuilding = [this, giveUp] {
-    const MultiplayeScenetable* view = table();
-    return view != nullptr && view->isRebuilding() && world().time().unscaledTime < giveUp;
-  };
-  co_await tp::engine::waitWhile(rebuilding);
-  tp::engine::Routine redraw = Frames(2);
-  co_await redraw;
-}
-
 bool AutoPlayer::shown(std::string_view path) const {
   const GameObject* object = world().find(path);
   return object != nullptr && object->activeInHierarchy() && !object->destroyPending();
@@ -283,32 +150,6 @@ MultiplayeScenetable* AutoPlayer::table() const {
 MultiplayerSceneManager* AutoPlayer::manager() const {
   const GameObject* holder = world().find("RoomManager");
   return holder != nullptr ? holder->getComponent<MultiplayerSceneManager>() : nullptr;
-}
-
-CardManager* AutoPlayer::cardShowing(const std::string& code) const {
-  MultiplayeScenetable* view = table();
-  if (view == nullptr) return nullptr;
-  for (CardgroupManager* group : view->cardGroups()) {
-    for (std::size_t i = 0; i < group->cardCount(); ++i) {
-      CardManager* card = group->cardAt(i);
-      if (card->cardCode() == code && !card->destroyPending() && !card->gameObject().compareTag("placeholder"))
-        return card;
-    }
-  }
-  return nullptr;
-}
-
-std::size_t AutoPlayer::cardsShowing() const {
-  MultiplayeScenetable* view = table();
-  std::size_t count = 0;
-  if (view == nullptr) return count;
-  for (CardgroupManager* group : view->cardGroups()) {
-    for (std::size_t i = 0; i < group->cardCount(); ++i) {
-      const CardManager* card = group->cardAt(i);
-      if (!card->destroyPending() && !card->gameObject().compareTag("placeholder")) ++count;
-    }
-  }
-  return count;
 }
 
 Vec2 AutoPlayer::centreOf(std::string_view path) const {

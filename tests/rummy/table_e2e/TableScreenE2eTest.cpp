@@ -5,7 +5,7 @@
 
 #include "tests/e2e/ChildProcess.hpp"
 #include "tests/e2e/LinkedServers.hpp"
-#include "tests/rummy/support/TableScreenPlayer.hpp"
+#include "rummy/autoplay/TableScreenPlayer.hpp"
 
 #include "app/DialogBoxController.hpp"
 #include "app/GeneralFX.hpp"
@@ -117,6 +117,10 @@ class TableScreenE2eTest : public ::testing::Test {
     auto& holder = world.createObject("GeneralManager");
     holder.markPersistent();
     holder.addComponent<GeneralFX>(headless.services());
+    auto& seated = world.createObject("TablePlayer");
+    seated.markPersistent();
+    player = &seated.addComponent<TableScreenPlayer>(pointer);
+    seated.setActive(false);
     GameSceneSetup setup;
     setup.send = [this](const std::string& json) {
       sent.push_back(boost::json::parse(json).as_object().at("type").as_string().c_str());
@@ -147,13 +151,12 @@ class TableScreenE2eTest : public ::testing::Test {
     RummyLocalVariable::reset();
   }
 
-  // Frames on the real clock (the servers keep real time) until `done`, with the player's
-  // moves made between frames.
+  // Frames on the real clock (the servers keep real time) until `done`; while playing, the
+  // player makes its moves inside them.
   bool play(const std::function<bool()>& done, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
       frame();
-      if (onTable) playerMove();
       if (done()) return true;
     }
     return false;
@@ -192,7 +195,7 @@ class TableScreenE2eTest : public ::testing::Test {
           name, Corvane::OnServerResponse(this, "test " + name,
                                           [this, name](const std::string& t) { heard.emplace_back(name, t); }));
     }
-    onTable = true;
+    playing(true);
     stage = "waiting for the deal";
     return play([&] { return seat(0).hand.playerCards.size() == 13 && !table().isSorting; }, 20);
   }
@@ -230,7 +233,7 @@ class TableScreenE2eTest : public ::testing::Test {
     std::string text = "sent:";
     for (const auto& type : sent) text += " " + type;
     text += "\nplayed:";
-    for (const auto& move : player.moves()) text += " " + move;
+    for (const auto& move : player->moves()) text += " " + move;
     text += "\nheard:";
     std::string last;
     for (const auto& [type, json] : heard) {
@@ -245,11 +248,8 @@ class TableScreenE2eTest : public ::testing::Test {
     pointer.click(at);
     frame();
   }
-  // One decision of the player at the table in front, made from what its screen shows.
-  void playerMove() {
-    if (MultipleRoomsHandler* tables = MultipleRoomsHandler::instance(); tables && tables->activeRoom)
-      (void)player.move(*tables->activeRoom);
-  }
+  // The player plays the table in front, between the frames, while this is on.
+  void playing(bool on) { player->gameObject().setActive(on); }
 
   std::unique_ptr<ChildProcess> game;
   std::unique_ptr<ChildProcess> master;
@@ -261,10 +261,9 @@ class TableScreenE2eTest : public ::testing::Test {
   tp::engine::HeadlessServices headless{[this] { return clock.now(); }};
   tp::engine::ServicesFrameHook frameHook{world.loop(), headless.services()};
   std::shared_ptr<Corvane::Room> room;
-  TableScreenPlayer player{pointer, [this] { frame(); }};
+  TableScreenPlayer* player = nullptr;
   std::vector<std::string> sent;
   std::vector<std::pair<std::string, std::string>> heard;
-  bool onTable = false;
   int closed = 0;
   std::string stage;  // what sitDown was doing, for a failure message
 };
@@ -345,7 +344,7 @@ TEST_F(PoolTableScreenE2eTest, AClientPlaysAPoolGameToItsEndAndTheDialogNamesThe
       }
     }
   }
-  for (const std::string& move : player.moves()) EXPECT_EQ(move.find("failed"), std::string::npos) << story();
+  for (const std::string& move : player->moves()) EXPECT_EQ(move.find("failed"), std::string::npos) << story();
 
   // The server's winner is the one player its last result leaves under the limit.
   std::vector<const PlayerData*> left;
@@ -378,6 +377,7 @@ TEST_F(PoolTableScreenE2eTest, AClientPlaysAPoolGameToItsEndAndTheDialogNamesThe
       read.push_back({p.playerName, p.playerResult, std::to_string(p.TotalPoints)});
     return read;
   };
+  EXPECT_EQ(panel.Result_LastCol->text, "TOTAL POINTS");
   EXPECT_EQ(rows(), rowsOf(last));
   tap(centreOf("Canvas/ResultPanel/RoundsBtn"));
   ASSERT_TRUE(play([&] { return shown("Canvas/ResultPanel/RoundList") && !panel.rounds->isAnimating(); }, 5));
@@ -393,7 +393,7 @@ TEST_F(TableScreenE2eTest, ACutConnectionIsRestoredAndTheTableRebuiltToTheServer
   // Play until the player has discarded once, then cut the game-server connection.
   ASSERT_TRUE(play([&] { return count("drop_card") >= 1 && seat(0).hand.playerCards.size() == 13; }, 60))
       << game->log();
-  onTable = false;
+  playing(false);
   frames(10);
   const std::size_t updatesBefore =
       std::count_if(heard.begin(), heard.end(), [](const auto& m) { return m.first == "board_update"; });
@@ -448,13 +448,13 @@ TEST_F(TableScreenE2eTest, ACutConnectionIsRestoredAndTheTableRebuiltToTheServer
     EXPECT_EQ(manager().ClockText->text, std::to_string(tick.ClockTime));
   }
   // And the deal goes on to its end from the rebuilt table.
-  onTable = true;
+  playing(true);
   ASSERT_TRUE(play([&] { return dealOver(); }, 90)) << game->log();
 }
 
 TEST_F(TableScreenE2eTest, ASecondTableOpensBesideTheFirstAndTheMasterServerCheckKeepsBoth) {
   ASSERT_TRUE(sitDown()) << stage << "\n" << game->log() << master->log();
-  onTable = false;  // the table behind cannot be tapped: only the servers play on
+  playing(false);  // the table behind cannot be tapped: only the servers play on
   std::shared_ptr<Corvane::Room> second;
   const auto listening = Corvane::GameRooms::OnRoomJoined.add([&](std::shared_ptr<Corvane::Room> r) {
     if (r && r->roomId != room->roomId) second = std::move(r);
@@ -478,13 +478,23 @@ TEST_F(TableScreenE2eTest, ASecondTableOpensBesideTheFirstAndTheMasterServerChec
   const std::string clockBefore = first.manager->ClockText->text;
   ASSERT_TRUE(play([&] { return first.manager->ClockText->text != clockBefore; }, 10));
   // Only the table in front is heard.
-  headless.audio.clearEvents();
-  first.soundsManager->PlayButtonSound();
-  front.soundsManager->PlayButtonSound();
-  int heard = 0;
-  for (const auto& event : headless.audio.events())
-    heard += event.kind == tp::engine::HeadlessAudio::Event::Kind::Play && event.volume > 0.0f ? 1 : 0;
-  EXPECT_EQ(heard, 1);
+  const auto heardFrom = [&] {
+    std::vector<RoomManager*> heard;
+    for (RoomManager* table : {&first, &front}) {
+      headless.audio.clearEvents();
+      table->soundsManager->PlayButtonSound();
+      for (const auto& event : headless.audio.events()) {
+        if (event.kind == tp::engine::HeadlessAudio::Event::Kind::Play && event.volume > 0.0f) heard.push_back(table);
+      }
+    }
+    return heard;
+  };
+  EXPECT_EQ(heardFrom(), std::vector<RoomManager*>{&front});
+  // The switcher's first tab brings the first table back to the front, alone heard.
+  ASSERT_TRUE(shown("TableSwitcher/Tabs/Table1"));
+  tap(centreOf("TableSwitcher/Tabs/Table1"));
+  EXPECT_EQ(tables.activeRoom.get(), &first);
+  EXPECT_EQ(heardFrom(), std::vector<RoomManager*>{&first});
 
   std::vector<CheckRoom> checks;
   Corvane::Client::AddPermanentResponseListener(
