@@ -62,15 +62,6 @@ bool waitUntil(F&& done, double seconds = 15) {
   return done();
 }
 
-int readPort(const fs::path& file) {
-  int port = 0;
-  waitUntil([&] {
-    std::ifstream in(file);
-    return static_cast<bool>(in >> port) && port > 0;
-  });
-  return port;
-}
-
 class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
  protected:
   static constexpr const char* kLinkSecret = "e2e-link-secret-0123456789";
@@ -99,7 +90,7 @@ class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
       args.push_back("127.0.0.1:" + std::to_string(port));
     }
     master = std::make_unique<ChildProcess>(TP_MASTER_SERVER, args, (dir / "ms.log").string());
-    masterPort = readPort(dir / "ms.port");
+    masterPort = readPortFile(dir / "ms.port");
     ASSERT_GT(masterPort, 0) << master->log();
     for (auto& gs : gameServers)
       ASSERT_TRUE(waitUntil([&] { return gs->log().find("Player Added with ID :: GS-") != std::string::npos; }));
@@ -142,7 +133,7 @@ class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
                                  "--web-socket", webSocket() ? "true" : "false", "--udp", udp() ? "true" : "false",
                                  "--room-logic", "relay", "--worker-threads", workerThreads()},
         (dir / (name + ".log")).string());
-    const int bound = readPort(portFile);
+    const int bound = readPortFile(portFile);
     if (port == 0) gamePorts.push_back(bound);
     return gs;
   }

@@ -76,17 +76,6 @@ class SeatTicketE2eTest : public ::testing::Test {
     fs::permissions(dir / name, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
   }
 
-  int readPort(const std::string& name) {
-    int port = 0;
-    tp::test::pollUntil(
-        [&] {
-          std::ifstream in(dir / name);
-          return static_cast<bool>(in >> port) && port > 0;
-        },
-        pause);
-    return port;
-  }
-
   std::vector<std::string> common(const std::string& name, bool requireTickets) {
     return {"--config",
             (dir / "servers.json").string(),
@@ -108,12 +97,12 @@ class SeatTicketE2eTest : public ::testing::Test {
     auto gameArgs = common("gs", requireTickets);
     gameArgs.insert(gameArgs.end(), {"--room-logic", "relay"});
     game = std::make_unique<ChildProcess>(TP_GAME_SERVER, gameArgs, (dir / "gs.log").string());
-    gamePort = readPort("gs.port");
+    gamePort = readPortFile(dir / "gs.port");
     ASSERT_GT(gamePort, 0) << game->log();
     auto masterArgs = common("ms", requireTickets);
     masterArgs.insert(masterArgs.end(), {"--game-server", "127.0.0.1:" + std::to_string(gamePort)});
     master = std::make_unique<ChildProcess>(TP_MASTER_SERVER, masterArgs, (dir / "ms.log").string());
-    masterPort = readPort("ms.port");
+    masterPort = readPortFile(dir / "ms.port");
     ASSERT_GT(masterPort, 0) << master->log();
   }
 
