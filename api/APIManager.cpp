@@ -423,10 +423,12 @@ void APIManager::OnVerifyOTP(const APIClasses::VerifyOTP_Output& output) {
   LocalPlayer::setAuthToken(output.token);
   LocalPlayer::setIsLoggedIn(true);
   LocalVariable::seatTicket = output.seatTicket;
+  LocalVariable::seatTicketExpiresIn = 0;
 }
 
 void APIManager::OnSeatTicket(const APIClasses::SeatTicket_Output& output) {
   LocalVariable::seatTicket = output.seatTicket;
+  LocalVariable::seatTicketExpiresIn = output.expiresIn;
 }
 
 void APIManager::OnGetLatestVersion(const APIClasses::GetLatestVersion_Output& output) {

@@ -134,11 +134,13 @@ void GeneralManager::InitCorvane() {
   if (corvaneFlag_) return;
   corvaneFlag_ = true;
   Corvane::Client::SetSeatTicket(LocalVariable::seatTicket);
+  if (ticketRenewal) ticketRenewal->begin();
   Corvane::Client::ConnectToServer(ip, port, {Corvane::ConnectionProtocols::TCP}, true, LocalPlayer::userId());
 }
 
 void GeneralManager::ResetCorvane() {
   corvaneFlag_ = false;
+  if (ticketRenewal) ticketRenewal->end();
   Corvane::Client::DisconnectFromServer();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/APIManagerHost.hpp"
+#include "app/SeatTicketRenewal.hpp"
 #include "engine/core/Event.hpp"
 #include "engine/core/Routine.hpp"
 #include "engine/scene/Behaviour.hpp"
@@ -26,8 +27,10 @@ namespace Velmora {
 // and opens the update, login or main screen; it owns logout, forced logout with the
 // invalid-session message, and saving the profile on pause, resume and quit.
 // It also owns the one master-server session: the lobby opens it once the user details are
-// in (InitCorvane), the login screen drops it (ResetCorvane); a room search (FindRoom) waits
-// up to 5 seconds for the matchmaker, and a room joined from the lobby leads to the bridge.
+// in (InitCorvane), the login screen drops it (ResetCorvane), and while it is open its seat
+// ticket is renewed (ticketRenewal, a SeatTicketRenewal on the same object); a room search
+// (FindRoom) waits up to 5 seconds for the matchmaker, and a room joined from the lobby leads
+// to the bridge.
 // A master connection lost during a search ends the search with the could-not-connect
 // message, so no search is left running without a connection.
 // Thread safety: main thread only.
@@ -48,6 +51,8 @@ class GeneralManager final : public tp::engine::Behaviour, public APIManagerHost
   bool useLocalBundle = false;    // open room lists without looking up the game's bundle
   bool isPlayStoreBuild = false;  // store build (never blocked by the version check) or web build
   tp::engine::Ref<tp::engine::Text> VersionText;
+  // Renews the session's seat ticket while the master-server session is open.
+  tp::engine::Ref<SeatTicketRenewal> ticketRenewal;
 
   // Master-server address; unless useLocalIP is set the latest-version answer replaces it.
   bool useLocalIP = false;

@@ -33,6 +33,7 @@ void StartupScreen::Register(tp::engine::World& world, tp::engine::Services& ser
     manager.ip = config.masterServerIp;
     manager.port = config.masterServerPort;
     manager.VersionText = &versionText;
+    manager.ticketRenewal = &root.addComponent<SeatTicketRenewal>();
 
     auto& fx = root.addComponent<GeneralFX>(services);
     fx.audioClips = config.audioClips;

@@ -5,6 +5,7 @@ namespace Velmora {
 void LocalVariable::reset() {
   serverID.clear();
   seatTicket.clear();
+  seatTicketExpiresIn = 0;
   isGameDownloaded = false;
   gameLoadPercent = 0.0f;
   gameSceneObj = nullptr;

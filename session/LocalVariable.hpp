@@ -31,6 +31,9 @@ class LocalVariable {
   // The signed-in player's seat ticket for the master and game servers, from the sign-in
   // answer or Login/SeatTicket; "" when the back end issues none. A secret: never logged.
   static inline std::string seatTicket;
+  // Seconds the ticket lives, from the Login/SeatTicket answer that brought it; 0 when unknown
+  // (the sign-in answers do not say). SeatTicketRenewal renews it at half of that.
+  static inline std::int64_t seatTicketExpiresIn = 0;
   static inline bool isGameDownloaded = false;
   static inline float gameLoadPercent = 0.0f;       // 0..1
   static inline tp::engine::Template gameSceneObj;  // game root for the table screen, if any

@@ -1140,9 +1140,10 @@ void Table::startDeal() {
     Seat& s = seats_[p];
     s.groups13 = SortCards(s.hand);
     if (config_.jodi) {
+      // Two copies of one wild code: the cut rank's, the Paplu card's or the printed joker's.
       std::vector<std::string> wild;
       for (const auto& c : s.hand) {
-        if (c != "JJ" && deal->jokers.isJoker(c)) wild.push_back(c);
+        if (deal->jokers.isJoker(c)) wild.push_back(c);
       }
       std::sort(wild.begin(), wild.end());
       s.jodiAvailable = std::adjacent_find(wild.begin(), wild.end()) != wild.end();
@@ -1519,6 +1520,13 @@ tp::engine::Routine Table::resultSequence(std::optional<int> winner) {
     animate.balanceData->isCollectAllowed =
         points || (gameEnds && std::find(gameWinners.begin(), gameWinners.end(), *winner) != gameWinners.end());
     sendAll(json::toJson(animate));
+  }
+  // The game's winners collect the prize: the client's end-of-game dialog names the players
+  // whose rows carry a won entry that may collect (each winner's latest won deal).
+  for (int p : gameWinners) {
+    auto& balances = seats_[p].balances;
+    const auto won = std::find_if(balances.rbegin(), balances.rend(), [](const BalanceData& b) { return b.isWon; });
+    if (won != balances.rend()) won->isCollectAllowed = true;
   }
   settle(winner, gameEnds, gameWinners);
   UpdateResult final = resultRecord(true);

@@ -16,6 +16,7 @@ struct MasterServerSettings : SocketServerSettings {
   int maxConnections = 1000;
   std::vector<std::string> gameServers;
   int maxRoomsPerPlayerPerMinute = 10;
+  double linkWaitSeconds = 10.0;
 
   static constexpr tp::settings::SettingInfo settingInfo[] = {
       {"port", "", "listening port for players and game servers (0 picks a free one)"},
@@ -23,12 +24,13 @@ struct MasterServerSettings : SocketServerSettings {
       {"maxConnections", "", "client slots prepared at start"},
       {"gameServers", "--game-server", "a game server as HOST:PORT (repeat the flag for several)"},
       {"maxRoomsPerPlayerPerMinute", "", "new rooms one player may open in a minute; past it find_room fails"},
+      {"linkWaitSeconds", "", "how long a find_room waits for a first game server link to register before it fails"},
   };
 
   // Empty when fine, else one line naming the bad setting.
   [[nodiscard]] std::string validate() const;
 };
 BOOST_DESCRIBE_STRUCT(MasterServerSettings, (SocketServerSettings),
-                      (maxConnections, gameServers, maxRoomsPerPlayerPerMinute))
+                      (maxConnections, gameServers, maxRoomsPerPlayerPerMinute, linkWaitSeconds))
 
 }  // namespace Corvane::apps

@@ -50,6 +50,7 @@ void answerCheckRoom(const std::string& rawJson) {
 std::string MasterServerSettings::validate() const {
   if (maxConnections < 1) return "maxConnections: must be at least 1";
   if (maxRoomsPerPlayerPerMinute < 1) return "maxRoomsPerPlayerPerMinute: must be at least 1";
+  if (!(linkWaitSeconds > 0 && linkWaitSeconds <= 600)) return "linkWaitSeconds: must be above 0 and at most 600";
   for (const auto& server : gameServers) {
     if (!parseGameServer(server)) return "gameServers: '" + server + "' is not HOST:PORT";
   }
@@ -72,6 +73,7 @@ int run(int argc, char** argv) {
   for (const auto& server : settings->gameServers) master.gamerServerInstances.push_back(*parseGameServer(server));
   Server::AddPermanentResponseListener("check_room", &answerCheckRoom);
   Matchmaking_main::setMaxRoomsPerPlayerPerMinute(settings->maxRoomsPerPlayerPerMinute);
+  Matchmaking_main::setLinkWaitSeconds(settings->linkWaitSeconds);
   if (!process.start([&] { master.Start(); })) return 1;
   spdlog::info("master server listening on port {} ({}), {} game server(s)", ServerSockets::Port(),
                settings->webSocket ? "WebSocket" : "TCP", settings->gameServers.size());

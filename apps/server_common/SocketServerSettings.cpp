@@ -12,7 +12,7 @@ std::string SocketServerSettings::validateShared() const {
   if (idPrefix.find('_') != std::string::npos) return "idPrefix: must not contain '_'";
   if (maxFrameBytes < 64) return "maxFrameBytes: must be at least 64";
   if (maxSendQueueBytes < maxFrameBytes) return "maxSendQueueBytes: must be at least maxFrameBytes";
-  if (workerThreads < 1 || workerThreads > 64) return "workerThreads: must be 1 to 64";
+  if (workerThreads < 0 || workerThreads > 64) return "workerThreads: must be 0 to 64";
   if (maxPendingConnections < 1) return "maxPendingConnections: must be at least 1";
   if (maxPendingPerAddress < 1) return "maxPendingPerAddress: must be at least 1";
   if (!(registerTimeoutSeconds > 0)) return "registerTimeoutSeconds: must be above 0";

@@ -41,7 +41,7 @@ struct SocketServerSettings {
       {"bindAddress", "", "local address to listen on"},
       {"maxFrameBytes", "", "largest accepted frame; longer length fields end the connection"},
       {"maxSendQueueBytes", "", "a client or link whose unsent data passes this is dropped"},
-      {"workerThreads", "", "socket worker threads"},
+      {"workerThreads", "", "socket worker threads (0: socket work on the main thread, beside the rooms)"},
       {"portFile", "", "file to write the listening port to once the server is up"},
       {"logLevel", "", "trace, debug, info, warn, error, critical or off"},
       {"linkSecret", "",

@@ -3,7 +3,11 @@
 // optimizer picks draws, discards and shows) after a think time, so the server runs whole
 // deals: clocks, echoes, results. Reports the server's CPU per move, the latency from a
 // move's send to the last player's receipt of its echo, and the server's memory per table.
-//   tp-table-load --port P --pid PID [--tables 1000] [--seconds 30] [--threads 8] [--think 1.0]
+// The sockets are read and written on the I/O threads, which only keep the players' views,
+// time the receipts and send; the optimizer runs on decider threads of its own, so the timing
+// never waits behind the load generator's own choices.
+//   tp-table-load --port P --pid PID [--tables 1000] [--seconds 30] [--threads 6] [--deciders 6]
+//                 [--think 1.0]
 // Seats players as the game server's master would (TP_LINK_SECRET holds the link secret).
 // Ends with one "RESULT ..." line of key=value pairs.
 
@@ -29,20 +33,22 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
-#include <sys/resource.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +93,23 @@ struct TableState {
   TimedMove move;
 };
 
+enum class Next { Nothing, Draw, Discard, Declare };
+
+struct Player;
+
+// One choice of a player, made by a decider from a copy of the player's view: the messages
+// to send (the first one timed when `timedType` is set) go back to the player's I/O thread.
+struct Decision {
+  Player* player = nullptr;
+  std::uint64_t ticket = 0;  // the player's plan this answers; an older one is dropped
+  Next next = Next::Nothing;
+  std::string playerId;
+  tp::table::BotView view;
+  std::string timedType;
+  std::vector<std::string> texts;
+  bool declares = false;  // a finish that also sends the declaration
+};
+
 struct Player {
   int fd = -1;
   std::string id;
@@ -101,8 +124,11 @@ struct Player {
   DealJokers jokers;
   bool firstTurn = true;
   std::string turnOf;
-  enum class Next { Nothing, Draw, Discard, Declare } next = Next::Nothing;
+  // The planned action, sent at `nextAt` once its decision is back.
+  Next next = Next::Nothing;
   std::int64_t nextAt = 0;
+  std::uint64_t ticket = 0;
+  std::optional<Decision> decided;
   std::int64_t lastPing = 0;
   bool declared = false;
 };
@@ -113,6 +139,7 @@ struct Stats {
   std::int64_t moves = 0;
   std::int64_t movesInWindow = 0;
   std::int64_t deals = 0;
+  std::int64_t lateDecisions = 0;  // decisions back after their think time ended (the deciders fell behind)
 };
 
 struct Shared {
@@ -157,36 +184,117 @@ tp::table::BotView viewOf(const Player& p) {
   return view;
 }
 
-void act(Player& p, tp::table::BotPolicy& policy, Shared& shared, Stats& stats) {
-  const Player::Next next = p.next;
-  p.next = Player::Next::Nothing;
-  if (next == Player::Next::Draw && p.hand.size() == 13) {
-    const bool open = policy.drawsOpenTop(viewOf(p));
-    sendMove(p, "draw_card",
-             std::string(R"({"type":"draw_card","playerId":")") + p.id + R"(","isDrawFromDeck":)" +
-                 (open ? "false" : "true") + "}",
-             shared, stats);
-  } else if (next == Player::Next::Discard && p.hand.size() == 14) {
-    const auto choice = policy.discard(viewOf(p));
-    const bool finish = choice.finish && tp::table::Table::isValidShow(choice.groupsAfter, p.jokers);
-    const std::string type = finish ? "finish_cards" : "drop_card";
-    sendMove(p, type,
-             R"({"type":")" + type + R"(","playerId":")" + p.id + R"(","Cardname":")" + choice.card +
-                 R"(","cardpos":"0_0","cardGroups":)" + tp::json::toJson(convertLLtoString(choice.groupsAfter)) + "}",
-             shared, stats);
-    if (finish) {
-      std::vector<std::string> rest = p.hand;
-      rest.erase(std::find(rest.begin(), rest.end(), choice.card));
-      say(p, R"({"type":"declare_cards","playerId":")" + p.id + R"(","cardGroups":)" +
-                 tp::json::toJson(convertLLtoString(choice.groupsAfter)) + "}");
-      p.declared = true;
-    }
-  } else if (next == Player::Next::Declare && !p.declared && p.hand.size() == 13) {
-    p.declared = true;
-    say(p, R"({"type":"declare_cards","playerId":")" + p.id + R"(","cardGroups":)" +
-               tp::json::toJson(convertLLtoString(policy.declaration(viewOf(p)))) + "}");
+// On a decider thread: the optimizer's choice for the view, as the texts to send.
+void decide(Decision& d, tp::table::BotPolicy& policy) {
+  const std::string& id = d.playerId;
+  if (d.next == Next::Draw) {
+    d.timedType = "draw_card";
+    d.texts = {R"({"type":"draw_card","playerId":")" + id + R"(","isDrawFromDeck":)" +
+               (policy.drawsOpenTop(d.view) ? "false" : "true") + "}"};
+  } else if (d.next == Next::Discard) {
+    const auto choice = policy.discard(d.view);
+    const bool finish = choice.finish && tp::table::Table::isValidShow(choice.groupsAfter, d.view.jokers);
+    const std::string groups = tp::json::toJson(convertLLtoString(choice.groupsAfter));
+    d.timedType = finish ? "finish_cards" : "drop_card";
+    d.texts = {R"({"type":")" + d.timedType + R"(","playerId":")" + id + R"(","Cardname":")" + choice.card +
+               R"(","cardpos":"0_0","cardGroups":)" + groups + "}"};
+    if (finish) d.texts.push_back(R"({"type":"declare_cards","playerId":")" + id + R"(","cardGroups":)" + groups + "}");
+    d.declares = finish;
+  } else if (d.next == Next::Declare) {
+    d.declares = true;
+    d.texts = {R"({"type":"declare_cards","playerId":")" + id + R"(","cardGroups":)" +
+               tp::json::toJson(convertLLtoString(policy.declaration(d.view))) + "}"};
   }
 }
+
+// On the player's I/O thread, at the end of the think time: sends what was decided, if the
+// seat is still where the decision found it.
+void sendDecided(Player& p, Shared& shared, Stats& stats) {
+  const Decision d = std::move(*p.decided);
+  p.decided.reset();
+  p.next = Next::Nothing;
+  const std::size_t cards = p.hand.size();
+  const bool still = (d.next == Next::Draw && cards == 13) || (d.next == Next::Discard && cards == 14) ||
+                     (d.next == Next::Declare && !p.declared && cards == 13);
+  if (!still) return;
+  for (std::size_t i = 0; i < d.texts.size(); ++i) {
+    if (i == 0 && !d.timedType.empty()) sendMove(p, d.timedType, d.texts[i], shared, stats);
+    else say(p, d.texts[i]);
+  }
+  if (d.declares) p.declared = true;
+}
+
+// The optimizer's threads: decisions queue here and go back to the I/O thread that asked.
+class Deciders {
+ public:
+  using Answer = std::function<void(Decision&&)>;
+
+  explicit Deciders(int threads) {
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+  }
+  ~Deciders() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    ready_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  Deciders(const Deciders&) = delete;
+  Deciders& operator=(const Deciders&) = delete;
+
+  void submit(Decision d, Answer* answer) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.emplace_back(std::move(d), answer);
+    }
+    ready_.notify_one();
+  }
+
+ private:
+  void run() {
+    tp::table::BotPolicy policy(0);
+    for (;;) {
+      std::pair<Decision, Answer*> job;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      decide(job.first, policy);
+      (*job.second)(std::move(job.first));
+    }
+  }
+
+  std::mutex mutex_;  // guards queue_ and stop_
+  std::condition_variable ready_;
+  std::deque<std::pair<Decision, Answer*>> queue_;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Plans the player's next action: the decision is asked for now, the move goes out after
+// the think time.
+struct Planner {
+  Deciders& deciders;
+  Deciders::Answer* answer;
+  std::int64_t thinkNs;
+
+  void operator()(Player& p, Next next, std::int64_t now) const {
+    p.next = next;
+    p.nextAt = now + thinkNs;
+    p.decided.reset();
+    Decision d;
+    d.player = &p;
+    d.ticket = ++p.ticket;
+    d.next = next;
+    d.playerId = p.id;
+    d.view = viewOf(p);
+    deciders.submit(std::move(d), answer);
+  }
+};
 
 std::string typeOf(const std::string& text) {
   const auto at = text.find(R"("type":")");
@@ -195,7 +303,8 @@ std::string typeOf(const std::string& text) {
   return text.substr(at + 8, end - at - 8);
 }
 
-void onTableMessage(Player& p, const std::string& text, Shared& shared, Stats& stats, std::int64_t now) {
+void onTableMessage(Player& p, const std::string& text, const Planner& plan, Shared& shared, Stats& stats,
+                    std::int64_t now) {
   const std::string type = typeOf(text);
   TimedMove& move = p.table->move;
   if (type == move.type && !move.playerId.empty() &&
@@ -223,10 +332,7 @@ void onTableMessage(Player& p, const std::string& text, Shared& shared, Stats& s
     if (!clock) return;
     if (clock->PlayerId != p.turnOf) {
       p.turnOf = clock->PlayerId;
-      if (p.turnOf == p.id && p.hand.size() == 13) {
-        p.next = Player::Next::Draw;
-        p.nextAt = now + shared.thinkNs;
-      }
+      if (p.turnOf == p.id && p.hand.size() == 13) plan(p, Next::Draw, now);
     }
   } else if (type == "draw_card") {
     const auto draw = tp::json::fromJson<MadePlay>(text);
@@ -234,8 +340,7 @@ void onTableMessage(Player& p, const std::string& text, Shared& shared, Stats& s
     p.openTop = draw->droppedCards.empty() ? "" : draw->droppedCards.back();
     if (draw->playerId == p.id && !draw->CardFromDeck.empty()) {
       p.hand.push_back(draw->CardFromDeck);
-      p.next = Player::Next::Discard;
-      p.nextAt = now + shared.thinkNs;
+      plan(p, Next::Discard, now);
     }
   } else if (type == "drop_card") {
     const auto drop = tp::json::fromJson<CardRemove>(text);
@@ -254,21 +359,21 @@ void onTableMessage(Player& p, const std::string& text, Shared& shared, Stats& s
       if (it != p.hand.end()) p.hand.erase(it);
     }
   } else if (type == "declare_clock") {
-    if (!p.declared && p.next == Player::Next::Nothing) {
-      p.next = Player::Next::Declare;
-      p.nextAt = now + shared.thinkNs;
-    }
+    if (!p.declared && p.next == Next::Nothing) plan(p, Next::Declare, now);
   } else if (type == "update_result") {
     if (text.find(R"("isGameOver":true)") != std::string::npos) {
       p.hand.clear();
-      p.next = Player::Next::Nothing;
+      p.next = Next::Nothing;
+      p.decided.reset();
+      ++p.ticket;
       p.turnOf.clear();
       if (p.id.back() == '0') ++stats.deals;  // one seat per table counts the deal
     }
   }
 }
 
-void onFrame(Player& p, std::span<const std::uint8_t> body, Shared& shared, Stats& stats, std::int64_t received) {
+void onFrame(Player& p, std::span<const std::uint8_t> body, const Planner& plan, Shared& shared, Stats& stats,
+             std::int64_t received) {
   Packet packet(body);
   const std::int32_t kind = packet.ReadInt();
   if (kind == 1) {
@@ -295,20 +400,53 @@ void onFrame(Player& p, std::span<const std::uint8_t> body, Shared& shared, Stat
   } else if (kind == 5) {
     if (received >= shared.windowStart && received < shared.windowEnd) ++stats.deliveriesInWindow;
     (void)packet.ReadString();
-    onTableMessage(p, packet.ReadString(), shared, stats, received);
+    onTableMessage(p, packet.ReadString(), plan, shared, stats, received);
   }
 }
 
+// One I/O thread's players. Decisions come back through `inbox` and wake the thread through
+// `wakeFd`.
 struct Worker {
   std::vector<Player*> players;
   Stats stats;
   std::thread thread;
   int epollFd = ::epoll_create1(0);
+  int wakeFd = ::eventfd(0, EFD_NONBLOCK);
+  std::mutex inboxMutex;  // guards inbox
+  std::vector<Decision> inbox;
+  Deciders::Answer answer = [this](Decision&& d) {
+    {
+      std::lock_guard lock(inboxMutex);
+      inbox.push_back(std::move(d));
+    }
+    const std::uint64_t one = 1;
+    (void)!::write(wakeFd, &one, sizeof(one));
+  };
 
-  void run(Shared& shared, int port) {
-    tp::table::BotPolicy policy(0);
+  void takeDecisions() {
+    std::uint64_t count = 0;
+    (void)!::read(wakeFd, &count, sizeof(count));
+    std::vector<Decision> arrived;
+    {
+      std::lock_guard lock(inboxMutex);
+      arrived.swap(inbox);
+    }
+    const std::int64_t now = nowNs();
+    for (Decision& d : arrived) {
+      if (d.ticket != d.player->ticket) continue;
+      if (now > d.player->nextAt) ++stats.lateDecisions;
+      d.player->decided = std::move(d);
+    }
+  }
+
+  void run(Shared& shared, Deciders& deciders, int port) {
+    const Planner plan{deciders, &answer, shared.thinkNs};
     std::vector<epoll_event> events(512);
     std::vector<std::uint8_t> chunk(65536);
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.ptr = nullptr;
+    ::epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &wake);
     for (Player* p : players) {
       p->fd = connectLoopback(port, false);
       epoll_event ev{};
@@ -319,25 +457,26 @@ struct Worker {
     while (!shared.stop) {
       const int n = ::epoll_wait(epollFd, events.data(), static_cast<int>(events.size()), 1);
       for (int i = 0; i < n; ++i) {
-        Player& p = *static_cast<Player*>(events[static_cast<std::size_t>(i)].data.ptr);
-        if (events[static_cast<std::size_t>(i)].events & EPOLLOUT) flush(p);
-        if (!(events[static_cast<std::size_t>(i)].events & EPOLLIN)) continue;
+        const epoll_event& event = events[static_cast<std::size_t>(i)];
+        if (event.data.ptr == nullptr) {
+          takeDecisions();
+          continue;
+        }
+        Player& p = *static_cast<Player*>(event.data.ptr);
+        if (event.events & EPOLLOUT) flush(p);
+        if (!(event.events & EPOLLIN)) continue;
         for (;;) {
           const ssize_t got = ::recv(p.fd, chunk.data(), chunk.size(), 0);
           if (got <= 0) break;
           const std::int64_t received = nowNs();  // the receipt, before this thread's own work on it
           p.frames.append(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(got)),
-                          [&](std::span<const std::uint8_t> body) { onFrame(p, body, shared, stats, received); });
+                          [&](std::span<const std::uint8_t> body) { onFrame(p, body, plan, shared, stats, received); });
         }
       }
       const std::int64_t now = nowNs();
-      bool decided = false;  // one optimizer decision per pass: the sockets are read in between
       for (Player* p : players) {
         if (!p->ready) continue;
-        if (!decided && p->next != Player::Next::Nothing && now >= p->nextAt) {
-          act(*p, policy, shared, stats);
-          decided = true;
-        }
+        if (p->decided && now >= p->nextAt) sendDecided(*p, shared, stats);
         if (now - p->lastPing > 2'000'000'000) {
           p->lastPing = now;
           say(*p, R"({"type":"player_connected","PlayerID":")" + p->id + R"("})");
@@ -356,7 +495,8 @@ int main(int argc, char** argv) {
   const int port = std::stoi(get("port", "0"));
   const int pid = std::stoi(get("pid", "0"));
   const int tables = std::stoi(get("tables", "1000"));
-  const int threads = std::stoi(get("threads", "8"));
+  const int threads = std::stoi(get("threads", "6"));
+  const int deciderThreads = std::stoi(get("deciders", "6"));
   const double seconds = std::stod(get("seconds", "30"));
   Shared shared;
   shared.thinkNs = static_cast<std::int64_t>(std::stod(get("think", "1.0")) * 1e9);
@@ -401,7 +541,8 @@ int main(int argc, char** argv) {
   const std::int64_t start = nowNs();
   shared.windowStart = start + 15'000'000'000LL;  // seated, dealt and in play
   shared.windowEnd = shared.windowStart + static_cast<std::int64_t>(seconds * 1e9);
-  for (auto& w : workers) w.thread = std::thread([&w, &shared, port] { w.run(shared, port); });
+  Deciders deciders(deciderThreads);
+  for (auto& w : workers) w.thread = std::thread([&w, &shared, &deciders, port] { w.run(shared, deciders, port); });
   while (nowNs() < shared.windowStart) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double cpu0 = cpuSeconds(pid);
   while (nowNs() < shared.windowEnd) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -410,12 +551,13 @@ int main(int argc, char** argv) {
   shared.stop = true;
   for (auto& w : workers) w.thread.join();
 
-  std::int64_t moves = 0, inWindow = 0, deals = 0, deliveries = 0;
+  std::int64_t moves = 0, inWindow = 0, deals = 0, deliveries = 0, late = 0;
   std::vector<std::uint32_t> latency;
   for (auto& w : workers) {
     moves += w.stats.moves;
     inWindow += w.stats.movesInWindow;
     deals += w.stats.deals;
+    late += w.stats.lateDecisions;
     deliveries += w.stats.deliveriesInWindow;
     latency.insert(latency.end(), w.stats.latencyUs.begin(), w.stats.latencyUs.end());
   }
@@ -423,12 +565,12 @@ int main(int argc, char** argv) {
   std::printf(
       "RESULT tables tables=%d players=%zu ready=%d moves=%lld window_moves=%lld timed=%zu deals=%lld cpu_s=%.3f "
       "cpu_share=%.3f moves_per_cpu_s=%.0f cpu_us_per_move=%.1f deliveries_per_cpu_s=%.0f p50_ms=%.2f p99_ms=%.2f "
-      "rss_kb=%ld rss_per_table_kb=%.1f\n",
+      "rss_kb=%ld rss_per_table_kb=%.1f late_decisions=%lld\n",
       tables, players.size(), shared.ready.load(), static_cast<long long>(moves), static_cast<long long>(inWindow),
       latency.size(), static_cast<long long>(deals), cpu, cpu / seconds, cpu > 0 ? inWindow / cpu : 0.0,
       inWindow > 0 ? cpu * 1e6 / static_cast<double>(inWindow) : 0.0, cpu > 0 ? deliveries / cpu : 0.0,
       percentileMs(latency, 0.50), percentileMs(latency, 0.99), rssAfter,
-      static_cast<double>(rssAfter - rssBefore) / tables);
+      static_cast<double>(rssAfter - rssBefore) / tables, static_cast<long long>(late));
   for (auto& p : players) ::close(p->fd);
   return 0;
 }

@@ -19,6 +19,9 @@ seconds="${SECONDS_PER_RUN:-30}"
 think="${THINK:-1.0}"
 relay_rate="${RELAY_RATE:-1}"
 threads=$((cores > 13 ? 12 : cores - 1))
+# The table players: half the client cores read and write the sockets, half run the optimizer.
+io_threads=$(( threads / 2 > 0 ? threads / 2 : 1 ))
+deciders=$(( threads - io_threads > 0 ? threads - io_threads : 1 ))
 
 bench_build "$build" tp-game-server tp-table-load tp-net-load
 gs="$build/apps/game_server/tp-game-server"
@@ -40,7 +43,7 @@ echo "== tables: $tables tables of 6 players, think $think s, server on core $se
 start_gs table --turn-seconds 30 --deal-animation-seconds 0 --prepare-seconds 0.5 --result-pause-seconds 0.5 \
   --next-game-seconds 2 --audit-log-path "$work/audit.log" --settlement-journal-path "$work/journal.db"
 table_line="$(taskset -c "$client_cores" "$build/bench/table/tp-table-load" --port "$gs_port" --pid "$gs_pid" \
-  --tables "$tables" --seconds "$seconds" --threads "$threads" --think "$think" | grep RESULT)"
+  --tables "$tables" --seconds "$seconds" --threads "$io_threads" --deciders "$deciders" --think "$think" | grep RESULT)"
 echo "$table_line"
 stop "$gs_pid"
 
@@ -61,4 +64,5 @@ echo "move to last receipt: p50 $(val "$table_line" p50_ms) ms, p99 $p99 ms (goa
 awk -v t="$moves_per_cpu" -v r="$relay_per_cpu" 'BEGIN {
   printf "table moves per CPU-second: %s; relay deliveries per CPU-second: %s; ratio %.2f (goal >= 0.5)\n", t, r, (r > 0 ? t / r : 0) }'
 echo "table deliveries (every message a player receives) per CPU-second: $(val "$table_line" deliveries_per_cpu_s)"
+echo "load generator: decisions back after their think time: $(val "$table_line" late_decisions) (0: the players kept up)"
 echo "server memory per table: $rss KiB (goal <= 64 KiB); the relay's six connections alone: $(awk -v g="$(val "$relay_line" rss_growth_kb)" -v t="$tables" 'BEGIN { printf "%.1f", g / t }') KiB"

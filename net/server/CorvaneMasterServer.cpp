@@ -31,10 +31,8 @@ void CorvaneMasterServer::Start() {
   Matchmaking_main::setGameServers(gamerServerInstances);
   SharedVariables::setMasterServerWebSocket(useWebSocket);
   GameServersManager::setLinkSecret(options_.linkSecret);
+  // A link that (re)registers is handled by the matchmaking (Matchmaking_main::onGameServerLinked).
   startedSubscription_ = Server::onServerStarted.add([this] { onServerStarted(); });
-  // A link that (re)registers asks for the load at once: a restarted game server's report
-  // shows which rooms it lost.
-  linkSubscription_ = Client::onGameServerConnected.add([](bool) { Matchmaking_main::RequestGameServerInfo(true); });
   NetworkChecker::attachFrameLoop(*options_.loop);
   Server::Start(MaxConnections, PORT, IdPrefix, options_);
 }
@@ -69,7 +67,6 @@ void CorvaneMasterServer::Stop() {
   if (!started_) return;
   started_ = false;
   Server::onServerStarted.remove(startedSubscription_);
-  Client::onGameServerConnected.remove(linkSubscription_);
   for (const std::string& address : GameServersManager::GetCurrentConnectionAddrs())
     GameServersManager::DisconnectConnection(address);
   Client::DisconnectFromServer();

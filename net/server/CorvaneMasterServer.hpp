@@ -47,7 +47,6 @@ class CorvaneMasterServer {
   static inline CorvaneMasterServer* instance_ = nullptr;
   ServerOptions options_;
   std::uint64_t startedSubscription_ = 0;
-  std::uint64_t linkSubscription_ = 0;
   bool started_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "net/server/Matchmaking_main.hpp"
 
+#include "net/client/Client.hpp"
 #include "net/server/DestroyRoom.hpp"
 #include "net/server/Room.hpp"
 #include "net/server/RoomStatus.hpp"
@@ -113,6 +114,7 @@ void Matchmaking_main::Initialize() {
     table.AddPermanentResponseListener("room_status", &Matchmaking_main::onRoomClose);
     table.AddPermanentResponseListener("server_info", &Matchmaking_main::onServerInfoRecieved);
     table.AddPermanentResponseListener("link_refused", &Matchmaking_main::onLinkRefused);
+    s.linkSubscription = Client::onGameServerConnected.add([](bool) { Matchmaking_main::onGameServerLinked(); });
   } else {
     table.AddPermanentResponseListener("join_room", &Matchmaking_main::onJoinOrCreateRoom);
     table.AddPermanentResponseListener("server_info", &Matchmaking_main::onSendServerInfo);
@@ -138,6 +140,8 @@ void Matchmaking_main::Shutdown() {
   s.routines.reset();
   Server::onSocketAdded.remove(s.addedSubscription);
   Server::onSocketRemove.remove(s.removedSubscription);
+  if (s.isMasterServer) Client::onGameServerConnected.remove(s.linkSubscription);
+  s.heldForLink.clear();
   auto& table = CorvaneResponseHandler::instance();
   for (const auto& type : s.isMasterServer ? kMasterTypes : kGameTypes) table.RemoveListener(type);
   s.removePlayerDatas.clear();

@@ -44,6 +44,9 @@ class Matchmaking_main {
   // How many new rooms one player may open in a minute (master, 10 by default); past it his
   // "find_room" gets "room_failed".
   static void setMaxRoomsPerPlayerPerMinute(int rooms);
+  // How long a "find_room" that came while no game server link was registered waits for one
+  // (master, 10 s by default); past it the player gets "room_failed".
+  static void setLinkWaitSeconds(double seconds);
 
   // Listeners.
   static void OnFindRoom(const std::string& rawJson);
@@ -59,6 +62,9 @@ class Matchmaking_main {
   // Master; from a game server link only: the game server did not take this master's link
   // (their secrets differ), so the player's seat is undone and he gets "room_failed".
   static void onLinkRefused(const std::string& rawJson);
+  // Master; a link to a game server registered (or registered again): asks for the game
+  // servers' load and rooms, then places the "find_room" requests held until now.
+  static void onGameServerLinked();
 
   // Tells the master that a player left a room (game server).
   static void OnLeaveRoom(const std::string& RoomID, const std::string& PlayerID);

@@ -14,16 +14,21 @@
 #include "net/shared/RoomSuccess.hpp"
 #include "net/shared/ServerExtensions.hpp"
 #include "net/shared/ServerPackets.hpp"
+#include "engine/core/Routine.hpp"
+#include "engine/core/Waits.hpp"
 
 #include <openssl/rand.h>
 
 #include <algorithm>
 #include <array>
+#include <sstream>
+#include <utility>
 #include <stdexcept>
 
 // The master role: the room catalogue, "find_room" answered by placing the player in an
-// open room with the same parameters or a new one on the least loaded game server, the
-// game servers' confirmations and load reports, and rooms a restarted game server lost.
+// open room with the same parameters or a new one on the least loaded game server (held
+// while no game server link is registered, for linkWaitSeconds at most), the game
+// servers' confirmations and load reports, and rooms a restarted game server lost.
 
 namespace Corvane {
 
@@ -37,10 +42,18 @@ State& state() { return detail::matchmakingState(); }
 // A kind 4 message a player sent to this server's own socket (not one from a link).
 bool fromPlayerSocket() { return ServerSockets::isHandlingFrame(); }
 
+std::string addressOf(const std::string& ip, int port) { return ip + ":" + std::to_string(port); }
+
+// Whether this master's link to that game server is registered there: only then does a
+// "join_room" sent over it reach a room.
+bool linkRegistered(const std::string& ip, int port) {
+  return !GameServersManager::GetServerID(addressOf(ip, port)).empty();
+}
+
 void sendToGameServer(const RoomInfo& room, const std::string& json) {
   Packet packet(static_cast<std::int32_t>(ServerPackets::corvane));
   packet.Write(json);
-  GameServersManager::SendData(ConnectionProtocols::TCP, packet, room.ServerIP + ":" + std::to_string(room.ServerPort));
+  GameServersManager::SendData(ConnectionProtocols::TCP, packet, addressOf(room.ServerIP, room.ServerPort));
 }
 
 // 12 hexadecimal digits from the system's random source.
@@ -81,27 +94,29 @@ bool sameParameters(const std::map<std::string, std::string>& room, const std::m
   return room == request;  // same keys, every value equal as text
 }
 
-}  // namespace
+std::string secondsText(double seconds) {
+  std::ostringstream text;
+  text << seconds;
+  return text.str();
+}
 
-void Matchmaking_main::setGameServers(std::vector<GameServerInfo> servers) { state().gameServers = std::move(servers); }
-
-void Matchmaking_main::OnFindRoom(const std::string& rawJson) {
+// Seats the player in an open room with the same parameters on a linked game server, or in
+// a new room on the best one, and asks that game server to take him. A game server link
+// must be registered.
+void placePlayer(FindRoom request) {
   State& s = state();
-  auto request = ServerExtensions::FromJson<FindRoom>(rawJson);
-  const std::string player = detail::playerOf(request);
-  if (player.empty()) return;
-  request.ConnectionId = player;
-
+  const std::string player = request.ConnectionId;
   std::shared_ptr<RoomInfo> chosen;
   for (const auto& room : s.Rooms) {
     if (room->isOpen && room->maxPlayers > 0 && static_cast<int>(room->joinedPlayers.size()) < room->maxPlayers &&
-        !room->HasPlayer(player) && sameParameters(room->parameters, request.parameters)) {
+        !room->HasPlayer(player) && sameParameters(room->parameters, request.parameters) &&
+        linkRegistered(room->ServerIP, room->ServerPort)) {
       chosen = room;
       break;
     }
   }
   if (!chosen) {
-    const auto server = GetBestServerInfo();
+    const auto server = Matchmaking_main::GetBestServerInfo();
     if (!server) {
       NetLog::Error("No game server takes players: the room for " + player + " cannot be placed");
       answerRoomFailed(player, "no game server is available", request.parameters);
@@ -116,7 +131,7 @@ void Matchmaking_main::OnFindRoom(const std::string& rawJson) {
       return;
     }
     RoomInfoFields fields;
-    fields.roomId = GenerateRoomID();
+    fields.roomId = Matchmaking_main::GenerateRoomID();
     fields.maxPlayers = request.maxPlayers;
     fields.minPlayers = request.minPlayers;
     fields.timeToDestroy = request.timeToDestroy;
@@ -124,7 +139,7 @@ void Matchmaking_main::OnFindRoom(const std::string& rawJson) {
     fields.parameters = request.parameters;
     fields.ServerIP = server->IP;
     fields.ServerPort = server->Port;
-    fields.ServerID = GameServersManager::GetServerID(server->IP + ":" + std::to_string(server->Port));
+    fields.ServerID = GameServersManager::GetServerID(addressOf(server->IP, server->Port));
     chosen = std::make_shared<RoomInfo>(std::move(fields));
     addRoom(chosen);
   }
@@ -137,6 +152,62 @@ void Matchmaking_main::OnFindRoom(const std::string& rawJson) {
   data.playerData = tp::json::toJson(request);
   sendToGameServer(*chosen, tp::json::toJson(data));
 }
+
+// Ends the wait of a held "find_room" that no link registration has placed in time.
+tp::engine::Routine giveUpOnHeld(std::uint64_t number) {
+  co_await tp::engine::realtime(state().linkWaitSeconds);
+  auto& held = state().heldForLink;
+  auto entry = std::find_if(held.begin(), held.end(), [number](const auto& h) { return h.number == number; });
+  if (entry == held.end()) co_return;  // placed meanwhile
+  const FindRoom request = std::move(entry->request);
+  held.erase(entry);
+  NetLog::Error("No game server link registered within " + secondsText(state().linkWaitSeconds) + " s: the room for " +
+                request.ConnectionId + " cannot be placed");
+  answerRoomFailed(request.ConnectionId, "no game server is available", request.parameters);
+}
+
+// Keeps a "find_room" that came while no link was registered until one registers
+// (Matchmaking_main::onGameServerLinked) or the wait ends.
+void holdForLink(FindRoom request) {
+  State& s = state();
+  const std::uint64_t number = ++s.heldCounter;
+  NetLog::Log("No game server link is registered yet: the room search of " + request.ConnectionId + " waits up to " +
+              secondsText(s.linkWaitSeconds) + " s for one");
+  s.heldForLink.push_back({number, std::move(request)});
+  if (s.routines) s.routines->StartCoroutine(giveUpOnHeld(number));
+}
+
+}  // namespace
+
+void Matchmaking_main::setGameServers(std::vector<GameServerInfo> servers) { state().gameServers = std::move(servers); }
+
+void Matchmaking_main::OnFindRoom(const std::string& rawJson) {
+  State& s = state();
+  auto request = ServerExtensions::FromJson<FindRoom>(rawJson);
+  const std::string player = detail::playerOf(request);
+  if (player.empty()) return;
+  request.ConnectionId = player;
+  if (s.gameServers.empty()) {
+    NetLog::Error("No game server takes players: the room for " + player + " cannot be placed");
+    answerRoomFailed(player, "no game server is available", request.parameters);
+    return;
+  }
+  if (!GetBestServerInfo()) {
+    holdForLink(std::move(request));
+    return;
+  }
+  placePlayer(request);
+}
+
+void Matchmaking_main::onGameServerLinked() {
+  State& s = state();
+  RequestGameServerInfo(true);
+  if (s.heldForLink.empty() || !GetBestServerInfo()) return;
+  const std::deque<detail::HeldFindRoom> held = std::exchange(s.heldForLink, {});
+  for (const detail::HeldFindRoom& entry : held) placePlayer(entry.request);
+}
+
+void Matchmaking_main::setLinkWaitSeconds(double seconds) { state().linkWaitSeconds = seconds; }
 
 void Matchmaking_main::OnPlayerJoinedRoom(const std::string& rawJson) {
   if (fromPlayerSocket()) return;  // only a game server link may confirm a join
@@ -179,7 +250,7 @@ std::string Matchmaking_main::GenerateRoomID() {
 void Matchmaking_main::RequestGameServerInfo(bool listRooms) {
   State& s = state();
   for (const GameServerInfo& server : s.gameServers) {
-    const std::string address = server.IP + ":" + std::to_string(server.Port);
+    const std::string address = addressOf(server.IP, server.Port);
     ServerInfo info;
     info.listRooms = listRooms;
     info.ServerIP = server.IP;
@@ -204,7 +275,7 @@ void Matchmaking_main::onServerInfoRecieved(const std::string& rawJson) {
   if (fromPlayerSocket()) return;
   State& s = state();
   const auto info = ServerExtensions::FromJson<ServerInfo>(rawJson);
-  const std::string address = info.ServerIP + ":" + std::to_string(info.ServerPort);
+  const std::string address = addressOf(info.ServerIP, info.ServerPort);
   s.GameServersInfo[address] = info;
   if (!info.listRooms) return;
   auto candidates = s.restoreCandidates.find(address);
@@ -216,7 +287,7 @@ void Matchmaking_main::onServerInfoRecieved(const std::string& rawJson) {
     auto room = GetRoomInfo(roomId);
     if (!room) continue;
     if (std::find(info.roomIds.begin(), info.roomIds.end(), room->roomId) != info.roomIds.end()) continue;
-    NetLog::Log("Restoring room " + room->roomId + " on " + info.ServerIP + ":" + std::to_string(info.ServerPort));
+    NetLog::Log("Restoring room " + room->roomId + " on " + addressOf(info.ServerIP, info.ServerPort));
     room->ServerID = info.ServerID;
     for (const std::string& player : room->joinedPlayers) {
       FindRoom request;
@@ -252,16 +323,14 @@ void Matchmaking_main::onLinkRefused(const std::string& rawJson) {
 
 std::optional<GameServerInfo> Matchmaking_main::GetBestServerInfo() {
   State& s = state();
-  if (s.gameServers.empty()) return std::nullopt;
+  std::optional<GameServerInfo> firstLinked;
   for (const GameServerInfo& server : s.gameServers) {
-    auto it = s.GameServersInfo.find(server.IP + ":" + std::to_string(server.Port));
+    if (!linkRegistered(server.IP, server.Port)) continue;
+    if (!firstLinked) firstLinked = server;
+    auto it = s.GameServersInfo.find(addressOf(server.IP, server.Port));
     if (it != s.GameServersInfo.end() && it->second.ConnectionCount < it->second.MaxConnectionCount - 10) return server;
   }
-  // No report says there is room: the first one this master is registered on, else the first.
-  for (const GameServerInfo& server : s.gameServers) {
-    if (!GameServersManager::GetServerID(server.IP + ":" + std::to_string(server.Port)).empty()) return server;
-  }
-  return s.gameServers.front();
+  return firstLinked;  // no report says there is room: the first linked one
 }
 
 const std::vector<GameServerInfo>& Matchmaking_main::GetAllGameServerData() { return state().gameServers; }

@@ -1,6 +1,10 @@
 #include "net/server/ServerRunLoop.hpp"
 
 #include "net/server/Server.hpp"
+#include "net/server/ServerSockets.hpp"
+
+#include <algorithm>
+#include <chrono>
 
 #include <csignal>
 #include <cstdio>
@@ -32,6 +36,7 @@ ServerRunLoop::ServerRunLoop() {
       const int caught = sigtimedwait(&watched, nullptr, &tick);
       if (caught > 0) {
         signal_ = caught;
+        stopRequested_ = true;
         runLoop_.requestStop();
         return;
       }
@@ -56,8 +61,31 @@ std::function<void()> ServerRunLoop::waker() {
 }
 
 int ServerRunLoop::run() {
-  runLoop_.run();
+  if (ServerSockets::socketsOnMainThread()) runWithSockets();
+  else runLoop_.run();
   return signal_;
+}
+
+void ServerRunLoop::runWithSockets() {
+  using Clock = std::chrono::steady_clock;
+  // A stop signal is seen within this long even when no socket stirs.
+  constexpr auto kLongestWait = std::chrono::milliseconds(50);
+  auto nextFrame = Clock::now();
+  while (!stopRequested_) {
+    loop_.runFrame();
+    const int rate = loop_.time().targetFrameRate;
+    const auto period = rate > 0
+                            ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate))
+                            : Clock::duration::zero();
+    nextFrame = std::max(nextFrame + period, Clock::now());
+    // Socket work that ran queued its frames: the next frame drains them at once.
+    while (!stopRequested_ && Clock::now() < nextFrame) {
+      if (ServerSockets::runSocketWork(std::min(nextFrame, Clock::now() + kLongestWait))) {
+        nextFrame = Clock::now();
+        break;
+      }
+    }
+  }
 }
 
 void ServerRunLoop::writePortFile(const std::string& path, int port) {

@@ -10,8 +10,7 @@ namespace Corvane {
 
 detail::SharedFrame ServerSend::Frame(Packet& _packet) {
   _packet.WriteLength();
-  const auto bytes = _packet.ToArray();
-  return std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+  return std::make_shared<const std::vector<std::uint8_t>>(_packet.TakeBytes());
 }
 
 void ServerSend::Send(ClientInstance* socketData, Packet& _packet, ConnectionProtocols protocol) {

@@ -16,7 +16,8 @@ class ClientInstance;
 
 class ServerSend {
  public:
-  // Finishes the packet with its length and returns the bytes to share between receivers.
+  // Finishes the packet with its length and returns the bytes to share between receivers;
+  // the packet's buffer becomes the frame (no copy), so the packet is empty afterwards.
   [[nodiscard]] static detail::SharedFrame Frame(Packet& _packet);
 
   // Sends over the protocol; nothing when the instance is missing.

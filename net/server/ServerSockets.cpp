@@ -161,7 +161,8 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
   limits->tls = std::move(tls);
   s.workers = std::make_unique<detail::ServerWorkers>(options.workerThreads);
   auto& context = s.workers->context();
-  if (options.wake) {
+  limits->writeOnWorkers = !s.workers->onMainThread();
+  if (options.wake && !s.workers->onMainThread()) {
     // A worker wakes the main loop once per pass of ready sockets rather than once per read:
     // the wake is posted behind the completions of that pass.
     limits->wake = [&context, wake = options.wake, posted = std::make_shared<std::atomic<bool>>(false)] {
@@ -465,6 +466,12 @@ double ServerSockets::takePingTurn() {
   const double wait = std::max(0.0, s.pingDue - ahead - t);
   s.pingDue += 1.0 / rate;
   return wait;
+}
+
+bool ServerSockets::socketsOnMainThread() { return state().workers && state().workers->onMainThread(); }
+
+bool ServerSockets::runSocketWork(std::chrono::steady_clock::time_point until) {
+  return socketsOnMainThread() && state().workers->runReady(until) > 0;
 }
 
 bool ServerSockets::ScanIfDue() {

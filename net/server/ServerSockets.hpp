@@ -8,6 +8,7 @@
 #include "net/shared/ConnectionProtocols.hpp"
 #include "net/shared/Packet.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -93,6 +94,13 @@ class ServerSockets {
   // (clients that registered in one batch) leave spread out, and frames received meanwhile
   // are relayed in between rather than behind the whole burst.
   [[nodiscard]] static double takePingTurn();
+
+  // Whether socket work runs on the main thread (workerThreads 0): the loop that drives the
+  // server then calls runSocketWork instead of waiting for a worker's wake.
+  [[nodiscard]] static bool socketsOnMainThread();
+  // Main thread, sockets on the main thread: waits until socket work is ready or `until`
+  // passes and runs it; true when any ran (its frames then wait in the queue for the drain).
+  static bool runSocketWork(std::chrono::steady_clock::time_point until);
 
   // The full ghost scan when ScanTimeSpan has passed since LastScanTime; true when it ran.
   static bool ScanIfDue();

@@ -206,6 +206,15 @@ std::string Packet::ReadString(bool moveReadPos) {
   return text;
 }
 
+std::vector<std::uint8_t> Packet::TakeBytes() {
+  buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(head_));
+  std::vector<std::uint8_t> bytes = std::move(buffer_);
+  buffer_.clear();
+  head_ = 0;
+  readPos_ = 0;
+  return bytes;
+}
+
 void Packet::Dispose() {
   if (disposed_) return;
   std::vector<std::uint8_t>().swap(buffer_);

@@ -73,6 +73,10 @@ class Packet {
   // The cursor moves past the count always, and past the characters when there are any.
   std::string ReadString(bool moveReadPos = true);
 
+  // Moves the bytes written so far out (no copy: the buffer itself); the packet is left
+  // empty, as after Reset().
+  [[nodiscard]] std::vector<std::uint8_t> TakeBytes();
+
   // Drops the bytes; later reads fail. Safe to call more than once.
   void Dispose();
   [[nodiscard]] bool Disposed() const { return disposed_; }

@@ -55,6 +55,19 @@ void ThreadManager::ExecuteFrameOnMainThread(std::weak_ptr<FrameReceiver> receiv
   push(Entry{{}, std::move(receiver), tag, std::move(body)});
 }
 
+void ThreadManager::ExecuteFramesOnMainThread(const std::weak_ptr<FrameReceiver>& receiver, std::uint64_t tag,
+                                              std::vector<std::vector<std::uint8_t>>& bodies) {
+  if (bodies.empty()) return;
+  Queue& q = queue();
+  {
+    std::lock_guard guard(q.lock);
+    for (auto& body : bodies) q.executeOnMainThread.push_back(Entry{{}, receiver, tag, std::move(body)});
+    q.actionToExecuteOnMainThread = true;
+  }
+  bodies.clear();
+  q.queued.notify_one();
+}
+
 void ThreadManager::UpdateMain() {
   Queue& q = queue();
   if (q.draining) return;  // an action that drains again waits for the next drain

@@ -24,8 +24,8 @@ struct LinkedServers {
 
 // Writes `folder`/servers.json (owner-only) with the link secret, starts the game server with
 // `gameArguments` after the settings, port and bind address, then a master linked to it, and
-// returns once the master's link has registered on the game server: a room search sent before
-// that finds no game server to place the room on. Port files and logs (gs.*, ms.*) go to `folder`.
+// returns once the master's link has registered on the game server, so a room search is placed
+// at once rather than held for the link. Port files and logs (gs.*, ms.*) go to `folder`.
 LinkedServers startLinkedServers(const std::string& gameProgram, const std::string& masterProgram,
                                  const std::filesystem::path& folder, const std::string& linkSecret,
                                  const std::vector<std::string>& gameArguments);

@@ -2,7 +2,8 @@
 // the table logic, two players speaking raw frames with tokens from a real sign-in. Entry
 // fees are debited once, the winnings credited once, and the sum of the balances plus the
 // house's share stays what the players deposited, also when the game server is killed with
-// SIGKILL while the back end is down mid-settlement and started again.
+// SIGKILL while the back end is down mid-settlement and started again. Every points deal
+// holds its entry again, once per seated player.
 
 #include "tests/backend/BackendProcess.hpp"
 #include "tests/backend/HttpTestClient.hpp"
@@ -21,6 +22,7 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -145,6 +147,24 @@ struct RawSeat {
     }
   }
 
+  // The player whose clock runs in deal n (by its table information), once a tick has come.
+  [[nodiscard]] std::optional<std::string> turnHolderInDeal(int n) const {
+    bool inDeal = false;
+    std::optional<std::string> holder;
+    for (const auto& [type, text] : heard) {
+      if (type == "table_info") inDeal = json::fromJson<TableInfo>(text)->gameHistoryId == n;
+      if (type == "clock" && inDeal) holder = json::fromJson<Clock>(text)->PlayerId;
+    }
+    return holder;
+  }
+
+  [[nodiscard]] bool heardBalance(const std::string& amount) const {
+    return std::any_of(heard.begin(), heard.end(), [&](const auto& message) {
+      return message.first == "update_player_balance" &&
+             json::fromJson<PlayerInfo>(message.second)->playerBalance == amount;
+    });
+  }
+
   [[nodiscard]] std::optional<std::string> lastOf(const std::string& type) const {
     for (auto it = heard.rbegin(); it != heard.rend(); ++it) {
       if (it->first == type) return it->second;
@@ -190,34 +210,34 @@ class PaidTableE2eTest : public ::testing::Test {
 
   void startGameServer(const std::string& name) {
     fs::remove(folder.path() / (name + ".port"));
-    game = std::make_unique<ChildProcess>(TP_GAME_SERVER,
-                                          std::vector<std::string>{"--config",
-                                                                   (folder.path() / "table.json").string(),
-                                                                   "--port",
-                                                                   std::to_string(gamePort),
-                                                                   "--port-file",
-                                                                   (folder.path() / (name + ".port")).string(),
-                                                                   "--bind-address",
-                                                                   "127.0.0.1",
-                                                                   "--turn-seconds",
-                                                                   "5",
-                                                                   "--alert-clock-seconds",
-                                                                   "1",
-                                                                   "--prepare-seconds",
-                                                                   "0.2",
-                                                                   "--deal-animation-seconds",
-                                                                   "0.2",
-                                                                   "--result-pause-seconds",
-                                                                   "0.2",
-                                                                   "--backend-tries",
-                                                                   "1",
-                                                                   "--backend-timeout-seconds",
-                                                                   "2",
-                                                                   "--settlement-journal-path",
-                                                                   (folder.path() / "journal.db").string(),
-                                                                   "--audit-log-path",
-                                                                   (folder.path() / "audit.log").string()},
-                                          (folder.path() / (name + ".log")).string());
+    std::vector<std::string> flags{"--config",
+                                   (folder.path() / "table.json").string(),
+                                   "--port",
+                                   std::to_string(gamePort),
+                                   "--port-file",
+                                   (folder.path() / (name + ".port")).string(),
+                                   "--bind-address",
+                                   "127.0.0.1",
+                                   "--turn-seconds",
+                                   "5",
+                                   "--alert-clock-seconds",
+                                   "1",
+                                   "--prepare-seconds",
+                                   "0.2",
+                                   "--deal-animation-seconds",
+                                   "0.2",
+                                   "--result-pause-seconds",
+                                   "0.2",
+                                   "--backend-tries",
+                                   "1",
+                                   "--backend-timeout-seconds",
+                                   "2",
+                                   "--settlement-journal-path",
+                                   (folder.path() / "journal.db").string(),
+                                   "--audit-log-path",
+                                   (folder.path() / "audit.log").string()};
+    flags.insert(flags.end(), extraGameFlags.begin(), extraGameFlags.end());
+    game = std::make_unique<ChildProcess>(TP_GAME_SERVER, flags, (folder.path() / (name + ".log")).string());
     gamePort = Corvane::test::readPortFile(folder.path() / (name + ".port"));
     ASSERT_GT(gamePort, 0) << game->log();
   }
@@ -272,6 +292,7 @@ class PaidTableE2eTest : public ::testing::Test {
         seconds);
   }
 
+  std::vector<std::string> extraGameFlags;  // set by a derived fixture's constructor
   tp::test::TempFolder folder;
   BackendProcess backend{folder.path() / "backend"};
   std::unique_ptr<HttpTestClient> http;
@@ -323,6 +344,56 @@ TEST_F(PaidTableE2eTest, FeesAndWinningsMoveOnceAcrossAKilledGameServer) {
       << game->log();
   std::this_thread::sleep_for(std::chrono::seconds(2));  // give a double payment the time to show
   EXPECT_EQ(balance(winner) + balance(dropper) + 20, 2 * 10000) << "balances plus the house's share";
+}
+
+// The next deal of the same table starts quickly, so a second deal's entries can be watched.
+class PaidNextDealE2eTest : public PaidTableE2eTest {
+ protected:
+  PaidNextDealE2eTest() { extraGameFlags = {"--next-game-seconds", "1"}; }
+};
+
+TEST_F(PaidNextDealE2eTest, TheNextDealHoldsEachEntryOnceMore) {
+  const std::map<std::string, std::string> room{{"game_type", "points"},
+                                                {"point_value", "0.10"},
+                                                {"max_players", "2"},
+                                                {"wait_time", "1"},
+                                                {"remove_player_time", "30"}};
+  ASSERT_TRUE(alice.sitDown(masterPort, room)) << master->log();
+  ASSERT_TRUE(bob.sitDown(masterPort, room)) << master->log();
+  ASSERT_EQ(alice.roomId, bob.roomId);
+  std::optional<std::string> first;
+  ASSERT_TRUE(pumpUntil([&] { return (first = alice.turnHolderInDeal(1)).has_value(); }, 30)) << game->log();
+  EXPECT_EQ(balance(alice), 9200);
+  EXPECT_EQ(balance(bob), 9200);
+
+  // Deal 1: a first drop (2.00, house 0.20). Deal 2 then holds 8.00 from each again.
+  RawSeat& dropper = *first == "alice" ? alice : bob;
+  RawSeat& winner = *first == "alice" ? bob : alice;
+  dropper.say(R"({"type":"fold_player","playerId":")" + dropper.connection + R"("})");
+  std::optional<std::string> second;
+  ASSERT_TRUE(pumpUntil([&] { return (second = alice.turnHolderInDeal(2)).has_value(); }, 30)) << game->log();
+  const std::int64_t dropperAfter = 10000 - 200 - 800;
+  const std::int64_t winnerAfter = 10000 + 180 - 800;
+  ASSERT_TRUE(waitFor([&] { return balance(dropper) == dropperAfter && balance(winner) == winnerAfter; }, 10))
+      << "dropper " << balance(dropper) << ", winner " << balance(winner) << "\n"
+      << game->log();
+  EXPECT_TRUE(pumpUntil([&] { return dropper.heardBalance("90.00") && winner.heardBalance("93.80"); }, 5))
+      << "each player is told its balance after the second hold";
+  pumpUntil([] { return false; }, 2);  // give a repeated hold the time to show
+  EXPECT_EQ(balance(dropper), dropperAfter);
+  EXPECT_EQ(balance(winner), winnerAfter);
+
+  // Deal 2 settles once as well: the balances plus the house's two shares are the deposits.
+  RawSeat& secondDropper = *second == "alice" ? alice : bob;
+  secondDropper.say(R"({"type":"fold_player","playerId":")" + secondDropper.connection + R"("})");
+  ASSERT_TRUE(waitFor(
+      [&] {
+        alice.pump();
+        bob.pump();
+        return balance(alice) + balance(bob) + 40 == 2 * 10000;
+      },
+      15))
+      << game->log();
 }
 
 }  // namespace

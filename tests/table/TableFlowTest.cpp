@@ -238,6 +238,11 @@ TEST_F(TableFlowTest, APoolGameEndsWhenThePersonIsEliminated) {
   EXPECT_EQ(result.players[0].playerResult, "Eliminated");
   EXPECT_GE(table->totalPointsOf("alice"), 101);
   EXPECT_LT(table->totalPointsOf(table->seatIds()[1]), 101);
+  // The one left collects: its last (won) deal may collect, and nobody else's entry may.
+  ASSERT_FALSE(result.players[1].balanceDataList.empty());
+  EXPECT_TRUE(result.players[1].balanceDataList.back().isWon);
+  EXPECT_TRUE(result.players[1].balanceDataList.back().isCollectAllowed);
+  for (const auto& entry : result.players[0].balanceDataList) EXPECT_FALSE(entry.isCollectAllowed);
   ASSERT_TRUE(advanceUntil([&] { return room.destroyed; }, 20));
   EXPECT_EQ(last<ServerBase>("alice", "close_msg").type, "close_msg");
   EXPECT_EQ(to("alice", "private_close_room").size(), 1u);
@@ -272,6 +277,16 @@ TEST_F(TableFlowTest, ADealsGameEndsAfterItsDealsWithTheChipsMoved) {
   EXPECT_TRUE(result.isDealRummyCompleted);
   const auto seats = table->seatIds();
   EXPECT_EQ(table->totalPointsOf(seats[0]) + table->totalPointsOf(seats[1]), 2 * 160) << "chips only move";
+  // The chip leader collects through a deal it won; the other collects nothing.
+  const auto collects = [&](std::size_t row) {
+    const auto& entries = result.players[row].balanceDataList;
+    return std::any_of(entries.begin(), entries.end(), [](const auto& b) { return b.isWon && b.isCollectAllowed; });
+  };
+  if (table->totalPointsOf(seats[0]) != table->totalPointsOf(seats[1])) {
+    const std::size_t leader = table->totalPointsOf(seats[0]) > table->totalPointsOf(seats[1]) ? 0 : 1;
+    EXPECT_TRUE(collects(leader));
+    EXPECT_FALSE(collects(1 - leader));
+  }
 }
 
 TEST_F(TableFlowTest, AReturningPlayerGetsItsWholeTableBack) {

@@ -6,12 +6,12 @@ namespace Corvane::detail {
 
 std::optional<std::string> ChannelIntake::take(std::span<const std::uint8_t> chunk,
                                                const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag) {
-  bool queued = false;
-  const auto result = frames_.append(chunk, [&](std::span<const std::uint8_t> body) {
-    ThreadManager::ExecuteFrameOnMainThread(owner, tag, std::vector<std::uint8_t>(body.begin(), body.end()));
-    queued = true;
-  });
-  if (queued && limits_->wake) limits_->wake();
+  const auto result = frames_.append(
+      chunk, [&](std::span<const std::uint8_t> body) { bodies_.emplace_back(body.begin(), body.end()); });
+  if (!bodies_.empty()) {
+    ThreadManager::ExecuteFramesOnMainThread(owner, tag, bodies_);
+    if (limits_->wake) limits_->wake();
+  }
   if (result != ReceiveBuffer::Result::FrameTooLarge) return std::nullopt;
   const bool early = frames_.maxFrameLength() < limits_->maxFrameLength;
   return "frame length " + std::to_string(frames_.refusedLength()) + " above the maximum of " +

@@ -1,7 +1,7 @@
 #pragma once
 // What a server channel (stream socket, WebSocket session) does with the bytes it reads:
-// reassembles them into frames, queues each for its owner on the main thread, wakes the
-// main loop once per chunk, and names the reason to close when a frame's length is above
+// reassembles them into frames, queues a chunk's frames for its owner on the main thread
+// in one hand-over, wakes the main loop once per chunk, and names the reason to close when a frame's length is above
 // the maximum.
 // Thread safety: the channel's strand only.
 
@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace Corvane::detail {
 
@@ -35,6 +36,7 @@ class ChannelIntake {
  private:
   std::shared_ptr<const ChannelLimits> limits_;
   ReceiveBuffer frames_;
+  std::vector<std::vector<std::uint8_t>> bodies_;  // the chunk's frames, handed over together
 };
 
 }  // namespace Corvane::detail

@@ -21,7 +21,10 @@ struct ChannelLimits {
   // A WebSocket connection that has not finished its handshakes (TLS, then the upgrade) this
   // long after its accept is closed; until then it is no pending connection yet.
   double handshakeTimeoutSeconds = 10.0;
-  std::function<void()> wake;                      // called from a worker after frames were queued
+  std::function<void()> wake;  // called from a worker after frames were queued
+  // A send batch's writes run on the channel's strand (socket workers), not on the thread
+  // that closed the batch; off when the main thread runs the socket work itself.
+  bool writeOnWorkers = false;
   std::shared_ptr<boost::asio::ssl::context> tls;  // null: plain TCP
 };
 

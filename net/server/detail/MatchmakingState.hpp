@@ -11,6 +11,7 @@
 #include "net/server/RoomInfo.hpp"
 #include "net/server/ServerEvent.hpp"
 #include "net/server/ServerInfo.hpp"
+#include "net/shared/FindRoom.hpp"
 #include "net/shared/NetLog.hpp"
 #include "net/shared/ServerBase.hpp"
 
@@ -31,6 +32,12 @@
 
 namespace Corvane::detail {
 
+// A "find_room" that came while no game server link was registered (master).
+struct HeldFindRoom {
+  std::uint64_t number = 0;  // names it for the routine that gives up on it
+  FindRoom request;
+};
+
 struct MatchmakingState {
   std::vector<std::shared_ptr<RoomInfo>> Rooms;  // in the order they were added
   std::unordered_map<std::string, std::shared_ptr<RoomInfo>> roomsById;
@@ -46,6 +53,10 @@ struct MatchmakingState {
   std::set<std::pair<std::string, std::string>> restoring;  // (room, player) joins re-sent to a restarted game server
   std::map<std::string, std::vector<std::string>> restoreCandidates;  // address -> rooms when the listing was asked
   std::vector<GameServerInfo> gameServers;
+  std::deque<HeldFindRoom> heldForLink;  // in arrival order, placed when a link registers
+  std::uint64_t heldCounter = 0;
+  double linkWaitSeconds = 10.0;       // how long a held "find_room" waits before "room_failed"
+  std::uint64_t linkSubscription = 0;  // Client::onGameServerConnected (master)
   std::map<std::string, ServerInfo> GameServersInfo;
   std::function<std::time_t()> wallClock;
   std::unique_ptr<tp::engine::RoutineOwner> routines;

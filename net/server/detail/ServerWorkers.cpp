@@ -3,7 +3,6 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -16,7 +15,7 @@ struct ServerWorkers::Impl {
 };
 
 ServerWorkers::ServerWorkers(int threads) : impl_(std::make_unique<Impl>()) {
-  for (int i = 0; i < std::max(1, threads); ++i) impl_->threads.emplace_back([this] { impl_->context.run(); });
+  for (int i = 0; i < threads; ++i) impl_->threads.emplace_back([this] { impl_->context.run(); });
 }
 
 ServerWorkers::~ServerWorkers() {
@@ -26,5 +25,14 @@ ServerWorkers::~ServerWorkers() {
 }
 
 boost::asio::io_context& ServerWorkers::context() { return impl_->context; }
+
+bool ServerWorkers::onMainThread() const { return impl_->threads.empty(); }
+
+std::size_t ServerWorkers::runReady(std::chrono::steady_clock::time_point until) {
+  if (!onMainThread()) return 0;
+  std::size_t ran = impl_->context.run_one_until(until);
+  if (ran > 0) ran += impl_->context.poll();
+  return ran;
+}
 
 }  // namespace Corvane::detail

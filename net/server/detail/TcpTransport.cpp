@@ -1,5 +1,6 @@
 #include "net/server/detail/TcpAcceptor.hpp"
 #include "net/server/detail/ChannelIntake.hpp"
+#include "net/server/detail/FrameQueue.hpp"
 #include "net/server/detail/ListeningSocket.hpp"
 #include "net/server/detail/SendBatch.hpp"
 #include "net/server/detail/TlsTcpChannel.hpp"
@@ -19,7 +20,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <deque>
 #include <stdexcept>
 
 namespace Corvane::detail {
@@ -51,12 +51,13 @@ class TcpChannel final : public FrameChannel,
         fd_(socket_.native_handle()),
         limits_(std::move(limits)),
         remote_(endPointText(socket_)),
-        readBuffer_(limits_->readBufferSize),
         intake_(limits_) {
     // The kernel keeps its own (auto-tuned) socket buffers: pinning them to the read size
     // throttles a busy link, such as a master's, to a few frames per round trip.
     boost::system::error_code ignored;
     socket_.set_option(tcp::no_delay(true), ignored);
+    // The reads that follow a full first read must not block the strand.
+    socket_.non_blocking(true, ignored);
   }
 
   void start(std::weak_ptr<ChannelOwner> owner, std::uint64_t tag) override {
@@ -114,40 +115,63 @@ class TcpChannel final : public FrameChannel,
     }
   }
 
-  // The batch closed: one gathered write of what it held back; a rest the kernel did not
-  // take goes to the asynchronous write.
+  // The batch closed: one gathered write of what it held back, made here when the main
+  // thread runs the socket work, else on the channel's strand, so that the system calls of
+  // a busy turn spread over the socket workers instead of holding up the rooms' thread.
   void flushBatch() override {
     std::string failure;
     {
       std::lock_guard guard(writeLock_);
       inBatch_ = false;
       if (closed_ || waitingWritable_ || pending_.empty()) return;
-      std::array<iovec, kMaxGather> parts{};
-      std::size_t count = 0;
-      std::size_t offset = pendingOffset_;
-      for (const auto& frame : pending_) {
-        parts[count].iov_base = const_cast<std::uint8_t*>(frame->data() + offset);
-        parts[count].iov_len = frame->size() - offset;
-        offset = 0;
-        if (++count == parts.size()) break;
+      if (limits_->writeOnWorkers) {
+        waitingWritable_ = true;  // new frames wait for the strand's write and go with it
+        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writeHeldBack(); });
+        return;
       }
-      msghdr message{};
-      message.msg_iov = parts.data();
-      message.msg_iovlen = count;
-      const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-        failure = std::string("write failed: ") + std::strerror(errno);
-      } else {
-        if (n > 0) consumeWritten(static_cast<std::size_t>(n));
-        if (!pending_.empty()) {
-          waitingWritable_ = true;
-          asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writePending(); });
-        }
-      }
+      failure = writeGathered();
     }
     if (!failure.empty()) {
       asio::post(socket_.get_executor(), [self = shared_from_this(), failure] { self->fail(failure); });
     }
+  }
+
+  // Strand: the gathered write of a batch handed over by the main thread.
+  void writeHeldBack() {
+    if (readClosed_) return;
+    std::string failure;
+    {
+      std::lock_guard guard(writeLock_);
+      waitingWritable_ = false;
+      if (closed_ || pending_.empty()) return;
+      failure = writeGathered();
+    }
+    if (!failure.empty()) fail(failure);
+  }
+
+  // Under writeLock_, nothing in flight: one gathered write of the queue; a rest the kernel
+  // did not take goes to the asynchronous write. Returns the failure, if any.
+  std::string writeGathered() {
+    std::array<iovec, kMaxGather> parts{};
+    std::size_t count = 0;
+    std::size_t offset = pendingOffset_;
+    for (const auto& frame : pending_) {
+      parts[count].iov_base = const_cast<std::uint8_t*>(frame->data() + offset);
+      parts[count].iov_len = frame->size() - offset;
+      offset = 0;
+      if (++count == parts.size()) break;
+    }
+    msghdr message{};
+    message.msg_iov = parts.data();
+    message.msg_iovlen = count;
+    const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return std::string("write failed: ") + std::strerror(errno);
+    if (n > 0) consumeWritten(static_cast<std::size_t>(n));
+    if (!pending_.empty()) {
+      waitingWritable_ = true;
+      asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writePending(); });
+    }
+    return {};
   }
 
   void registered() override {
@@ -214,9 +238,12 @@ class TcpChannel final : public FrameChannel,
     }
   }
 
+  // The read that waits for the peer lands in the channel's own few bytes, so a quiet
+  // connection holds no read buffer; one that fills them is read on into the thread's
+  // scratch buffer until the kernel has no more.
   void doRead() {
     socket_.async_read_some(
-        asio::buffer(readBuffer_),
+        asio::buffer(firstBytes_),
         [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) { self->onRead(ec, n); });
   }
 
@@ -226,7 +253,6 @@ class TcpChannel final : public FrameChannel,
       fail(ec == asio::error::eof || n == 0 ? std::string("closed by peer") : ec.message());
       return;
     }
-    bytes_.fetch_add(n, std::memory_order_relaxed);
     std::weak_ptr<ChannelOwner> owner;
     std::uint64_t tag = 0;
     {
@@ -234,11 +260,40 @@ class TcpChannel final : public FrameChannel,
       owner = owner_;
       tag = tag_;
     }
-    if (auto reason = intake_.take(std::span<const std::uint8_t>(readBuffer_.data(), n), owner, tag)) {
-      fail(*reason);
-      return;
+    if (!takeRead(std::span<const std::uint8_t>(firstBytes_.data(), n), owner, tag)) return;
+    if (n == firstBytes_.size()) {
+      std::vector<std::uint8_t>& scratch = readScratch(limits_->readBufferSize);
+      for (;;) {
+        boost::system::error_code readError;
+        const std::size_t more = socket_.read_some(asio::buffer(scratch), readError);
+        if (readError == asio::error::would_block || readError == asio::error::try_again) break;
+        if (readError || more == 0) {
+          fail(readError == asio::error::eof || more == 0 ? std::string("closed by peer") : readError.message());
+          return;
+        }
+        if (!takeRead(std::span<const std::uint8_t>(scratch.data(), more), owner, tag)) return;
+        if (more < scratch.size()) break;  // a short read emptied the kernel's buffer
+      }
     }
     doRead();
+  }
+
+  // Strand: hands the bytes' frames to the owner; false (the channel failed) past the maximum.
+  bool takeRead(std::span<const std::uint8_t> bytes, const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag) {
+    bytes_.fetch_add(bytes.size(), std::memory_order_relaxed);
+    if (auto reason = intake_.take(bytes, owner, tag)) {
+      fail(*reason);
+      return false;
+    }
+    return true;
+  }
+
+  // The reading thread's buffer for the bytes past a channel's first few: every channel
+  // whose strand runs on the thread shares it, as only one reads at a time there.
+  static std::vector<std::uint8_t>& readScratch(std::size_t size) {
+    thread_local std::vector<std::uint8_t> scratch;
+    if (scratch.size() != size) scratch.assign(size, 0);
+    return scratch;
   }
 
   // Strand: the channel ends on its own; the owner hears it once, then it closes.
@@ -278,7 +333,8 @@ class TcpChannel final : public FrameChannel,
   const int fd_;
   std::shared_ptr<const ChannelLimits> limits_;
   const std::string remote_;
-  std::vector<std::uint8_t> readBuffer_;  // strand only, with intake_, buffers_ and readClosed_
+  static constexpr std::size_t kFirstReadBytes = 256;       // most messages fit whole
+  std::array<std::uint8_t, kFirstReadBytes> firstBytes_{};  // strand only, with intake_, buffers_ and readClosed_
   std::vector<asio::const_buffer> buffers_;
   ChannelIntake intake_;
   bool readClosed_ = false;
@@ -286,7 +342,7 @@ class TcpChannel final : public FrameChannel,
   std::mutex writeLock_;  // guards everything down to waitingWritable_, and the descriptor's life
   std::weak_ptr<ChannelOwner> owner_;
   std::uint64_t tag_ = 0;
-  std::deque<SharedFrame> pending_;
+  FrameQueue pending_;
   std::size_t pendingOffset_ = 0;  // bytes of the front frame already written
   std::size_t pendingBytes_ = 0;
   bool closed_ = false;

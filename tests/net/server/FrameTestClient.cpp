@@ -37,6 +37,16 @@ FrameTestClient::FrameTestClient(Kind kind, int port) : kind_(kind) {
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
 }
 
+FrameTestClient::FrameTestClient(int acceptedFd) : kind_(Kind::Tcp), fd_(acceptedFd) {
+  int one = 1;
+  ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
+
+std::unique_ptr<FrameTestClient> FrameTestClient::adoptStream(int acceptedFd) {
+  return std::unique_ptr<FrameTestClient>(new FrameTestClient(acceptedFd));
+}
+
 FrameTestClient::~FrameTestClient() { close(); }
 
 void FrameTestClient::close() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ class FrameTestClient {
  public:
   enum class Kind { Tcp, Udp };
   FrameTestClient(Kind kind, int port);
+  // Takes over a stream socket accepted elsewhere (the far end of a link to a stand-in server).
+  static std::unique_ptr<FrameTestClient> adoptStream(int acceptedFd);
   ~FrameTestClient();
   FrameTestClient(const FrameTestClient&) = delete;
   FrameTestClient& operator=(const FrameTestClient&) = delete;
@@ -45,6 +48,8 @@ class FrameTestClient {
   std::deque<ReceivedFrame> frames;
 
  private:
+  explicit FrameTestClient(int acceptedFd);
+
   Kind kind_;
   int fd_ = -1;
   bool closed_ = false;

@@ -1,8 +1,11 @@
-// A master server's matchmaking with real player connections; the game servers' answers
-// are handed to its listeners as its links would deliver them.
+// A master server's matchmaking with real player connections and real links to two
+// stand-in game servers; the game servers' answers are handed to its listeners as its
+// links would deliver them.
 
+#include "tests/net/server/StandInServer.hpp"
 #include "tests/net/server/ServerFixture.hpp"
 
+#include "net/client/Client.hpp"
 #include "net/client/ConnectionData.hpp"
 #include "net/client/NetworkChecker.hpp"
 #include "net/server/GameServersManager.hpp"
@@ -40,14 +43,46 @@ class MasterMatchmakingTest : public ServerFixture {
  protected:
   void SetUp() override {
     Matchmaking_main::setMasterServer(true);
-    Matchmaking_main::setGameServers({{"one", "127.0.0.1", 40001, {}}, {"two", "127.0.0.1", 40002, {}}});
+    Matchmaking_main::setGameServers({{"one", "127.0.0.1", one.port(), {}}, {"two", "127.0.0.1", two.port(), {}}});
     startServer(16, "M");
+    NetworkChecker::attachFrameLoop(loop);
+    Client::Initialize("M", "127.0.0.1", ServerSockets::Port());
+    GameServersManager::setLinkSecret(kLinkSecret);
+    if (linkAtStart) linkGameServers();
   }
   void TearDown() override {
-    NetworkChecker::reset();
+    Client::reset();
     ServerFixture::TearDown();
     GameServersManager::reset();
   }
+
+  // Links the master to both stand-ins and waits until both links registered there.
+  void linkGameServers() {
+    for (const int port : {one.port(), two.port()})
+      GameServersManager::ConnectMultiple("127.0.0.1", port, {ConnectionProtocols::TCP}, false, "");
+    ASSERT_TRUE(pumpUntil([&] {
+      one.serve();
+      two.serve();
+      return linked(one) && linked(two);
+    }));
+  }
+  static bool linked(const StandInServer& server) {
+    return !GameServersManager::GetServerID("127.0.0.1:" + std::to_string(server.port())).empty();
+  }
+
+  // The "join_room" a stand-in got for the player.
+  std::optional<std::string> joinRoomOn(StandInServer& server, const std::string& id) {
+    std::optional<std::string> join;
+    pumpUntil([&] {
+      join = server.takeLayerMessage(R"(\"ConnectionId\":\")" + id + R"(\")");
+      return join.has_value();
+    });
+    return join;
+  }
+
+  bool linkAtStart = true;
+  StandInServer one;
+  StandInServer two;
 
   std::unique_ptr<FrameTestClient> player(const std::string& id) {
     auto client = connectTcp();
@@ -58,16 +93,30 @@ class MasterMatchmakingTest : public ServerFixture {
   // Sends find_room and waits until the master has seated the player somewhere.
   std::string findRoom(FrameTestClient& client, const std::string& id, std::map<std::string, std::string> parameters,
                        int seats = 6) {
+    const std::size_t before = seatsOf(id);
+    sendFindRoom(client, id, std::move(parameters), seats);
+    if (!pumpUntil([&] { return seatsOf(id) > before; })) return "not seated";
+    return Matchmaking_main::ActivePlayer(id)->rooms.back()->roomId;
+  }
+
+  static void sendFindRoom(FrameTestClient& client, const std::string& id,
+                           std::map<std::string, std::string> parameters, int seats = 6) {
     FindRoom request;
     request.ConnectionId = id;
     request.maxPlayers = seats;
     request.parameters = std::move(parameters);
-    const std::size_t before = seatsOf(id);
     Packet packet(4);
     packet.Write(tp::json::toJson(request));
     client.send(packet);
-    if (!pumpUntil([&] { return seatsOf(id) > before; })) return "not seated";
-    return Matchmaking_main::ActivePlayer(id)->rooms.back()->roomId;
+  }
+
+  // Returns once the master has handled everything the client sent before (its answer to a
+  // "server_check" comes after the answers to those).
+  void settle(FrameTestClient& client, const std::string& id) {
+    Packet check(4);
+    check.Write(R"({"type":"server_check","ConnectionId":")" + id + "\"}");
+    client.send(check);
+    ASSERT_TRUE(waitForLayerMessage(client, "server_check"));
   }
 
   static std::size_t seatsOf(const std::string& id) {
@@ -121,7 +170,8 @@ TEST_F(MasterMatchmakingTest, TheGameServersConfirmationAnswersThePlayerWithTheR
   auto a = player("a");
   const std::string roomId = findRoom(*a, "a", {{"game", "points"}});
   const auto room = Matchmaking_main::GetRoomInfo(roomId);
-  EXPECT_EQ(room->ServerPort, 40001);
+  EXPECT_EQ(room->ServerPort, one.port());
+  EXPECT_TRUE(joinRoomOn(one, "a")) << "the seat was asked of the room's game server";
   RoomData data;
   data.type = "player_joined";
   data.roomInfo = room->ToJson();
@@ -137,7 +187,7 @@ TEST_F(MasterMatchmakingTest, TheGameServersConfirmationAnswersThePlayerWithTheR
   EXPECT_EQ(success->room.roomId, roomId);
   EXPECT_THAT(success->room.players, ElementsAre("a"));
   EXPECT_EQ(success->IP, "127.0.0.1");
-  EXPECT_EQ(success->Port, 40001);
+  EXPECT_EQ(success->Port, one.port());
 }
 
 TEST_F(MasterMatchmakingTest, ADestroyedRoomTellsEveryFormerPlayer) {
@@ -230,14 +280,14 @@ TEST_F(MasterMatchmakingTest, AGameServerNearItsMaximumIsSkipped) {
                                            R"(,"ActiveRoomCnt":0,"ServerIP":"127.0.0.1","ServerPort":)" +
                                            std::to_string(port) + R"(,"ServerID":"x"})");
   };
-  EXPECT_EQ(Matchmaking_main::GetBestServerInfo()->Port, 40001) << "no report yet";
-  report(40001, 91, 100);
-  report(40002, 50, 100);
-  EXPECT_EQ(Matchmaking_main::GetBestServerInfo()->Port, 40002);
-  report(40002, 95, 100);
-  EXPECT_EQ(Matchmaking_main::GetBestServerInfo()->Port, 40001) << "every one full: the first";
-  report(40001, 89, 100);
-  EXPECT_EQ(Matchmaking_main::GetBestServerInfo()->Port, 40001);
+  EXPECT_EQ(Matchmaking_main::GetBestServerInfo()->Port, one.port()) << "no report yet";
+  report(one.port(), 91, 100);
+  report(two.port(), 50, 100);
+  EXPECT_EQ(Matchmaking_main::GetBestServerInfo()->Port, two.port());
+  report(two.port(), 95, 100);
+  EXPECT_EQ(Matchmaking_main::GetBestServerInfo()->Port, one.port()) << "every one full: the first";
+  report(one.port(), 89, 100);
+  EXPECT_EQ(Matchmaking_main::GetBestServerInfo()->Port, one.port());
 }
 
 TEST_F(MasterMatchmakingTest, LinkIdsOfOneSecondGetNumbersAppended) {
@@ -247,11 +297,15 @@ TEST_F(MasterMatchmakingTest, LinkIdsOfOneSecondGetNumbersAppended) {
   EXPECT_EQ(GameServersManager::GetUniqueID(), "GS-12/17/2026 23:45:12100102");
 }
 
+// A master whose links have not registered yet.
+class MasterBeforeLinksTest : public MasterMatchmakingTest {
+ protected:
+  MasterBeforeLinksTest() { linkAtStart = false; }
+};
+
 // Updating the configured list keeps still-listed links, ends the others, and an address
 // listed again later is linked afresh, presenting the link secret.
-TEST_F(MasterMatchmakingTest, UpdatingTheLinksKeepsListedOnesAndLinksAReaddedAddressAfresh) {
-  NetworkChecker::attachFrameLoop(loop);
-  GameServersManager::setLinkSecret(kLinkSecret);
+TEST_F(MasterBeforeLinksTest, UpdatingTheLinksKeepsListedOnesAndLinksAReaddedAddressAfresh) {
   // Nothing listens on these ports: the links stay in the table, trying to connect.
   GameServersManager::ConnectMultiple("127.0.0.1", 40001, {ConnectionProtocols::TCP}, false, "");
   GameServersManager::ConnectMultiple("127.0.0.1", 40002, {ConnectionProtocols::TCP}, false, "");
@@ -269,6 +323,46 @@ TEST_F(MasterMatchmakingTest, UpdatingTheLinksKeepsListedOnesAndLinksAReaddedAdd
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->LinkSecret, kLinkSecret);
   EXPECT_EQ(GameServersManager::ServerIDs().size(), 3u) << "a fresh id for the new link";
+}
+
+// Room searches that come before any link registered wait for one; the first link to
+// register places them, in the order they came.
+TEST_F(MasterBeforeLinksTest, AFindRoomBeforeAnyLinkRegisteredIsPlacedWhenOneRegisters) {
+  auto a = player("a");
+  auto b = player("b");
+  sendFindRoom(*a, "a", {{"game", "points"}});
+  settle(*a, "a");
+  sendFindRoom(*b, "b", {{"game", "points"}});
+  settle(*b, "b");
+  EXPECT_EQ(seatsOf("a") + seatsOf("b"), 0u);
+  EXPECT_FALSE(a->takeLayerMessage("room_failed"));
+
+  linkGameServers();
+  ASSERT_TRUE(pumpUntil([] { return seatsOf("a") == 1 && seatsOf("b") == 1; }));
+  const auto room = Matchmaking_main::ActivePlayer("a")->rooms.back();
+  EXPECT_THAT(room->joinedPlayers, ElementsAre("a", "b"));
+  StandInServer& host = room->ServerPort == one.port() ? one : two;
+  EXPECT_FALSE(room->ServerID.empty()) << "the room names the master's id on its game server";
+  EXPECT_TRUE(joinRoomOn(host, "a"));
+  EXPECT_TRUE(joinRoomOn(host, "b"));
+}
+
+TEST_F(MasterBeforeLinksTest, AFindRoomNoLinkTakesInTimeGetsRoomFailedAndStaysUnplaced) {
+  Matchmaking_main::setLinkWaitSeconds(3);
+  auto a = player("a");
+  sendFindRoom(*a, "a", {{"game", "points"}});
+  settle(*a, "a");
+  advance(2.5);
+  settle(*a, "a");
+  EXPECT_FALSE(a->takeLayerMessage("room_failed")) << "still within the wait";
+
+  advance(1);
+  const auto failed = waitForLayerMessage(*a, R"("type":"room_failed")");
+  ASSERT_TRUE(failed);
+  EXPECT_THAT(*failed, HasSubstr(R"("reason":"no game server is available","parameters":{"game":"points"})"));
+  linkGameServers();
+  settle(*a, "a");
+  EXPECT_EQ(seatsOf("a"), 0u) << "a search already answered is not placed afterwards";
 }
 
 }  // namespace

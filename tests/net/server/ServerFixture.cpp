@@ -35,7 +35,6 @@ void ServerFixture::startServer(int maxPlayers, const std::string& idPrefix, boo
 void ServerFixture::startServerWith(int maxPlayers, ServerOptions options) {
   options.loop = &loop;
   options.bindAddress = "127.0.0.1";
-  options.workerThreads = 2;
   options.linkSecret = kLinkSecret;
   Server::Start(maxPlayers, 0, "P", options);
   ASSERT_GT(ServerSockets::Port(), 0);
@@ -46,7 +45,9 @@ bool ServerFixture::pumpUntil(const std::function<bool()>& done) {
   while (std::chrono::steady_clock::now() < deadline) {
     Server::StartListningOnSocket();
     if (done()) return true;
-    (void)ThreadManager::WaitForWork(std::chrono::milliseconds(2));
+    if (ServerSockets::socketsOnMainThread())
+      (void)ServerSockets::runSocketWork(std::chrono::steady_clock::now() + std::chrono::milliseconds(2));
+    else (void)ThreadManager::WaitForWork(std::chrono::milliseconds(2));
   }
   return false;
 }
@@ -54,6 +55,7 @@ bool ServerFixture::pumpUntil(const std::function<bool()>& done) {
 void ServerFixture::advance(double seconds) {
   const double step = 0.5;
   for (double done = 0; done < seconds; done += step) {
+    (void)ServerSockets::runSocketWork(std::chrono::steady_clock::now());
     Server::StartListningOnSocket();
     runner.advance(std::min(step, seconds - done));
   }

@@ -28,7 +28,7 @@ class ServerFixture : public ::testing::Test {
   // Starts the server; `webSocket`/`udp` set the transport switches first.
   void startServer(int maxPlayers = 4, const std::string& idPrefix = "P", bool udp = false,
                    std::size_t maxSendQueueBytes = 1024 * 1024);
-  // The same with options the test sets (loop, address, link secret and workers are filled in).
+  // The same with options the test sets (loop, address and link secret are filled in).
   void startServerWith(int maxPlayers, ServerOptions options);
   // Drains the server's queue until `done` holds or 5 real seconds pass.
   bool pumpUntil(const std::function<bool()>& done);

@@ -6,8 +6,11 @@
 #include "net/server/ClientInstance.hpp"
 #include "net/server/ClientInstanceTCP.hpp"
 #include "net/server/ServerSockets.hpp"
+#include "net/server/detail/LoopTurnBatch.hpp"
 #include "net/shared/CorvaneResponseHandler.hpp"
 #include "net/shared/SharedVariables.hpp"
+#include "engine/core/RoutineOwner.hpp"
+#include "engine/core/Waits.hpp"
 
 #include <gmock/gmock.h>
 
@@ -376,6 +379,35 @@ TEST_F(SocketServerTest, FramesSentDuringADrainLeaveInOrderWhenItEnds) {
                                    R"({"type":"reply","n":2})", R"({"type":"reply","n":3})"));
 }
 
+// A timer's sends (room logic sends most of its messages from timers) wait for the end of
+// the loop turn, as a drain's do, and then leave in the order they were sent.
+tp::engine::Routine sendThreeAfterATenth(FrameTestClient* reader, std::size_t* seenInsideTurn) {
+  co_await tp::engine::realtime(0.1);
+  for (int i = 1; i <= 3; ++i) Server::SendDataTo("reader", R"({"type":"tick","n":)" + std::to_string(i) + "}");
+  reader->poll();
+  *seenInsideTurn = reader->count(2);
+}
+
+TEST_F(SocketServerTest, FramesATimerSendsLeaveWhenTheLoopTurnEnds) {
+  startServer();
+  detail::LoopTurnBatch turnBatch(loop);
+  auto reader = connectTcp();
+  handshake(*reader, "reader");
+  std::size_t seenInsideTurn = 99;
+  tp::engine::RoutineOwner owner(loop.routines());
+  (void)owner.StartCoroutine(sendThreeAfterATenth(reader.get(), &seenInsideTurn));
+  advance(0.2);
+  ASSERT_NE(seenInsideTurn, 99u) << "the timer did not run";
+  EXPECT_EQ(seenInsideTurn, 0u);
+  std::vector<std::string> ticks;
+  EXPECT_TRUE(pumpUntil([&] {
+    reader->poll();
+    while (auto frame = reader->take(2)) ticks.push_back(frame->payload().ReadString());
+    return ticks.size() == 3;
+  }));
+  EXPECT_THAT(ticks, ElementsAre(R"({"type":"tick","n":1})", R"({"type":"tick","n":2})", R"({"type":"tick","n":3})"));
+}
+
 // Held-back frames count against the send-queue limit as queued ones do.
 TEST_F(SocketServerTest, ADrainThatQueuesPastTheLimitDropsOnlyThatClient) {
   startServer(4, "P", false, /*maxSendQueueBytes=*/64 * 1024);
@@ -402,6 +434,57 @@ TEST_F(SocketServerTest, ADrainThatQueuesPastTheLimitDropsOnlyThatClient) {
   EXPECT_NE(ServerSockets::GetPlayerSocket("reader"), nullptr);
 }
 
+// With no worker threads the main thread runs the socket work between its frames: reads,
+// the writes the kernel did not take at once, and the end of a connection.
+class SocketsOnTheMainThreadTest : public SocketServerTest {
+ protected:
+  void SetUp() override {
+    ServerOptions options;
+    options.workerThreads = 0;
+    options.maxSendQueueBytes = 32 * 1024 * 1024;
+    startServerWith(4, options);
+    ASSERT_TRUE(ServerSockets::socketsOnMainThread());
+  }
+};
+
+TEST_F(SocketsOnTheMainThreadTest, AnEchoAndABurstLargerThanTheSocketBuffersArriveWholeAndInOrder) {
+  auto client = connectTcp();
+  const std::string id = handshake(*client, "u1");
+  const std::string own = R"({"type":"server_check","ConnectionId":")" + id + R"("})";
+  Packet check(4);
+  check.Write(own);
+  client->send(check);
+  EXPECT_EQ(waitForLayerMessage(*client, "server_check"), own);
+
+  const std::string pad(4000, 'x');
+  for (int i = 0; i < 2000; ++i)
+    Server::SendDataTo("u1", R"({"type":"bulk","n":)" + std::to_string(i) + R"(,"pad":")" + pad + "\"}");
+  int next = 0;
+  bool inOrder = true;
+  EXPECT_TRUE(pumpUntil([&] {
+    while (auto frame = client->take(2)) {
+      inOrder =
+          inOrder && frame->payload().ReadString().find("\"n\":" + std::to_string(next) + ",") != std::string::npos;
+      ++next;
+    }
+    return next == 2000;
+  }));
+  EXPECT_EQ(next, 2000);
+  EXPECT_TRUE(inOrder);
+}
+
+TEST_F(SocketsOnTheMainThreadTest, AFrameAboveTheMaximumEndsTheConnection) {
+  auto client = connectTcp();
+  std::int32_t slot = 0;
+  handshake(*client, "u1", &slot);
+  client->sendRaw({0xFF, 0xFF, 0xFF, 0x7F});
+  EXPECT_TRUE(pumpUntil([&] {
+    client->poll();
+    return client->closedByPeer() && ServerSockets::client(slot)->disposed;
+  }));
+  EXPECT_EQ(ServerSockets::GetPlayerSocket("u1"), nullptr);
+}
+
 TEST_F(SocketServerTest, KindTwoMessagesReachTheServerWideTable) {
   startServer();
   std::string heard;
@@ -414,6 +497,32 @@ TEST_F(SocketServerTest, KindTwoMessagesReachTheServerWideTable) {
   client->send(message);
   EXPECT_TRUE(pumpUntil([&] { return !heard.empty(); }));
   EXPECT_EQ(heard, R"({"type":"hello","ConnectionId":"u1"})");
+}
+
+// Frames of every size around the reads' boundaries (a read first takes a few hundred
+// bytes, then the reading thread's buffer of 8 KiB at a time), all sent in one write, reach
+// the server whole and in order.
+TEST_F(SocketServerTest, FramesAcrossTheReadBoundariesArriveWholeAndInOrder) {
+  startServer();
+  std::vector<std::size_t> heard;
+  Server::AddPermanentResponseListener(
+      "sized", OnServerResponse(this, "sized", [&](const std::string& json) { heard.push_back(json.size()); }));
+  auto client = connectTcp();
+  handshake(*client, "u1");
+  const std::vector<std::size_t> sizes{40, 200, 240, 256, 257, 600, 8192, 8193, 30000, 41};
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t size : sizes) {
+    std::string json = R"({"type":"sized","pad":")";
+    json += std::string(size - json.size() - 2, 'x') + "\"}";
+    Packet message(2);
+    message.Write(json);
+    message.WriteLength();
+    const auto frame = message.ToArray();
+    bytes.insert(bytes.end(), frame.begin(), frame.end());
+  }
+  client->sendRaw(bytes);
+  EXPECT_TRUE(pumpUntil([&] { return heard.size() == sizes.size(); }));
+  EXPECT_EQ(heard, sizes);
 }
 
 TEST_F(SocketServerTest, SlotsOfDeadClientsAreReusedBeforeNewOnesAreAppended) {

@@ -26,6 +26,19 @@ TEST(Packet, KindTwoWithAbcIsTheFifteenDocumentedBytes) {
   EXPECT_EQ(packet.Length(), 15);
 }
 
+// A finished frame leaves as its own buffer: the bytes ToArray showed, the length in front,
+// and the packet empty and usable again.
+TEST(Packet, TakeBytesHandsOverTheFinishedFrameAndLeavesThePacketEmpty) {
+  Packet packet(2);
+  packet.Write("abc");
+  packet.WriteLength();
+  const Bytes shown = bytesOf(packet);
+  EXPECT_EQ(packet.TakeBytes(), shown);
+  EXPECT_EQ(packet.Length(), 0);
+  packet.Write(7);
+  EXPECT_EQ(bytesOf(packet), (Bytes{7, 0, 0, 0}));
+}
+
 struct TextCase {
   const char* utf8;
   Bytes wire;

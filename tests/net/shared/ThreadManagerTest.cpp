@@ -39,13 +39,17 @@ TEST_F(ThreadManagerTest, RunsActionsAndFramesInArrivalOrderOnlyWhenDrained) {
   ThreadManager::ExecuteOnMainThread([&] { order.push_back(0); });
   ThreadManager::ExecuteFrameOnMainThread(collector, 7, {1});
   ThreadManager::ExecuteOnMainThread(nullptr);  // ignored
-  ThreadManager::ExecuteOnMainThread([&] { order.push_back(2); });
+  std::vector<std::vector<std::uint8_t>> oneRead{{2}, {3}};
+  ThreadManager::ExecuteFramesOnMainThread(collector, 8, oneRead);
+  EXPECT_TRUE(oneRead.empty());
+  ThreadManager::ExecuteOnMainThread([&] { order.push_back(4); });
   EXPECT_TRUE(order.empty());
   ThreadManager::UpdateMain();
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
   EXPECT_EQ(collector->frames.at(0).first, 7u);
+  EXPECT_EQ(collector->frames.at(2).first, 8u);
   ThreadManager::UpdateMain();  // nothing new
-  EXPECT_EQ(order.size(), 3u);
+  EXPECT_EQ(order.size(), 5u);
 }
 
 TEST_F(ThreadManagerTest, ActionsQueuedDuringADrainRunInTheNextOne) {
