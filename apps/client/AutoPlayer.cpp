@@ -8,6 +8,7 @@
 #include "engine/ui/InputField.hpp"
 #include "engine/ui/Text.hpp"
 #include "net/client/Client.hpp"
+#include "app/DialogBoxController.hpp"
 #include "rummy/hand/CardManager.hpp"
 #include "rummy/hand/CardgroupManager.hpp"
 #include "rummy/hand/MultiplayeScenetable.hpp"
@@ -21,6 +22,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace Velmora::apps {
@@ -145,28 +147,31 @@ tp::engine::Routine AutoPlayer::OpenFreeTable() {
   tap(play->transform().worldRect().center());
   auto& screens = world().screens();
   co_await tp::engine::waitUntil([&screens] { return screens.activeScreen() == GameScene::kName; });
-  co_await tp::engine::waitUntil([this] { return manager() != nullptr && table() != nullptr; });
+  co_await tp::engine::waitUntil([this] { return table() != nullptr; });
   spdlog::info("autoplay :: at the table");
 }
 
 // One decision, made from what the screen shows.
 tp::engine::Routine AutoPlayer::Move() {
-  MultiplayeScenetable* view = table();
-  MultiplayerSceneManager* seats = manager();
-  if (view == nullptr || seats == nullptr || !seats->Players[0]) co_return;
-  MultiplayerScenePlayer& me = *seats->Players[0];
+  RoomManager* room = this->room();
+  MultiplayeScenetable* view = room != nullptr ? room->table.get() : nullptr;
+  MultiplayerScenePlayer* me = view != nullptr ? view->localSeat() : nullptr;
+  if (me == nullptr) co_return;
   // "You missed your turn. Are you there?": yes (a tap on it).
   if (shown(kInactiveDialog)) {
     tap(centreOf(kInactiveDialog));
     co_await tp::engine::realtime(1.0);  // the table's answer closes it
     co_return;
   }
-  // Nothing while the hand is still being dealt out, sorted or rebuilt.
-  if (view->isRebuilding() || view->isSorting || OnDragObjectHandler::isDragging || !shown(kHand)) co_return;
-  if (view->CanDeclare && shown(kDeclareButton) && !me.isPlayerDeclared) {
-    tp::engine::Routine arrange = Arrange(optimizer_.optimize(me.hand.playerCards, view->jokers).groups);
+  // Nothing while the hand is dealt out, sorted or rebuilt, or while a dialog (one still
+  // shrinking away too) covers the table and takes every tap.
+  if (view->isRebuilding() || view->isSorting || OnDragObjectHandler::isDragging || !shown(kHand) || dialogOver(*room))
+    co_return;
+  const std::vector<std::string> cards = me->hand.playerCards;
+  if (view->CanDeclare && shown(kDeclareButton) && !me->isPlayerDeclared) {
+    tp::engine::Routine arrange = Arrange(optimizer_.optimize(cards, view->jokers).groups);
     co_await arrange;
-    tap(centreOf(kDeclareButton));
+    if (arranged_) tap(centreOf(kDeclareButton));
     co_return;
   }
   if (!view->CanPlay) co_return;
@@ -174,19 +179,20 @@ tp::engine::Routine AutoPlayer::Move() {
     tap(centreOf(kDeck));
     co_return;
   }
-  if (!view->CanDiscard || me.hand.playerCards.size() != 14 || cardsShowing() != 14) co_return;
-  const OptimizedHand best = optimizer_.optimize(me.hand.playerCards, view->jokers);
+  if (!view->CanDiscard || cards.size() != 14 || cardsShowing() != 14) co_return;
+  const OptimizedHand best = optimizer_.optimize(cards, view->jokers);
   if (best.pointsAfterDiscard == 0) {
     tp::engine::Routine arrange = Arrange(best.groupsAfterDiscard);
     co_await arrange;
-    if (CardManager* card = cardShowing(best.discard)) {
-      tp::engine::Routine drag = DragCard(card, kFinishSlot);
-      co_await drag;
-      tp::engine::Routine confirm = ConfirmDialog();
-      co_await confirm;
-      tp::engine::Routine settle = Settle();
-      co_await settle;
-    }
+    // The card left over after the melds is in the first group.
+    CardManager* card = arranged_ ? cardIn(firstGroup(), best.discard) : nullptr;
+    if (card == nullptr) co_return;
+    tp::engine::Routine drag = DragCard(card, kFinishSlot);
+    co_await drag;
+    tp::engine::Routine confirm = ConfirmDialog();
+    co_await confirm;
+    tp::engine::Routine settle = Settle();
+    co_await settle;
     co_return;
   }
   if (CardManager* card = cardShowing(best.discard)) {
@@ -197,25 +203,80 @@ tp::engine::Routine AutoPlayer::Move() {
   }
 }
 
-// Lays the melds of `groups` out with taps and the group button, meld by meld; the other
-// cards stay where they are.
+// Lays `groups` out as a person does: every card into the first group (select the others,
+// tap its add button), then each meld picked from it with taps and the group button. The hand
+// holds at most six groups, so melds are only made once the rest is gathered. arranged_ tells
+// whether it worked (a failed step leaves nothing selected).
 tp::engine::Routine AutoPlayer::Arrange(CardGroups groups) {
-  for (const CardGroup& group : groups) {
-    if (group.size() < 3) continue;
-    for (const std::string& code : group) {
-      if (CardManager* card = cardShowing(code)) {
-        tap(card->transform().position());
-        co_await tp::engine::nextFrame();
+  arranged_ = false;
+  MultiplayeScenetable* view = table();
+  if (view == nullptr) co_return;
+  const std::vector<CardgroupManager*> hand = view->cardGroups();
+  if (hand.empty()) co_return;
+  if (hand.size() > 1) {
+    for (std::size_t g = 1; g < hand.size(); ++g) {
+      for (std::size_t i = 0; i < hand[g]->cardCount(); ++i) {
+        CardManager* card = hand[g]->cardAt(i);
+        if (!isLive(card) || card->isSelected()) continue;
+        tp::engine::Routine select = Select(card);
+        co_await select;
+        if (!selected_) {
+          view->removeAllSelectedCards(false);
+          co_return;
+        }
       }
     }
+    tp::engine::Routine redraw = Frames(2);  // the add buttons follow the selection at the frame's end
+    co_await redraw;
+    CardgroupManager* first = firstGroup();
+    if (first == nullptr || !first->AddBtn || !first->AddBtn->activeInHierarchy()) {
+      view->removeAllSelectedCards(false);
+      co_return;
+    }
+    tap(first->AddBtn->transform().worldRect().center());
+    tp::engine::Routine settle = Settle();
+    co_await settle;
+    if (view->cardGroups().size() != 1) co_return;
+  }
+  for (const CardGroup& meld : groups) {
+    if (meld.size() < 3) continue;
+    std::vector<CardManager*> picked;
+    for (const std::string& code : meld) {
+      CardManager* card = cardIn(firstGroup(), code, picked);
+      if (card == nullptr) {
+        view->removeAllSelectedCards(false);
+        co_return;
+      }
+      tp::engine::Routine select = Select(card);
+      co_await select;
+      if (!selected_) {
+        view->removeAllSelectedCards(false);
+        co_return;
+      }
+      picked.push_back(card);
+    }
+    if (!shown(kGroupButton)) co_return;
     tap(centreOf(kGroupButton));
-    co_await tp::engine::nextFrame();
     tp::engine::Routine settle = Settle();
     co_await settle;
   }
+  arranged_ = true;
 }
 
-// A finger drag from a card to the middle of `target`, aimed once the card is lifted.
+// Taps a card of the hand once the hand is still; selected_ tells whether it is now selected.
+tp::engine::Routine AutoPlayer::Select(CardManager* card) {
+  tp::engine::Ref<CardManager> target(card);
+  tp::engine::Routine settle = Settle();
+  co_await settle;
+  selected_ = false;
+  if (!target) co_return;
+  tap(target->transform().position());
+  co_await tp::engine::nextFrame();
+  selected_ = target && target->isSelected();
+}
+
+// A finger drag from a card to the middle of `target`, aimed once the card is lifted (a little
+// below the target's centre: the finger is below the card it carries).
 tp::engine::Routine AutoPlayer::DragCard(CardManager* card, std::string target) {
   const Vec2 start = card->transform().position();
   pointer_.down(start);
@@ -231,27 +292,26 @@ tp::engine::Routine AutoPlayer::DragCard(CardManager* card, std::string target) 
   co_await land;
 }
 
-// Taps "Yes" on the newest dialog once it has grown in.
+// Taps "Yes" on the table's newest question once it has grown in (at most three seconds).
 tp::engine::Routine AutoPlayer::ConfirmDialog() {
-  GameObject* yes = nullptr;
-  auto dialogShown = [this, &yes] {
-    yes = nullptr;
-    const GameObject* canvas = world().find("Canvas");
-    for (std::size_t i = canvas != nullptr ? canvas->childCount() : 0; i-- > 0;) {
-      GameObject& child = canvas->child(i);
-      if (child.name() == "DialogBox" && !child.destroyPending()) {
-        yes = child.find("Box/YesBtn");
-        return yes != nullptr && yes->activeInHierarchy();
-      }
-    }
-    return false;
-  };
   const double giveUp = world().time().unscaledTime + 3.0;
-  auto waiting = [&] { return !dialogShown() && world().time().unscaledTime < giveUp; };
+  DialogBoxController* question = nullptr;
+  auto waiting = [this, &question, giveUp] {
+    question = nullptr;
+    RoomManager* room = this->room();
+    if (room == nullptr || !room->FxParent) return false;
+    GameObject& front = *room->FxParent;
+    for (std::size_t i = front.childCount(); i-- > 0;) {
+      auto* dialog = front.child(i).getComponent<DialogBoxController>();
+      if (dialog == nullptr || front.child(i).destroyPending() || dialog->isClosing() || !dialog->YesBtn) continue;
+      if (dialog->Box && dialog->Box->transform().localScale.x < 1.0f) break;  // still growing in
+      question = dialog;
+      return false;
+    }
+    return world().time().unscaledTime < giveUp;
+  };
   co_await tp::engine::waitWhile(waiting);
-  if (yes == nullptr) co_return;
-  co_await tp::engine::realtime(0.4);  // the dialog grows in
-  if (dialogShown()) tap(yes->transform().worldRect().center());
+  if (question != nullptr) tap(question->YesBtn->gameObject().transform().worldRect().center());
 }
 
 tp::engine::Routine AutoPlayer::Frames(int count) {
@@ -275,25 +335,52 @@ bool AutoPlayer::shown(std::string_view path) const {
   return object != nullptr && object->activeInHierarchy() && !object->destroyPending();
 }
 
-MultiplayeScenetable* AutoPlayer::table() const {
+RoomManager* AutoPlayer::room() const {
   const GameObject* holder = world().find("RoomManager");
-  return holder != nullptr ? holder->getComponent<MultiplayeScenetable>() : nullptr;
+  return holder != nullptr ? holder->getComponent<RoomManager>() : nullptr;
 }
 
-MultiplayerSceneManager* AutoPlayer::manager() const {
-  const GameObject* holder = world().find("RoomManager");
-  return holder != nullptr ? holder->getComponent<MultiplayerSceneManager>() : nullptr;
+MultiplayeScenetable* AutoPlayer::table() const {
+  const RoomManager* open = room();
+  return open != nullptr ? open->table.get() : nullptr;
+}
+
+bool AutoPlayer::dialogOver(const RoomManager& room) {
+  if (!room.FxParent) return false;
+  for (std::size_t i = 0; i < room.FxParent->childCount(); ++i) {
+    const GameObject& child = room.FxParent->child(i);
+    if (!child.destroyPending() && child.activeSelf() && child.getComponent<DialogBoxController>() != nullptr)
+      return true;
+  }
+  return false;
+}
+
+bool AutoPlayer::isLive(const CardManager* card) {
+  return card != nullptr && !card->destroyPending() && !card->gameObject().compareTag("placeholder");
+}
+
+CardgroupManager* AutoPlayer::firstGroup() const {
+  const MultiplayeScenetable* view = table();
+  if (view == nullptr) return nullptr;
+  const std::vector<CardgroupManager*> groups = view->cardGroups();
+  return groups.empty() ? nullptr : groups.front();
+}
+
+CardManager* AutoPlayer::cardIn(CardgroupManager* group, const std::string& code,
+                                const std::vector<CardManager*>& skip) {
+  for (std::size_t i = 0; group != nullptr && i < group->cardCount(); ++i) {
+    CardManager* card = group->cardAt(i);
+    if (isLive(card) && card->cardCode() == code && std::find(skip.begin(), skip.end(), card) == skip.end())
+      return card;
+  }
+  return nullptr;
 }
 
 CardManager* AutoPlayer::cardShowing(const std::string& code) const {
   MultiplayeScenetable* view = table();
   if (view == nullptr) return nullptr;
   for (CardgroupManager* group : view->cardGroups()) {
-    for (std::size_t i = 0; i < group->cardCount(); ++i) {
-      CardManager* card = group->cardAt(i);
-      if (card->cardCode() == code && !card->destroyPending() && !card->gameObject().compareTag("placeholder"))
-        return card;
-    }
+    if (CardManager* card = cardIn(group, code)) return card;
   }
   return nullptr;
 }
@@ -304,8 +391,7 @@ std::size_t AutoPlayer::cardsShowing() const {
   if (view == nullptr) return count;
   for (CardgroupManager* group : view->cardGroups()) {
     for (std::size_t i = 0; i < group->cardCount(); ++i) {
-      const CardManager* card = group->cardAt(i);
-      if (!card->destroyPending() && !card->gameObject().compareTag("placeholder")) ++count;
+      if (isLive(group->cardAt(i))) ++count;
     }
   }
   return count;
@@ -330,8 +416,7 @@ void AutoPlayer::typeInto(std::string_view path, std::string_view text) {
 
 // The table screen's own result messages, as its result panel shows them.
 void AutoPlayer::listenForResults() {
-  GameObject* holder = world().find("RoomManager");
-  RoomManager* room = holder != nullptr ? holder->getComponent<RoomManager>() : nullptr;
+  RoomManager* room = this->room();
   if (room == nullptr) {
     end("result: unfinished (the table screen has no room)", 1);
     return;

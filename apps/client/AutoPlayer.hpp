@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tp::engine {
 class KeyInput;
@@ -31,8 +32,9 @@ class World;
 }  // namespace tp::engine
 namespace Velmora::Rummy {
 class CardManager;
+class CardgroupManager;
 class MultiplayeScenetable;
-class MultiplayerSceneManager;
+struct RoomManager;
 }  // namespace Velmora::Rummy
 
 namespace Velmora::apps {
@@ -69,14 +71,20 @@ class AutoPlayer final : public tp::engine::Behaviour {
   tp::engine::Routine OpenFreeTable();
   tp::engine::Routine Move();
   tp::engine::Routine Arrange(Rummy::CardGroups groups);
+  tp::engine::Routine Select(Rummy::CardManager* card);
   tp::engine::Routine DragCard(Rummy::CardManager* card, std::string target);
   tp::engine::Routine ConfirmDialog();
   tp::engine::Routine Frames(int count);
   tp::engine::Routine Settle();
 
   [[nodiscard]] bool shown(std::string_view path) const;
+  [[nodiscard]] Rummy::RoomManager* room() const;
   [[nodiscard]] Rummy::MultiplayeScenetable* table() const;
-  [[nodiscard]] Rummy::MultiplayerSceneManager* manager() const;
+  [[nodiscard]] Rummy::CardgroupManager* firstGroup() const;
+  [[nodiscard]] static bool dialogOver(const Rummy::RoomManager& room);
+  [[nodiscard]] static bool isLive(const Rummy::CardManager* card);
+  [[nodiscard]] static Rummy::CardManager* cardIn(Rummy::CardgroupManager* group, const std::string& code,
+                                                  const std::vector<Rummy::CardManager*>& skip = {});
   [[nodiscard]] Rummy::CardManager* cardShowing(const std::string& code) const;
   [[nodiscard]] std::size_t cardsShowing() const;
   [[nodiscard]] tp::engine::Vec2 centreOf(std::string_view path) const;
@@ -91,6 +99,8 @@ class AutoPlayer final : public tp::engine::Behaviour {
   tp::engine::PointerInput& pointer_;
   tp::engine::KeyInput& keys_;
   Rummy::HandOptimizer optimizer_;
+  bool arranged_ = false;  // the last Arrange laid the hand out
+  bool selected_ = false;  // the last Select left its card selected
   bool ended_ = false;
 };
 
