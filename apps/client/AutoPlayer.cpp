@@ -1,5 +1,6 @@
 #include "apps/client/AutoPlayer.hpp"
 
+#include "app/DialogBoxController.hpp"
 #include "common/json/JsonRecord.hpp"
 #include "engine/core/Waits.hpp"
 #include "engine/input/KeyInput.hpp"
@@ -8,7 +9,6 @@
 #include "engine/ui/InputField.hpp"
 #include "engine/ui/Text.hpp"
 #include "net/client/Client.hpp"
-#include "app/DialogBoxController.hpp"
 #include "rummy/hand/CardManager.hpp"
 #include "rummy/hand/CardgroupManager.hpp"
 #include "rummy/hand/MultiplayeScenetable.hpp"
@@ -16,7 +16,6 @@
 #include "rummy/net/UpdateResult.hpp"
 #include "rummy/seats/MultiplayerScenePlayer.hpp"
 #include "rummy/table/GameScene.hpp"
-#include "rummy/table/MultiplayerSceneManager.hpp"
 #include "rummy/table/RoomManager.hpp"
 #include "session/LocalPlayer.hpp"
 
@@ -137,7 +136,11 @@ tp::engine::Routine AutoPlayer::OpenFreeTable() {
     }
     return false;
   };
-  co_await tp::engine::waitUntil(freeRoom);
+  auto listed = [this] {
+    const GameObject* rows = world().find(kRoomRows);
+    return rows != nullptr && rows->activeInHierarchy() && rows->childCount() > 0;
+  };
+  co_await tp::engine::waitUntil(listed);
   co_await tp::engine::realtime(0.5);  // the room list slides in
   if (!freeRoom()) {
     end("result: unfinished (the room list has no free points room for " + seats + " players)", 1);
@@ -209,25 +212,34 @@ tp::engine::Routine AutoPlayer::Move() {
 // whether it worked (a failed step leaves nothing selected).
 tp::engine::Routine AutoPlayer::Arrange(CardGroups groups) {
   arranged_ = false;
-  MultiplayeScenetable* view = table();
-  if (view == nullptr) co_return;
-  const std::vector<CardgroupManager*> hand = view->cardGroups();
-  if (hand.empty()) co_return;
-  if (hand.size() > 1) {
-    for (std::size_t g = 1; g < hand.size(); ++g) {
-      for (std::size_t i = 0; i < hand[g]->cardCount(); ++i) {
-        CardManager* card = hand[g]->cardAt(i);
-        if (!isLive(card) || card->isSelected()) continue;
-        tp::engine::Routine select = Select(card);
-        co_await select;
-        if (!selected_) {
-          view->removeAllSelectedCards(false);
-          co_return;
-        }
+  // The table may go while this waits (the deal's end can close it): checked after each wait.
+  const tp::engine::Ref<MultiplayeScenetable> view(table());
+  if (!view) co_return;
+  // The groups are looked up afresh after every wait: a board update may rebuild the hand.
+  auto nextToGather = [&view]() -> CardManager* {
+    const std::vector<CardgroupManager*> groups = view->cardGroups();
+    for (std::size_t g = 1; g < groups.size(); ++g) {
+      for (std::size_t i = 0; i < groups[g]->cardCount(); ++i) {
+        CardManager* card = groups[g]->cardAt(i);
+        if (isLive(card) && !card->isSelected()) return card;
+      }
+    }
+    return nullptr;
+  };
+  if (view->cardGroups().empty()) co_return;
+  if (view->cardGroups().size() > 1) {
+    while (CardManager* card = nextToGather()) {
+      tp::engine::Routine select = Select(card);
+      co_await select;
+      if (!view) co_return;
+      if (!selected_) {
+        view->removeAllSelectedCards(false);
+        co_return;
       }
     }
     tp::engine::Routine redraw = Frames(2);  // the add buttons follow the selection at the frame's end
     co_await redraw;
+    if (!view) co_return;
     CardgroupManager* first = firstGroup();
     if (first == nullptr || !first->AddBtn || !first->AddBtn->activeInHierarchy()) {
       view->removeAllSelectedCards(false);
@@ -236,7 +248,7 @@ tp::engine::Routine AutoPlayer::Arrange(CardGroups groups) {
     tap(first->AddBtn->transform().worldRect().center());
     tp::engine::Routine settle = Settle();
     co_await settle;
-    if (view->cardGroups().size() != 1) co_return;
+    if (!view || view->cardGroups().size() != 1) co_return;
   }
   for (const CardGroup& meld : groups) {
     if (meld.size() < 3) continue;
@@ -249,6 +261,7 @@ tp::engine::Routine AutoPlayer::Arrange(CardGroups groups) {
       }
       tp::engine::Routine select = Select(card);
       co_await select;
+      if (!view) co_return;
       if (!selected_) {
         view->removeAllSelectedCards(false);
         co_return;

@@ -95,5 +95,7 @@ printf '%-44s %10s ms\n' "start to first lobby frame (signed in)" "$lobby"
 check "frame p99 while dealing ($(figure deal_frames) frames)" "$p99" 16 ms
 printf '%-44s %10s ms\n' "frame p50 / max while dealing" "$(figure deal_frame_ms_p50) / $(figure deal_frame_ms_max)"
 check "resident memory after deal $deals" "$rss" 150 MB
+printf '%-44s %s\n' "resident memory after each deal (MB)" \
+  "$(awk '$1 == "rss_mb_after_deal" { printf "%.1f ", $3 }' "$work/frames.txt")"
 echo "window-bench: load after: $(uptime)"
 exit $missed
