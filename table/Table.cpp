@@ -237,7 +237,7 @@ struct Table::Seat {
 struct Table::Deal {
   std::vector<int> players;  // seats dealt in, in seat order
   int first = -1;
-  std::vector<std::string> order;
+  std::string order;  // the shuffled shoe as its 2-character codes one after another, for the audit line
   std::string salt;
   std::string commitment;
   std::string startedAt;
@@ -1121,18 +1121,20 @@ void Table::startDeal() {
   }
   previousFirst_ = deal->first;
   // Shuffle, commit, deal one card at a time from the first player on.
-  deal->order = shuffledDeck(random_);
+  const std::vector<std::string> order = shuffledDeck(random_);
   unsigned char salt[16];
   random_.fill(salt, sizeof(salt));
   deal->salt = toHex(salt, sizeof(salt));
-  deal->commitment = dealCommitment(roomId_, gameHistoryId_, deal->salt, deal->order);
+  deal->commitment = dealCommitment(roomId_, gameHistoryId_, deal->salt, order);
+  deal->order.reserve(2 * order.size());
+  for (const std::string& card : order) deal->order += card;
   const std::size_t n = players.size();
   const std::size_t firstPosition =
       static_cast<std::size_t>(std::find(players.begin(), players.end(), deal->first) - players.begin());
-  for (std::size_t k = 0; k < 13 * n; ++k) seats_[players[(firstPosition + k) % n]].hand.push_back(deal->order[k]);
-  deal->cut = deal->order[13 * n];
-  deal->pile = {deal->order[13 * n + 1]};
-  deal->closed.assign(deal->order.rbegin(), deal->order.rend() - static_cast<std::ptrdiff_t>(13 * n + 2));
+  for (std::size_t k = 0; k < 13 * n; ++k) seats_[players[(firstPosition + k) % n]].hand.push_back(order[k]);
+  deal->cut = order[13 * n];
+  deal->pile = {order[13 * n + 1]};
+  deal->closed.assign(order.rbegin(), order.rend() - static_cast<std::ptrdiff_t>(13 * n + 2));
   if (deal->cut == "JJ") deal->jokers.jokerCards = {"AS", "JJ"};
   else deal->jokers.jokerCards = {"JJ", deal->cut};
   if (config_.paplu && deal->cut != "JJ") deal->jokers.papluCards = {nextRank(deal->cut)};
@@ -1877,7 +1879,7 @@ void Table::writeAudit() {
   record.endedAt = utcNow();
   record.commitment = d.commitment;
   record.salt = d.salt;
-  record.order = d.order;
+  for (std::size_t at = 0; at + 1 < d.order.size(); at += 2) record.order.push_back(d.order.substr(at, 2));
   for (int p : d.players) record.seats.push_back(seats_[p].id);
   record.firstPlayer = seats_[d.first].id;
   record.toss = d.toss;

@@ -38,7 +38,8 @@ void TableRoom::OnRoomCreated(Corvane::Room& room) {
           "table {}: remove_player_time {} s is below the reconnect grace; a dropped player keeps the seat "
           "only that long",
           room.roomId(), config_->removePlayerSeconds);
-    table_ = std::make_unique<Table>(*config_, room.roomId(), *this, loop_, random_, audit_, money_);
+    table_ = std::make_unique<Table>(std::move(*config_), room.roomId(), *this, loop_, random_, audit_, money_);
+    config_.reset();  // the table holds the rules from now on
   }
 }
 

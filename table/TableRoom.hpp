@@ -46,7 +46,7 @@ class TableRoom final : public Corvane::IRoom, public TableOutput, public std::e
  private:
   void onMessage(const std::string& type, const std::string& json);
 
-  std::optional<TableConfig> config_;
+  std::optional<TableConfig> config_;  // until the room is created and the table made from it
   tp::engine::FrameLoop& loop_;
   RandomSource& random_;
   AuditLog* audit_;

@@ -4,9 +4,10 @@
 // Guest" (a signed-in profile goes straight to the lobby); a new guest fills in the profile
 // the lobby asks for (a name, an address and an e-mail address) and saves it; it taps the points
 // game's tile and, in the room list, the play button of a free room for the wanted number of
-// players; at the table it picks from the closed deck, groups its melds, drags the card the
-// hand optimizer names to the open pile (or to the finish slot when the rest scores 0, and
-// confirms the show) and declares its best grouping when another player shows. At each
+// players; at the table the table library's `TableScreenPlayer` plays (it picks from the closed
+// deck, groups its melds, drags the card the hand optimizer names to the open pile, or to the
+// finish slot when the rest scores 0 and confirms the show, and declares its best grouping when
+// another player shows). At each
 // deal's result, as the table screen receives it, it prints one line
 //   result: winner=<name> points: <name>=<points>, <name>=<points>, ... me=<its own name>
 // and after the last deal quits with exit code 0. When the run cannot go on it prints
@@ -17,13 +18,11 @@
 #include "engine/core/Routine.hpp"
 #include "engine/scene/Behaviour.hpp"
 #include "engine/scene/Vec2.hpp"
-#include "rummy/rules/HandOptimizer.hpp"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tp::engine {
 class KeyInput;
@@ -31,10 +30,8 @@ class PointerInput;
 class World;
 }  // namespace tp::engine
 namespace Velmora::Rummy {
-class CardManager;
-class CardgroupManager;
 class MultiplayeScenetable;
-struct RoomManager;
+class MultiplayerSceneManager;
 }  // namespace Velmora::Rummy
 
 namespace Velmora::apps {
@@ -69,24 +66,10 @@ class AutoPlayer final : public tp::engine::Behaviour {
   tp::engine::Routine SignIn();
   tp::engine::Routine CompleteProfile();
   tp::engine::Routine OpenFreeTable();
-  tp::engine::Routine Move();
-  tp::engine::Routine Arrange(Rummy::CardGroups groups);
-  tp::engine::Routine Select(Rummy::CardManager* card);
-  tp::engine::Routine DragCard(Rummy::CardManager* card, std::string target);
-  tp::engine::Routine ConfirmDialog();
-  tp::engine::Routine Frames(int count);
-  tp::engine::Routine Settle();
 
   [[nodiscard]] bool shown(std::string_view path) const;
-  [[nodiscard]] Rummy::RoomManager* room() const;
   [[nodiscard]] Rummy::MultiplayeScenetable* table() const;
-  [[nodiscard]] Rummy::CardgroupManager* firstGroup() const;
-  [[nodiscard]] static bool dialogOver(const Rummy::RoomManager& room);
-  [[nodiscard]] static bool isLive(const Rummy::CardManager* card);
-  [[nodiscard]] static Rummy::CardManager* cardIn(Rummy::CardgroupManager* group, const std::string& code,
-                                                  const std::vector<Rummy::CardManager*>& skip = {});
-  [[nodiscard]] Rummy::CardManager* cardShowing(const std::string& code) const;
-  [[nodiscard]] std::size_t cardsShowing() const;
+  [[nodiscard]] Rummy::MultiplayerSceneManager* manager() const;
   [[nodiscard]] tp::engine::Vec2 centreOf(std::string_view path) const;
   void tap(tp::engine::Vec2 at);
   void typeInto(std::string_view path, std::string_view text);
@@ -98,9 +81,6 @@ class AutoPlayer final : public tp::engine::Behaviour {
   Outcome& outcome_;
   tp::engine::PointerInput& pointer_;
   tp::engine::KeyInput& keys_;
-  Rummy::HandOptimizer optimizer_;
-  bool arranged_ = false;  // the last Arrange laid the hand out
-  bool selected_ = false;  // the last Select left its card selected
   bool ended_ = false;
 };
 

@@ -1,7 +1,9 @@
 // Receive and send path figures of the networking layer, each as a ratio to memcpy of the
 // same bytes in the same run:
 //   1. building and parsing one frame carrying a 200-byte JSON text;
-//   2. reassembling a 64 MiB stream cut into random chunks (frames handed out as spans);
+//   2. reassembling a 64 MiB stream cut into random chunks (frames handed out as spans),
+//      straight from the stream (every frame's length a cache miss) and as a server reads:
+//      each chunk copied into the read buffer, then cut into frames there;
 //   3. the whole receive path of that stream (reassembly, one body copy per frame, the
 //      main-thread queue and its drain), with the heap allocations it makes per frame.
 
@@ -139,6 +141,22 @@ void reassembly() {
   });
   std::printf("reassembly of %zu MiB in %zu chunks (%zu frames): %.2f ms, memcpy %.2f ms, ratio %.2fx\n",
               stream.size() >> 20, cuts.size(), frames, reassembled * 1e3, copied * 1e3, reassembled / copied);
+
+  // As a server reads: each chunk lands in the read buffer first (the copy any read makes,
+  // the memcpy above) and is cut into frames there while it is still in the cache.
+  const double readAndReassembled = bestSeconds(5, [&] {
+    Corvane::ReceiveBuffer buffer(1 << 20);
+    std::size_t pos = 0;
+    seen = 0;
+    for (std::size_t n : cuts) {
+      std::memcpy(target.data(), stream.data() + pos, n);
+      buffer.append(std::span<const std::uint8_t>(target.data(), n),
+                    [&](std::span<const std::uint8_t> body) { seen += body.size(); });
+      pos += n;
+    }
+  });
+  std::printf("read buffer + reassembly of the same chunks: %.2f ms, ratio %.2fx to the memcpy alone\n",
+              readAndReassembled * 1e3, readAndReassembled / copied);
 
   // The whole receive path, queue drain included, counting heap allocations.
   auto receiver = std::make_shared<CountingReceiver>();

@@ -3,16 +3,23 @@
 # npm, runs every load scenario with the server pinned to one core and the clients on the
 # others, and prints the figures with their ratios to the `ws` relay and to the floor.
 #   bench/net_load/run.sh [build-folder]      (default: build-bench next to the sources)
-# Environment: CLIENTS (600), SECONDS_PER_RUN (10), ROUNDS (5), IDLE_CLIENTS (10000), PLAYERS (1000),
-# STORM (600). The relay runs ROUNDS interleaved rounds of the three relays and of ours over
-# TLS (a throw-away CA and certificate; the figures beside the plain ones; the median of
-# each figure is reported, so a noisy neighbour skews one round, not the result), with the
-# players of a room sending together; one more round with every client on its own phase.
+# Environment: SCENARIOS ("600:10 1200:10 3000:2", clients:messages a second each),
+# SECONDS_PER_RUN (10), ROUNDS (5), IDLE_CLIENTS (10000), PLAYERS (1000), STORM (600),
+# SATURATION ("2400:40", the load one core just carries), MULTI_CORES (4), JOBS (build jobs,
+# all cores). Each scenario runs ROUNDS interleaved rounds of the three relays (the median of
+# each figure is reported, so a noisy neighbour skews one round, not the result), the first
+# scenario also of ours over TLS (a throw-away CA and certificate) and with every client on
+# its own phase; the players of a room send together otherwise. On one core our server runs
+# its socket work on the rooms' thread (--worker-threads 0); on MULTI_CORES cores it has as
+# many socket workers beside the rooms' thread.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${1:-$root/build-bench}"
-clients="${CLIENTS:-600}"
+scenarios="${SCENARIOS:-600:10 1200:10 3000:2}"
+clients="${scenarios%%:*}"
+saturation="${SATURATION:-2400:40}"
+multi_cores="${MULTI_CORES:-4}"
 seconds="${SECONDS_PER_RUN:-10}"
 rounds="${ROUNDS:-5}"
 idle_clients="${IDLE_CLIENTS:-10000}"
@@ -32,7 +39,7 @@ trap cleanup EXIT
 
 echo "== building (Release) in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > "$work/cmake.log"
-cmake --build "$build" --target tp-game-server tp-master-server tp-net-load tp-floor-relay -j "$cores" > "$work/build.log"
+cmake --build "$build" --target tp-game-server tp-master-server tp-net-load tp-floor-relay -j "${JOBS:-$cores}" > "$work/build.log"
 echo "== installing the ws relay's package with npm"
 (cd "$root/bench/peers" && npm install --no-audit --no-fund --silent > "$work/npm.log")
 
@@ -72,11 +79,12 @@ export TP_LINK_SECRET
   printf '{"linkSecret": "%s", "tls": true, "tlsCertificateFile": "%s", "tlsPrivateKeyFile": "%s"}\n' \
     "$TP_LINK_SECRET" "$work/server.pem" "$work/server.key" > servers-tls.json) > "$work/openssl.log" 2>&1
 
-start_gs() {  # extra args... ; sets gs_pid gs_port (TLS=1: with TLS on)
+start_gs() {  # extra args... ; sets gs_pid gs_port (TLS=1: with TLS on; SERVER_CORES, WORKERS: where and how)
   rm -f "$work/gs.port"
   local config="$work/servers.json"
   [[ "${TLS:-0}" == 1 ]] && config="$work/servers-tls.json"
-  taskset -c "$server_core" "$gs" --config "$config" --port 0 --port-file "$work/gs.port" --room-logic relay --worker-threads 1 --max-players 12000 \
+  taskset -c "${SERVER_CORES:-$server_core}" "$gs" --config "$config" --port 0 --port-file "$work/gs.port" --room-logic relay \
+    --worker-threads "${WORKERS:-0}" --max-players 12000 \
     --bind-address 127.0.0.1 --max-pending-connections 20000 --max-pending-per-address 20000 --log-level warn "$@" \
     > "$work/gs.log" 2>&1 &
   gs_pid=$!; pids+=("$gs_pid")
@@ -84,8 +92,8 @@ start_gs() {  # extra args... ; sets gs_pid gs_port (TLS=1: with TLS on)
 }
 stop() { kill -TERM "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
-relay_run() {  # target clients [timing] -> RESULT line
-  local target="$1" n="$2" timing="${3:-room}" pid port tls=()
+relay_run() {  # target clients [timing] [rate] -> RESULT line
+  local target="$1" n="$2" timing="${3:-room}" rate="${4:-10}" pid port tls=()
   case "$target" in
     corvane) start_gs; pid=$gs_pid; port=$gs_port ;;
     corvane-tls) TLS=1 start_gs; pid=$gs_pid; port=$gs_port; target=corvane; tls=(--tls-ca "$work/ca.pem") ;;
@@ -93,8 +101,8 @@ relay_run() {  # target clients [timing] -> RESULT line
     ws) (cd "$root/bench/peers" && exec taskset -c "$server_core" node ws_relay.js 0 > "$work/ws.port") & pid=$!; pids+=("$pid")
         port="$(wait_port "$work/ws.port")" ;;
   esac
-  taskset -c "$client_cores" "$driver" relay --target "$target" --port "$port" --pid "$pid" --clients "$n" \
-    --seconds "$seconds" --threads "$((cores > 9 ? 8 : cores - 1))" --timing "$timing" "${tls[@]}" | grep RESULT
+  taskset -c "${CLIENT_CORES:-$client_cores}" "$driver" relay --target "$target" --port "$port" --pid "$pid" --clients "$n" \
+    --rate "$rate" --seconds "$seconds" --threads "$((cores > 9 ? 8 : cores - 1))" --timing "$timing" "${tls[@]}" | grep RESULT
   stop "$pid"
 }
 
@@ -106,18 +114,34 @@ median() { values "$1" "$2" | awk '{ a[NR] = $1 } END { print NR ? a[int((NR + 1
 most() { values "$1" "$2" | awk 'END { print NR ? $1 : "-" }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) print "-"; else printf "%.2f", a / b }'; }
 
-echo "== relay: rooms of 6, $clients clients, 10 messages/s each, server on core $server_core, $rounds rounds"
-ours=""; ws=""; fl=""; tls=""
-for _ in $(seq 1 "$rounds"); do
-  line="$(relay_run corvane "$clients")"; echo "$line"; ours+="$line"$'\n'
-  line="$(relay_run corvane-tls "$clients")"; echo "TLS $line"; tls+="$line"$'\n'
-  line="$(relay_run ws "$clients")"; echo "$line"; ws+="$line"$'\n'
-  line="$(relay_run floor "$clients")"; echo "$line"; fl+="$line"$'\n'
+declare -A ours ws fl
+tls=""
+for scenario in $scenarios; do
+  n="${scenario%%:*}"; rate="${scenario##*:}"
+  echo "== relay: rooms of 6, $n clients, $rate messages/s each, server on core $server_core, $rounds rounds"
+  for _ in $(seq 1 "$rounds"); do
+    line="$(relay_run corvane "$n" room "$rate")"; echo "$line"; ours[$scenario]+="$line"$'\n'
+    if [[ "$n" == "$clients" ]]; then line="$(relay_run corvane-tls "$n" room "$rate")"; echo "TLS $line"; tls+="$line"$'\n'; fi
+    line="$(relay_run ws "$n" room "$rate")"; echo "$line"; ws[$scenario]+="$line"$'\n'
+    line="$(relay_run floor "$n" room "$rate")"; echo "$line"; fl[$scenario]+="$line"$'\n'
+  done
 done
-echo "== relay with every client on its own phase (one round)"
-spread_ours="$(relay_run corvane "$clients" spread)"; echo "$spread_ours"
-spread_ws="$(relay_run ws "$clients" spread)"; echo "$spread_ws"
-spread_fl="$(relay_run floor "$clients" spread)"; echo "$spread_fl"
+first="${scenarios%% *}"
+echo "== relay with every client on its own phase (one round, $first)"
+spread_ours="$(relay_run corvane "$clients" spread "${first##*:}")"; echo "$spread_ours"
+spread_ws="$(relay_run ws "$clients" spread "${first##*:}")"; echo "$spread_ws"
+spread_fl="$(relay_run floor "$clients" spread "${first##*:}")"; echo "$spread_fl"
+
+sat_n="${saturation%%:*}"; sat_rate="${saturation##*:}"
+multi="0-$((multi_cores - 1))"
+echo "== saturation: $sat_n clients x $sat_rate messages/s on one core, then on $multi_cores cores (cores $multi)"
+sat_one="$(CLIENT_CORES="$multi_cores-$((cores - 1))" relay_run corvane "$sat_n" room "$sat_rate")"; echo "1 core $sat_one"
+sat_multi=""
+for factor in 1 2 3 4; do
+  line="$(SERVER_CORES="$multi" WORKERS="$multi_cores" CLIENT_CORES="$multi_cores-$((cores - 1))" \
+    relay_run corvane "$((sat_n * factor))" room "$sat_rate")"
+  echo "$multi_cores cores $line"; sat_multi+="$line"$'\n'
+done
 
 echo "== relay sweep: the highest load whose p99 stays under 50 ms"
 best=0
@@ -159,15 +183,27 @@ table() {  # title ours ws floor
     printf "%-40s %14s %14s %14s %9s %9s\n" "$key" "$a" "$b" "$c" "$(ratio "$a" "$b")" "$(ratio "$a" "$c")"
   done
 }
-table "relay at $clients clients (median of $rounds)" "$ours" "$ws" "$fl"
+for scenario in $scenarios; do
+  table "relay ${scenario%%:*} clients x ${scenario##*:}/s (median of $rounds)" "${ours[$scenario]}" "${ws[$scenario]}" "${fl[$scenario]}"
+done
 table "relay at $clients clients, own phases" "$spread_ours" "$spread_ws" "$spread_fl"
+echo
+per_s() { awk -v d="$(val "$1" window_deliveries)" -v s="$seconds" 'BEGIN { printf "%.0f", d / s }'; }
+one_rate="$(per_s "$sat_one")"
+echo "== saturation (deliveries a second in the window; p99)"
+echo "1 core, $sat_n clients x $sat_rate/s: $one_rate /s, p99 $(val "$sat_one" p99_ms) ms, lost $(val "$sat_one" lost)"
+while read -r line; do
+  [[ -z "$line" ]] && continue
+  r="$(per_s "$line")"
+  echo "$multi_cores cores, $(val "$line" clients) clients x $sat_rate/s: $r /s ($(ratio "$r" "$one_rate") x one core's), p99 $(val "$line" p99_ms) ms, cpu $(val "$line" cpu_share), lost $(val "$line" lost)"
+done <<< "$sat_multi"
 echo
 echo "== TLS beside plain TCP (same server, same load; median of $rounds)"
 printf "%-40s %14s %14s %9s\n" "relay at $clients clients" "plain" "TLS" "TLS/plain"
 for key in per_cpu_s p50_ms p99_ms p999_ms cpu_share rss_kb lost misrouted; do
   pick=median
   [[ $key == lost || $key == misrouted ]] && pick=most
-  a="$($pick "$ours" $key)"; b="$($pick "$tls" $key)"
+  a="$($pick "${ours[$first]}" $key)"; b="$($pick "$tls" $key)"
   printf "%-40s %14s %14s %9s\n" "$key" "$a" "$b" "$(ratio "$b" "$a")"
 done
 echo "highest load with p99 < 50 ms (clients x 10 msg/s): $best"

@@ -6,8 +6,12 @@
 // The sockets are read and written on the I/O threads, which only keep the players' views,
 // time the receipts and send; the optimizer runs on decider threads of its own, so the timing
 // never waits behind the load generator's own choices.
+// The tables start spread over --ramp seconds, as tables of people do, so their clocks do not
+// tick in step.
 //   tp-table-load --port P --pid PID [--tables 1000] [--seconds 30] [--threads 6] [--deciders 6]
-//                 [--think 1.0]
+//                 [--think 1.0] [--think-spread 0] [--ramp 2.0]
+// --think-spread s draws each think uniformly from think x [1 - s, 1 + s] (0: every think is
+// exactly --think, which keeps the tables' turns in step).
 // Seats players as the game server's master would (TP_LINK_SECRET holds the link secret).
 // Ends with one "RESULT ..." line of key=value pairs.
 
@@ -38,17 +42,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,7 +122,9 @@ struct Player {
   std::string id;
   TableState* table = nullptr;
   std::int32_t slot = 0;
-  bool ready = false;
+  bool registered = false;
+  bool ready = false;        // has said hello to its table
+  std::int64_t helloAt = 0;  // tables start spread over the ramp, as tables of people would
   std::vector<std::uint8_t> out;
   ReceiveBuffer frames{1 << 20};
   // What this seat knows.
@@ -134,12 +143,15 @@ struct Player {
 };
 
 struct Stats {
-  std::vector<std::uint32_t> latencyUs;
-  std::int64_t deliveriesInWindow = 0;  // table messages received, of every kind
+  std::vector<std::uint32_t> latencyUs;       // to the last of the six receipts
+  std::vector<std::uint32_t> firstReceiptUs;  // to the first: the server's part without the fan-out
+  std::int64_t deliveriesInWindow = 0;        // table messages received, of every kind
+  std::int64_t deliveryBytesInWindow = 0;
   std::int64_t moves = 0;
   std::int64_t movesInWindow = 0;
   std::int64_t deals = 0;
-  std::int64_t lateDecisions = 0;  // decisions back after their think time ended (the deciders fell behind)
+  std::int64_t lateDecisions = 0;              // decisions back after their think time ended (the deciders fell behind)
+  std::array<std::int64_t, 100> clockPhase{};  // one seat per table: clock receipts per 10 ms of the second
 };
 
 struct Shared {
@@ -148,7 +160,17 @@ struct Shared {
   std::atomic<std::int64_t> windowStart{0};
   std::atomic<std::int64_t> windowEnd{0};
   std::int64_t thinkNs = 1'000'000'000;
+  double thinkSpread = 0;
 };
+
+// Seconds the server's main thread (the one running every table) spent waiting for its core
+// while runnable: other programs on the server's core show here, not as table cost.
+double runQueueSeconds(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+  double running = 0, waiting = 0;
+  in >> running >> waiting;
+  return waiting / 1e9;
+}
 
 void flush(Player& p) {
   while (!p.out.empty()) {
@@ -281,10 +303,13 @@ struct Planner {
   Deciders& deciders;
   Deciders::Answer* answer;
   std::int64_t thinkNs;
+  double thinkSpread;          // each think is thinkNs times 1 +- up to this
+  std::minstd_rand* thinking;  // the I/O thread's own
 
   void operator()(Player& p, Next next, std::int64_t now) const {
     p.next = next;
-    p.nextAt = now + thinkNs;
+    const double u = std::uniform_real_distribution<double>(-1.0, 1.0)(*thinking);
+    p.nextAt = now + static_cast<std::int64_t>(static_cast<double>(thinkNs) * (1.0 + thinkSpread * u));
     p.decided.reset();
     Decision d;
     d.player = &p;
@@ -309,9 +334,11 @@ void onTableMessage(Player& p, const std::string& text, const Planner& plan, Sha
   TimedMove& move = p.table->move;
   if (type == move.type && !move.playerId.empty() &&
       text.find(R"("playerId":")" + move.playerId + "\"") != std::string::npos) {
-    if (++move.receipts == kSeats) {
-      if (move.sentNs >= shared.windowStart && move.sentNs < shared.windowEnd)
-        stats.latencyUs.push_back(static_cast<std::uint32_t>((now - move.sentNs) / 1000));
+    const bool timed = move.sentNs >= shared.windowStart && move.sentNs < shared.windowEnd;
+    if (++move.receipts == 1 && timed)
+      stats.firstReceiptUs.push_back(static_cast<std::uint32_t>((now - move.sentNs) / 1000));
+    if (move.receipts == kSeats) {
+      if (timed) stats.latencyUs.push_back(static_cast<std::uint32_t>((now - move.sentNs) / 1000));
       move.playerId.clear();
     }
   }
@@ -328,6 +355,8 @@ void onTableMessage(Player& p, const std::string& text, const Planner& plan, Sha
     p.jokers = DealJokers{ti->jokerCards, ti->papluCards};
     p.openTop = ti->droppedCards.empty() ? "" : ti->droppedCards.back();
   } else if (type == "clock") {
+    if (p.id.back() == '0' && now >= shared.windowStart && now < shared.windowEnd)
+      ++stats.clockPhase[static_cast<std::size_t>((now % 1'000'000'000) / 10'000'000)];
     const auto clock = tp::json::fromJson<Velmora::Rummy::Clock>(text);
     if (!clock) return;
     if (clock->PlayerId != p.turnOf) {
@@ -386,11 +415,7 @@ void onFrame(Player& p, std::span<const std::uint8_t> body, const Planner& plan,
     p.out.insert(p.out.end(), bytes.begin(), bytes.end());
     flush(p);
   } else if (kind == 3) {
-    if (!p.ready) {
-      p.ready = true;
-      ++shared.ready;
-      say(p, R"({"type":"table_info","playerId":")" + p.id + R"("})");
-    }
+    p.registered = true;  // its first table message goes out at helloAt
   } else if (kind == 6) {
     Packet answer(6);
     answer.Write(p.slot);
@@ -398,7 +423,10 @@ void onFrame(Player& p, std::span<const std::uint8_t> body, const Planner& plan,
     p.out.insert(p.out.end(), bytes.begin(), bytes.end());
     flush(p);
   } else if (kind == 5) {
-    if (received >= shared.windowStart && received < shared.windowEnd) ++stats.deliveriesInWindow;
+    if (received >= shared.windowStart && received < shared.windowEnd) {
+      ++stats.deliveriesInWindow;
+      stats.deliveryBytesInWindow += static_cast<std::int64_t>(body.size());
+    }
     (void)packet.ReadString();
     onTableMessage(p, packet.ReadString(), plan, shared, stats, received);
   }
@@ -440,7 +468,8 @@ struct Worker {
   }
 
   void run(Shared& shared, Deciders& deciders, int port) {
-    const Planner plan{deciders, &answer, shared.thinkNs};
+    std::minstd_rand thinking(static_cast<std::uint32_t>(epollFd));
+    const Planner plan{deciders, &answer, shared.thinkNs, shared.thinkSpread, &thinking};
     std::vector<epoll_event> events(512);
     std::vector<std::uint8_t> chunk(65536);
     epoll_event wake{};
@@ -475,6 +504,11 @@ struct Worker {
       }
       const std::int64_t now = nowNs();
       for (Player* p : players) {
+        if (!p->ready && p->registered && now >= p->helloAt) {
+          p->ready = true;
+          ++shared.ready;
+          say(*p, R"({"type":"table_info","playerId":")" + p->id + R"("})");
+        }
         if (!p->ready) continue;
         if (p->decided && now >= p->nextAt) sendDecided(*p, shared, stats);
         if (now - p->lastPing > 2'000'000'000) {
@@ -497,9 +531,11 @@ int main(int argc, char** argv) {
   const int tables = std::stoi(get("tables", "1000"));
   const int threads = std::stoi(get("threads", "6"));
   const int deciderThreads = std::stoi(get("deciders", "6"));
+  const double rampSeconds = std::stod(get("ramp", "2.0"));
   const double seconds = std::stod(get("seconds", "30"));
   Shared shared;
   shared.thinkNs = static_cast<std::int64_t>(std::stod(get("think", "1.0")) * 1e9);
+  shared.thinkSpread = std::clamp(std::stod(get("think-spread", "0")), 0.0, 0.9);
   raiseFileLimit();
 
   const long rssBefore = rssKb(pid);
@@ -539,38 +575,65 @@ int main(int argc, char** argv) {
     workers[(i / kSeats) % workers.size()].players.push_back(players[i].get());
   }
   const std::int64_t start = nowNs();
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    const double table = static_cast<double>(i / kSeats);
+    players[i]->helloAt = start + static_cast<std::int64_t>(rampSeconds * 1e9 * table / tables);
+  }
   shared.windowStart = start + 15'000'000'000LL;  // seated, dealt and in play
   shared.windowEnd = shared.windowStart + static_cast<std::int64_t>(seconds * 1e9);
   Deciders deciders(deciderThreads);
   for (auto& w : workers) w.thread = std::thread([&w, &shared, &deciders, port] { w.run(shared, deciders, port); });
   while (nowNs() < shared.windowStart) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double cpu0 = cpuSeconds(pid);
+  const double queued0 = runQueueSeconds(pid);
   while (nowNs() < shared.windowEnd) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double cpu1 = cpuSeconds(pid);
+  const double queued = runQueueSeconds(pid) - queued0;
   const long rssAfter = rssKb(pid);
   shared.stop = true;
   for (auto& w : workers) w.thread.join();
 
-  std::int64_t moves = 0, inWindow = 0, deals = 0, deliveries = 0, late = 0;
-  std::vector<std::uint32_t> latency;
+  std::int64_t moves = 0, inWindow = 0, deals = 0, deliveries = 0, deliveryBytes = 0, late = 0;
+  std::vector<std::uint32_t> latency, first;
   for (auto& w : workers) {
     moves += w.stats.moves;
     inWindow += w.stats.movesInWindow;
     deals += w.stats.deals;
     late += w.stats.lateDecisions;
     deliveries += w.stats.deliveriesInWindow;
+    deliveryBytes += w.stats.deliveryBytesInWindow;
     latency.insert(latency.end(), w.stats.latencyUs.begin(), w.stats.latencyUs.end());
+    first.insert(first.end(), w.stats.firstReceiptUs.begin(), w.stats.firstReceiptUs.end());
   }
   const double cpu = cpu1 - cpu0;
+  // How bunched the tables' clocks are: the busiest tenth of the second's share of the ticks
+  // (0.10 when the tables tick evenly spread, 1.0 when in step).
+  std::array<std::int64_t, 100> phase{};
+  for (auto& w : workers) {
+    for (std::size_t i = 0; i < phase.size(); ++i) phase[i] += w.stats.clockPhase[i];
+  }
+  std::int64_t ticks = 0, busiest = 0;
+  for (std::size_t i = 0; i < phase.size(); ++i) {
+    ticks += phase[i];
+    std::int64_t tenth = 0;
+    for (std::size_t k = 0; k < 10; ++k) tenth += phase[(i + k) % phase.size()];
+    busiest = std::max(busiest, tenth);
+  }
   std::printf(
       "RESULT tables tables=%d players=%zu ready=%d moves=%lld window_moves=%lld timed=%zu deals=%lld cpu_s=%.3f "
       "cpu_share=%.3f moves_per_cpu_s=%.0f cpu_us_per_move=%.1f deliveries_per_cpu_s=%.0f p50_ms=%.2f p99_ms=%.2f "
-      "rss_kb=%ld rss_per_table_kb=%.1f late_decisions=%lld\n",
+      "rss_kb=%ld rss_per_table_kb=%.1f late_decisions=%lld server_wait_share=%.3f deliveries_per_move=%.1f "
+      "bytes_per_delivery=%.0f first_p50_ms=%.2f first_p99_ms=%.2f "
+      "clock_bunching=%.2f\n",
       tables, players.size(), shared.ready.load(), static_cast<long long>(moves), static_cast<long long>(inWindow),
       latency.size(), static_cast<long long>(deals), cpu, cpu / seconds, cpu > 0 ? inWindow / cpu : 0.0,
       inWindow > 0 ? cpu * 1e6 / static_cast<double>(inWindow) : 0.0, cpu > 0 ? deliveries / cpu : 0.0,
       percentileMs(latency, 0.50), percentileMs(latency, 0.99), rssAfter,
-      static_cast<double>(rssAfter - rssBefore) / tables, static_cast<long long>(late));
+      static_cast<double>(rssAfter - rssBefore) / tables, static_cast<long long>(late), queued / seconds,
+      inWindow > 0 ? static_cast<double>(deliveries) / static_cast<double>(inWindow) : 0.0,
+      deliveries > 0 ? static_cast<double>(deliveryBytes) / static_cast<double>(deliveries) : 0.0,
+      percentileMs(first, 0.50), percentileMs(first, 0.99),
+      ticks > 0 ? static_cast<double>(busiest) / static_cast<double>(ticks) : 0.0);
   for (auto& p : players) ::close(p->fd);
   return 0;
 }

@@ -9,14 +9,22 @@
 # last player's receipt of its echo at most 5 ms; table moves per server CPU-second at least
 # half the relay's deliveries per CPU-second; at most 64 KiB of server memory per table.
 #   bench/table/run.sh [build-folder]      (default: build-bench next to the sources)
+# SERVER_CORE=n pins the server to core n instead of 0 (the rest carry the players); a list
+# such as SERVER_CORE=4,5 gives it more than one core (not the goals' setting: a diagnosis).
 set -euo pipefail
 
 source "$(dirname "$0")/../common/bench.sh"
 bench_init "one for the server, the rest for the players"
+if [[ -n "${SERVER_CORE:-}" ]]; then  # a quieter core for the server on a shared machine
+  server_core="$SERVER_CORE"
+  client_cores="$(seq 0 $((cores - 1)) | grep -vxF -f <(tr , '\n' <<< "$server_core") | paste -sd,)"
+fi
 build="${1:-$root/build-bench}"
 tables="${TABLES:-1000}"
 seconds="${SECONDS_PER_RUN:-30}"
 think="${THINK:-1.0}"
+ramp="${RAMP:-2.0}"
+think_spread="${THINK_SPREAD:-0}"
 relay_rate="${RELAY_RATE:-1}"
 threads=$((cores > 13 ? 12 : cores - 1))
 # The table players: half the client cores read and write the sockets, half run the optimizer.
@@ -39,11 +47,11 @@ start_gs() {  # logic extra... ; sets gs_pid gs_port
   gs_port="$(wait_port "$work/gs.port")"
 }
 
-echo "== tables: $tables tables of 6 players, think $think s, server on core $server_core, $seconds s"
+echo "== tables: $tables tables of 6 players, think $think s (spread $think_spread), server on core $server_core, $seconds s"
 start_gs table --turn-seconds 30 --deal-animation-seconds 0 --prepare-seconds 0.5 --result-pause-seconds 0.5 \
   --next-game-seconds 2 --audit-log-path "$work/audit.log" --settlement-journal-path "$work/journal.db"
 table_line="$(taskset -c "$client_cores" "$build/bench/table/tp-table-load" --port "$gs_port" --pid "$gs_pid" \
-  --tables "$tables" --seconds "$seconds" --threads "$io_threads" --deciders "$deciders" --think "$think" | grep RESULT)"
+  --tables "$tables" --seconds "$seconds" --threads "$io_threads" --deciders "$deciders" --think "$think" --think-spread "$think_spread" --ramp "$ramp" | grep RESULT)"
 echo "$table_line"
 stop "$gs_pid"
 
@@ -60,9 +68,11 @@ p99="$(val "$table_line" p99_ms)"
 rss="$(val "$table_line" rss_per_table_kb)"
 echo "== figures"
 echo "server CPU per move: $(val "$table_line" cpu_us_per_move) us (clocks, echoes and results included)"
-echo "move to last receipt: p50 $(val "$table_line" p50_ms) ms, p99 $p99 ms (goal: p99 <= 5 ms)"
+echo "move to last receipt: p50 $(val "$table_line" p50_ms) ms, p99 $p99 ms (goal: p99 <= 5 ms); to the first receipt: p50 $(val "$table_line" first_p50_ms) ms, p99 $(val "$table_line" first_p99_ms) ms"
 awk -v t="$moves_per_cpu" -v r="$relay_per_cpu" 'BEGIN {
   printf "table moves per CPU-second: %s; relay deliveries per CPU-second: %s; ratio %.2f (goal >= 0.5)\n", t, r, (r > 0 ? t / r : 0) }'
-echo "table deliveries (every message a player receives) per CPU-second: $(val "$table_line" deliveries_per_cpu_s)"
+echo "table deliveries (every message a player receives) per CPU-second: $(val "$table_line" deliveries_per_cpu_s); $(val "$table_line" deliveries_per_move) deliveries of $(val "$table_line" bytes_per_delivery) bytes on average per move"
+echo "server's main thread runnable but waiting for its core: $(val "$table_line" server_wait_share) of the window (behind its own I/O thread or other programs on core $server_core)"
+echo "tables' clocks: the busiest tenth of a second holds $(val "$table_line" clock_bunching) of the ticks (0.10: evenly spread; RAMP=$ramp s of staggered starts)"
 echo "load generator: decisions back after their think time: $(val "$table_line" late_decisions) (0: the players kept up)"
 echo "server memory per table: $rss KiB (goal <= 64 KiB); the relay's six connections alone: $(awk -v g="$(val "$relay_line" rss_growth_kb)" -v t="$tables" 'BEGIN { printf "%.1f", g / t }') KiB"

@@ -337,7 +337,11 @@ void CorvaneSyncObj::onInterpolateData(const std::string& rawJson) {
 }
 
 bool CorvaneSyncObj::bufferUpdate(const PlayerTransformUpdate& update) {
-  if (update.Tick <= interpolationTick()) return false;
+  // An update that comes after the interpolation tick has passed it is stale when a newer one
+  // is taken or waiting. When it is the newest word on the object it is kept (and taken at once,
+  // snapping): a sender sends only on a change, so an object at rest would otherwise stay where
+  // an older update left it for good, whenever the way took longer than the interpolation delay.
+  if (update.Tick <= interpolationTick() && !newerThanAllKnown(update.Tick)) return false;
   if (futureTransformUpdates.size() >= kMaxBufferedUpdates) {
     NetLog::Error("Sync update dropped for " + ObjectID + " :: the buffer is full");
     return false;
@@ -347,6 +351,10 @@ bool CorvaneSyncObj::bufferUpdate(const PlayerTransformUpdate& update) {
                        [](std::int32_t tick, const PlayerTransformUpdate& buffered) { return tick < buffered.Tick; });
   futureTransformUpdates.insert(later, update);
   return true;
+}
+
+bool CorvaneSyncObj::newerThanAllKnown(std::int32_t tick) const {
+  return tick > LAST_SYS_TICK && (futureTransformUpdates.empty() || tick > futureTransformUpdates.back().Tick);
 }
 
 void CorvaneSyncObj::reconcile() {

@@ -8,9 +8,11 @@
 // SyncWithInRoom, otherwise a layer message), a server to the players of its room (or, with no
 // room, to every client). The other side buffers the updates in tick order and, once ServerTick
 // reaches an update, moves the object from where it was at Interpolationtick towards it over
-// the ticks between them (or snaps without LerpTransformVals). A locally driven client object
-// only notes the server's view and, with HandleClientReconcile, goes back to it when it is
-// farther than AllowePosError away.
+// the ticks between them (or snaps without LerpTransformVals). An update that arrives after
+// Interpolationtick has passed it is dropped unless it is the newest one known; that one is
+// taken at once and snapped to, so a late last update still puts the object where it rests. A locally driven client
+// object only notes the server's view and, with HandleClientReconcile, goes back to it when it is farther than
+// AllowePosError away.
 //
 // Position is the object's screen position (z is always 0 here), rotation its Euler angles and
 // scale its local scale. Updates that do not read, carry a number that is not finite or an
@@ -100,6 +102,8 @@ class CorvaneSyncObj final : public tp::engine::Behaviour {
   void interpolate(double amount);
   void snapTo(const PlayerTransformUpdate& update);
   [[nodiscard]] bool bufferUpdate(const PlayerTransformUpdate& update);
+  // Whether an update of this tick is newer than the target taken and every buffered update.
+  [[nodiscard]] bool newerThanAllKnown(std::int32_t tick) const;
   void reconcile();
   void sendTransform();
   void send(const std::string& json);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace Corvane {
@@ -26,12 +27,29 @@ class ReceiveBuffer {
   explicit ReceiveBuffer(std::size_t maxFrameLength);
 
   // Appends one chunk and calls onFrame(std::span<const std::uint8_t>) once per complete
-  // frame body, in order. The span is valid only during the call.
+  // frame body, in order. The span is valid only during the call. The loop over the
+  // chunk's whole frames is inline, so a frame costs a length check and the call.
   template <class OnFrame>
   Result append(std::span<const std::uint8_t> chunk, OnFrame&& onFrame) {
-    return appendImpl(chunk, &onFrame, [](void* f, std::span<const std::uint8_t> body) {
-      (*static_cast<std::remove_reference_t<OnFrame>*>(f))(body);
-    });
+    std::size_t pos = 0;
+    if (!pending_.empty()) {
+      // Finish the frame begun by earlier chunks.
+      const Result r = finishPending(chunk, pos);
+      if (r != Result::Ok || !pendingComplete()) return r;
+      onFrame(std::span<const std::uint8_t>(pending_).subspan(4));
+      clear();
+    }
+    // Whole frames straight from the chunk.
+    while (chunk.size() - pos >= 4) {
+      const std::int32_t length = readLength(chunk.data() + pos);
+      if (length <= 0 || static_cast<std::size_t>(length) > maxFrame_) return refuse(length);
+      if (chunk.size() - pos - 4 < static_cast<std::size_t>(length)) break;
+      onFrame(chunk.subspan(pos + 4, static_cast<std::size_t>(length)));
+      pos += 4 + static_cast<std::size_t>(length);
+    }
+    // The start of the next frame waits for more bytes.
+    if (pos < chunk.size()) keep(chunk.subspan(pos));
+    return Result::Ok;
   }
 
   // Drops every buffered byte.
@@ -46,10 +64,19 @@ class ReceiveBuffer {
   [[nodiscard]] std::int64_t refusedLength() const { return refused_; }
 
  private:
-  using Thunk = void (*)(void*, std::span<const std::uint8_t>);
-  Result appendImpl(std::span<const std::uint8_t> chunk, void* context, Thunk thunk);
-  // Checks a length field; Ok when a frame of that length may follow.
-  Result checkLength(std::int32_t length);
+  static std::int32_t readLength(const std::uint8_t* p) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+                               (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+    return static_cast<std::int32_t>(bits);
+  }
+  // Moves the bytes the buffered frame still lacks from the chunk (pos advances past them).
+  Result finishPending(std::span<const std::uint8_t> chunk, std::size_t& pos);
+  // Whether the buffered bytes are one whole frame.
+  [[nodiscard]] bool pendingComplete() const;
+  // A length of 0 or below (Cleared) or above the maximum (FrameTooLarge): the buffer is dropped.
+  Result refuse(std::int32_t length);
+  // Buffers the start of a frame.
+  void keep(std::span<const std::uint8_t> rest);
 
   std::vector<std::uint8_t> pending_;
   std::size_t maxFrame_;

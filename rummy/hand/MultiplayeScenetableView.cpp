@@ -39,6 +39,7 @@ void MultiplayeScenetable::updateDroppedCards() {
   }
   const std::string& top = droppedCards.back();
   Table_PlayedCard->SetCard(top, this);
+  Table_PlayedCard->SetRaycastTarget(true);  // a new face takes no taps; the open pile draws on a tap
   Table_PlayedCard->SetJoker(isJoker(top));
   Table_PlayedCard->DisplayCard(false);
   Table_PlayedCard->gameObject().setActive(true);

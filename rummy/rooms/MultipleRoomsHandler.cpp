@@ -110,6 +110,7 @@ void MultipleRoomsHandler::SwitchRoom(RoomManager& roomManager) {
     if (room->manager) room->manager->isInFront = front;
   }
   activeRoom = &roomManager;
+  onRoomsChanged.invoke();
 }
 
 void MultipleRoomsHandler::CloseRoom(RoomManager& roomManager) {
@@ -130,6 +131,7 @@ void MultipleRoomsHandler::CloseRoom(RoomManager& roomManager) {
   PrintActiveRooms();
   if (rooms.empty()) {
     activeRoom.reset();
+    onRoomsChanged.invoke();
     if (openMainScene) {
       openMainScene();
     } else {

@@ -8,6 +8,7 @@
 // One per table screen; `instance()` names it while it lives.
 // Thread safety: main thread only.
 
+#include "engine/core/Event.hpp"
 #include "engine/scene/Behaviour.hpp"
 #include "engine/scene/Ref.hpp"
 #include "net/client/Room.hpp"
@@ -51,6 +52,8 @@ class MultipleRoomsHandler final : public tp::engine::Behaviour {
   std::function<void(const std::string& json)> sendToMaster;
   FindRoom findRoom;
   std::function<void()> openMainScene;
+  // Raised when a table opens, closes or comes to the front (the table switcher follows it).
+  tp::engine::Event<> onRoomsChanged;
 
   [[nodiscard]] static MultipleRoomsHandler* instance();
 

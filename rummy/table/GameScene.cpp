@@ -15,6 +15,7 @@
 #include "rummy/hand/TagHandler.hpp"
 #include "rummy/results/TablePanels.hpp"
 #include "rummy/rooms/MultipleRoomsHandler.hpp"
+#include "rummy/rooms/TableSwitcher.hpp"
 #include "rummy/seats/MultiplayerScenePlayer.hpp"
 #include "rummy/seats/PlayerBoxManager.hpp"
 #include "rummy/table/MultiplayerSceneManager.hpp"
@@ -429,6 +430,14 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
       return buildTable(w, joined);
     };
     tables.openMainScene = setup.closeTable ? setup.closeTable : [&w] { w.screens().load("MainScene"); };
+    // The tabs of the open tables, across the top edge between the room label and the balance.
+    GameObject& strip = w.createObject("TableSwitcher");
+    strip.transform().stretchToParent();
+    auto& switcher = strip.addComponent<TableSwitcher>();
+    switcher.tables = &tables;
+    GameObject& tabs = box(strip, "Tabs", {0.0f, 522.0f}, {1200.0f, TableSwitcher::kTabHeight});
+    tabs.setActive(false);
+    switcher.Tabs = &tabs;
   });
 }
 

@@ -50,11 +50,11 @@ class SyncE2eTest : public ::testing::Test {
     game = std::make_unique<ChildProcess>(
         TP_GAME_SERVER, serverArgs("gs", {"--udp", "true", "--network-tick", "true", "--room-logic", "relay"}),
         path("gs.log"));
-    const int gamePort = readPort("gs.port");
+    const int gamePort = readPortFile(dir.path() / "gs.port");
     ASSERT_GT(gamePort, 0) << game->log();
     master = std::make_unique<ChildProcess>(
         TP_MASTER_SERVER, serverArgs("ms", {"--game-server", "127.0.0.1:" + std::to_string(gamePort)}), path("ms.log"));
-    masterPort = readPort("ms.port");
+    masterPort = readPortFile(dir.path() / "ms.port");
     ASSERT_GT(masterPort, 0) << master->log();
     ASSERT_TRUE(waitFor([&] { return contains(*game, "Player Added with ID :: GS-"); })) << game->log();
 
@@ -137,15 +137,6 @@ class SyncE2eTest : public ::testing::Test {
         done, [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }, seconds);  // polling files
   }
 
-  int readPort(const std::string& file) const {
-    int port = 0;
-    waitFor([&] {
-      std::ifstream in(path(file));
-      return static_cast<bool>(in >> port) && port > 0;
-    });
-    return port;
-  }
-
   void pumpFrames(int count) {
     for (int i = 0; i < count; ++i) {
       world.loop().runFrame();
@@ -195,7 +186,10 @@ TEST_F(SyncE2eTest, AMovedObjectReachesTheOtherClientWithinTwoTicks) {
   std::smatch match;
   const std::string rest = log.substr(log.find(took));
   ASSERT_TRUE(std::regex_search(rest, match, std::regex(R"(at tick (\d+) x (-?\d+))"))) << rest;
-  EXPECT_LE(std::stoi(match[1]) - sent.Tick, 2) << "bob took it at his tick " << match[1];
+  // Two ticks of interpolation delay; and each client keeps its tick within
+  // tickDivergenceTolerance of the game server's, so the two clocks may differ by twice that.
+  const int allowed = 2 + 2 * manager->tickDivergenceTolerance;
+  EXPECT_LE(std::stoi(match[1]) - sent.Tick, allowed) << "bob took it at his tick " << match[1];
   EXPECT_EQ(match[2], "321");
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The server's one datagram socket: receives on a worker thread and hands each datagram
-// out with its source; sends frames to an end point.
-// Thread safety: every method may be called from any thread; callbacks run on a worker.
+// out with its source; sends frames to an end point. Sends made inside a send batch leave
+// together when it closes, many datagrams a system call (sendmmsg).
+// Thread safety: every method may be called from any thread (sends inside a batch only from
+// the batch's thread); callbacks run on a worker.
 
 #include "net/server/detail/FrameChannel.hpp"
 

@@ -38,7 +38,8 @@ std::string endPointText(const tcp::socket& socket) {
 
 // One accepted stream socket. Reads run on its strand. Writes go straight to the socket
 // from the thread that sends (the main thread) while nothing is pending; inside a send
-// batch they wait until the batch closes and go out in one gathered write. What the kernel
+// batch they are held back (without the lock: only the batch's thread touches them) until
+// the batch closes and go out in one gathered write. What the kernel
 // does not take waits in a bounded queue that an asynchronous write on the strand drains.
 // `writeLock_` guards the queue and the descriptor's life, so a close on the strand never
 // races a send.
@@ -74,14 +75,16 @@ class TcpChannel final : public FrameChannel,
 
   void send(SharedFrame frame) override {
     if (!frame || frame->empty()) return;
-    const bool corked = SendBatch::collecting();
-    bool joinBatch = false;
+    if (SendBatch::collecting()) {
+      hold(std::move(frame));
+      return;
+    }
     std::string failure;
     {
       std::lock_guard guard(writeLock_);
       if (closed_) return;
       std::size_t offset = 0;
-      if (pending_.empty() && !corked) {
+      if (pending_.empty()) {
         const ssize_t n = ::send(fd_, frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n == static_cast<ssize_t>(frame->size())) return;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
@@ -93,47 +96,76 @@ class TcpChannel final : public FrameChannel,
       if (failure.empty()) {
         pendingBytes_ += frame->size() - offset;
         if (pendingBytes_ > limits_->maxSendQueueBytes) {
-          failure = "send queue above " + std::to_string(limits_->maxSendQueueBytes) + " bytes";
+          failure = queueFullText();
         } else {
           if (pending_.empty()) pendingOffset_ = offset;
           pending_.push_back(std::move(frame));
-          if (waitingWritable_) {
-            // the asynchronous write takes it with the rest
-          } else if (corked) {
-            joinBatch = !inBatch_;
-            inBatch_ = true;
-          } else {
+          if (!waitingWritable_) {  // else the asynchronous write takes it with the rest
             waitingWritable_ = true;
             asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writePending(); });
           }
         }
       }
     }
-    if (joinBatch) SendBatch::join(shared_from_this());
     if (!failure.empty()) {
       asio::post(socket_.get_executor(), [self = shared_from_this(), failure] { self->fail(failure); });
     }
+  }
+
+  // Batch thread: holds a frame back until the batch closes, without the lock (only that
+  // thread touches what is held); the channel joins the batch with its first frame.
+  void hold(SharedFrame frame) {
+    if (heldOverLimit_ || !open_.load(std::memory_order_relaxed)) return;
+    heldBytes_ += frame->size();
+    if (heldBytes_ > limits_->maxSendQueueBytes) {
+      heldOverLimit_ = true;
+      asio::post(socket_.get_executor(),
+                 [self = shared_from_this(), failure = queueFullText()] { self->fail(failure); });
+      return;
+    }
+    if (held_.empty()) SendBatch::join(shared_from_this());
+    held_.push_back(std::move(frame));
+  }
+
+  [[nodiscard]] std::string queueFullText() const {
+    return "send queue above " + std::to_string(limits_->maxSendQueueBytes) + " bytes";
   }
 
   // The batch closed: one gathered write of what it held back, made here when the main
   // thread runs the socket work, else on the channel's strand, so that the system calls of
   // a busy turn spread over the socket workers instead of holding up the rooms' thread.
   void flushBatch() override {
-    std::string failure;
-    {
-      std::lock_guard guard(writeLock_);
-      inBatch_ = false;
-      if (closed_ || waitingWritable_ || pending_.empty()) return;
-      if (limits_->writeOnWorkers) {
-        waitingWritable_ = true;  // new frames wait for the strand's write and go with it
-        asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writeHeldBack(); });
-        return;
-      }
-      failure = writeGathered();
-    }
+    std::string failure = flushHeld();
     if (!failure.empty()) {
       asio::post(socket_.get_executor(), [self = shared_from_this(), failure] { self->fail(failure); });
     }
+  }
+
+  // Batch thread: queues what was held back and writes it (or hands the write over); returns
+  // the failure, if any.
+  std::string flushHeld() {
+    std::lock_guard guard(writeLock_);
+    const std::size_t heldBytes = std::exchange(heldBytes_, 0);
+    if (closed_) {
+      held_.clear();
+      return {};
+    }
+    pendingBytes_ += heldBytes;
+    if (pendingBytes_ > limits_->maxSendQueueBytes) {
+      held_.clear();
+      return queueFullText();
+    }
+    if (pending_.empty()) pendingOffset_ = 0;
+    for (auto& frame : held_) pending_.push_back(std::move(frame));
+    held_.clear();
+    if (held_.capacity() > kMaxGather) std::vector<SharedFrame>().swap(held_);
+    if (waitingWritable_ || pending_.empty()) return {};  // an asynchronous write takes them with the rest
+    if (limits_->writeOnWorkers) {
+      waitingWritable_ = true;  // new frames wait for the strand's write and go with it
+      asio::post(socket_.get_executor(), [self = shared_from_this()] { self->writeHeldBack(); });
+      return {};
+    }
+    return writeGathered();
   }
 
   // Strand: the gathered write of a batch handed over by the main thread.
@@ -347,7 +379,11 @@ class TcpChannel final : public FrameChannel,
   std::size_t pendingBytes_ = 0;
   bool closed_ = false;
   bool waitingWritable_ = false;  // an asynchronous write owns the queue
-  bool inBatch_ = false;          // the queue waits for the open send batch to close
+
+  // Held back while a send batch is open; only the batch's thread touches these.
+  std::vector<SharedFrame> held_;
+  std::size_t heldBytes_ = 0;
+  bool heldOverLimit_ = false;  // the channel is failing for a full queue
 
   std::atomic<bool> open_{true};
   std::atomic<std::uint64_t> bytes_{0};

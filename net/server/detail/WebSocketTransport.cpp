@@ -2,6 +2,7 @@
 #include "net/server/detail/ListeningSocket.hpp"
 
 #include "net/server/detail/ChannelIntake.hpp"
+#include "net/server/detail/SendBatch.hpp"
 #include "net/shared/ThreadManager.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -19,6 +20,8 @@
 #include <deque>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace Corvane::detail {
 
@@ -36,9 +39,12 @@ using PlainWebSocket = websocket::stream<tcp::socket>;
 using SecureWebSocket = websocket::stream<beast::ssl_stream<tcp::socket>>;
 
 // One WebSocket session, over plain TCP or TLS (the TLS handshake comes first); every
-// operation runs on its strand.
+// operation runs on its strand. Each frame is one binary message. Frames sent inside a send
+// batch are held back (by the batch's thread alone) and reach the strand in one hand-over.
 template <class WebSocket>
-class WebSocketChannel final : public FrameChannel, public std::enable_shared_from_this<WebSocketChannel<WebSocket>> {
+class WebSocketChannel final : public FrameChannel,
+                               public SendBatch::Member,
+                               public std::enable_shared_from_this<WebSocketChannel<WebSocket>> {
  public:
   static constexpr bool kSecure = std::is_same_v<WebSocket, SecureWebSocket>;
   using std::enable_shared_from_this<WebSocketChannel<WebSocket>>::shared_from_this;
@@ -103,15 +109,19 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
 
   void send(SharedFrame frame) override {
     if (!frame || frame->empty()) return;
-    asio::post(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
-      if (self->closed_) return;
-      self->queuedBytes_ += frame->size();
-      if (self->queuedBytes_ > self->limits_->maxSendQueueBytes) {
-        self->fail("send queue above " + std::to_string(self->limits_->maxSendQueueBytes) + " bytes");
-        return;
-      }
-      self->queue_.push_back(std::move(frame));
-      if (self->open_ && !self->writing_) self->doWrite();
+    if (SendBatch::collecting()) {
+      if (held_.empty()) SendBatch::join(shared_from_this());
+      held_.push_back(std::move(frame));
+      return;
+    }
+    asio::post(ws_.get_executor(),
+               [self = shared_from_this(), frame = std::move(frame)]() mutable { self->queue(std::move(frame)); });
+  }
+
+  void flushBatch() override {
+    if (held_.empty()) return;
+    asio::post(ws_.get_executor(), [self = shared_from_this(), frames = std::exchange(held_, {})]() mutable {
+      for (auto& frame : frames) self->queue(std::move(frame));
     });
   }
 
@@ -171,6 +181,18 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
       return;
     }
     doRead();
+  }
+
+  // Strand: one frame into the bounded queue; the session fails past its limit.
+  void queue(SharedFrame frame) {
+    if (closed_) return;
+    queuedBytes_ += frame->size();
+    if (queuedBytes_ > limits_->maxSendQueueBytes) {
+      fail("send queue above " + std::to_string(limits_->maxSendQueueBytes) + " bytes");
+      return;
+    }
+    queue_.push_back(std::move(frame));
+    if (open_ && !writing_) doWrite();
   }
 
   void doWrite() {
@@ -235,6 +257,7 @@ class WebSocketChannel final : public FrameChannel, public std::enable_shared_fr
   bool closed_ = false;
   std::atomic<bool> closedFlag_{false};
   std::atomic<std::uint64_t> bytes_{0};
+  std::vector<SharedFrame> held_;  // the open send batch's frames (the batch's thread only)
 };
 
 }  // namespace

@@ -131,12 +131,11 @@ TEST_F(CorvaneSyncObjTest, BufferIgnoresUpdatesNotAfterTheInterpolationTickAndAp
   manager->setServerTick(100);  // interpolation tick 98
   CorvaneSyncObj& cube = addCube([](CorvaneSyncObj& c) { c.LerpTransformVals = true; });
 
-  deliver(update(98, 500));
-  EXPECT_EQ(cube.bufferedUpdateCount(), 0u) << "not after the interpolation tick";
   deliver(update(103, 30));
   deliver(update(101, 10));
   deliver(update(102, 20));
-  EXPECT_EQ(cube.bufferedUpdateCount(), 3u);
+  deliver(update(98, 500));
+  EXPECT_EQ(cube.bufferedUpdateCount(), 3u) << "98 is not after the interpolation tick and newer ones wait";
 
   runner.frames(1);
   EXPECT_EQ(cube.lastSysTick(), -1) << "no buffered tick is reached yet";
@@ -154,6 +153,30 @@ TEST_F(CorvaneSyncObjTest, BufferIgnoresUpdatesNotAfterTheInterpolationTickAndAp
   EXPECT_EQ(cube.bufferedUpdateCount(), 0u) << "nor stays in the buffer";
   runner.frames(10);
   EXPECT_FLOAT_EQ(x(cube), 30);
+}
+
+// An update that took longer than the interpolation delay: stale when something newer is
+// known, else the object's resting place, which its sender will not send again.
+TEST_F(CorvaneSyncObjTest, ALateUpdateIsDroppedWhenSupersededAndSnappedToWhenItIsTheNewest) {
+  startManager(BuildType::isClient);
+  manager->setServerTick(100);  // interpolation tick 98
+  CorvaneSyncObj& cube = addCube();
+  deliver(update(97, 50));
+  runner.frames(1);
+  EXPECT_EQ(cube.lastSysTick(), 97);
+  EXPECT_FLOAT_EQ(x(cube), 50) << "taken at once, without gliding over ticks already past";
+
+  deliver(update(96, 5));
+  runner.frames(1);
+  EXPECT_EQ(cube.lastSysTick(), 97) << "older than what is shown";
+  EXPECT_EQ(cube.bufferedUpdateCount(), 0u);
+
+  deliver(update(104, 70));
+  deliver(update(98, 9));  // late, and a newer one waits
+  EXPECT_EQ(cube.bufferedUpdateCount(), 1u);
+  tick(104);
+  runner.frames(10);
+  EXPECT_FLOAT_EQ(x(cube), 70);
 }
 
 TEST_F(CorvaneSyncObjTest, InterpolatesOverTheTicksToTheTargetOrSnapsWithoutLerp) {

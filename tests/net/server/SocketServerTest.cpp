@@ -7,6 +7,7 @@
 #include "net/server/ClientInstanceTCP.hpp"
 #include "net/server/ServerSockets.hpp"
 #include "net/server/detail/LoopTurnBatch.hpp"
+#include "net/server/detail/SendBatch.hpp"
 #include "net/shared/CorvaneResponseHandler.hpp"
 #include "net/shared/SharedVariables.hpp"
 #include "engine/core/RoutineOwner.hpp"
@@ -99,6 +100,38 @@ TEST_F(SocketServerTest, AUdpHelloWithTheKeyOfTheStreamsAssignIdAttachesToThatSl
   std::string otherKey;
   handshake(*other, "u2", nullptr, &otherKey);
   EXPECT_NE(otherKey, key);
+}
+
+// Datagrams sent during a drain leave together when it ends, all of them and in order; one
+// sent outside a drain leaves at once.
+TEST_F(SocketServerTest, DatagramsSentDuringADrainAllArriveInOrder) {
+  startServer(4, "P", /*udp=*/true);
+  auto tcp = connectTcp();
+  std::string key;
+  handshake(*tcp, "u1", nullptr, &key);
+  auto udp = connectUdp();
+  udp->sendUdpHello("u1_" + key);
+  ASSERT_TRUE(waitFor(*udp, 3));
+  Server::AddPermanentResponseListener("ask", OnServerResponse(this, "ask", [&](const std::string&) {
+                                         for (int i = 1; i <= 100; ++i)
+                                           Server::SendDataTo("u1", R"({"type":"d","n":)" + std::to_string(i) + "}",
+                                                              ConnectionProtocols::UDP);
+                                       }));
+  Server::SendDataTo("u1", R"({"type":"d","n":0})", ConnectionProtocols::UDP);
+  Packet ask(2);
+  ask.Write(R"({"type":"ask","ConnectionId":"u1"})");
+  tcp->send(ask);
+  std::vector<int> seen;
+  EXPECT_TRUE(pumpUntil([&] {
+    udp->poll();
+    while (auto frame = udp->take(2)) {
+      const std::string json = frame->payload().ReadString();
+      seen.push_back(std::stoi(json.substr(json.find("\"n\":") + 4)));
+    }
+    return seen.size() == 101;
+  }));
+  ASSERT_EQ(seen.size(), 101u);
+  for (int i = 0; i <= 100; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], i);
 }
 
 TEST_F(SocketServerTest, AUdpHelloWithoutItsSlotsKeyBindsNothingAndIsCounted) {
@@ -406,6 +439,26 @@ TEST_F(SocketServerTest, FramesATimerSendsLeaveWhenTheLoopTurnEnds) {
     return ticks.size() == 3;
   }));
   EXPECT_THAT(ticks, ElementsAre(R"({"type":"tick","n":1})", R"({"type":"tick","n":2})", R"({"type":"tick","n":3})"));
+}
+
+// A server closed inside a send batch (a frame's work stopping it) flushes what the batch
+// held for it first: nothing reaches its sockets after they are gone (the sanitizer pass
+// sees a late flush).
+TEST_F(SocketServerTest, ClosingTheServerInsideASendBatchLeavesTheBatchNothingOfIt) {
+  startServer(4, "P", /*udp=*/true);
+  auto tcp = connectTcp();
+  std::string key;
+  handshake(*tcp, "u1", nullptr, &key);
+  auto udp = connectUdp();
+  udp->sendUdpHello("u1_" + key);
+  ASSERT_TRUE(waitFor(*udp, 3));
+  {
+    detail::SendBatch::Scope batch;
+    Server::SendDataTo("u1", R"({"type":"last"})");
+    Server::SendDataTo("u1", R"({"type":"last"})", ConnectionProtocols::UDP);
+    Server::CloseServer();
+  }
+  EXPECT_FALSE(ServerSockets::isServerRunning());
 }
 
 // Held-back frames count against the send-queue limit as queued ones do.

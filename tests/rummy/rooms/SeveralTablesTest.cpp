@@ -5,9 +5,13 @@
 #include "tests/rummy/table/TableScreenFixture.hpp"
 
 #include "app/SoundsManager.hpp"
+#include "engine/input/HitTester.hpp"
+#include "engine/ui/Image.hpp"
 #include "net/client/Client.hpp"
 #include "net/client/GameRooms.hpp"
+#include "rummy/net/CheckRoom.hpp"
 #include "rummy/rooms/MultipleRoomsHandler.hpp"
+#include "rummy/rooms/TableSwitcher.hpp"
 #include "rummy/table/RoomManager.hpp"
 
 namespace Velmora::Rummy::test {
@@ -86,6 +90,63 @@ TEST_F(SeveralTablesTest, ASecondTableOpensInFrontAndBothKeepTheirOwnGames) {
   EXPECT_EQ(tables().activeRoom.get(), &tableOf("room7"));
   EXPECT_EQ(heardFrom(), std::vector<std::string>{"room7"});
   EXPECT_EQ(closed, 0);  // a table is still open
+}
+
+TEST_F(SeveralTablesTest, TheTableSwitcherShowsTheOpenTablesAndBringsATappedOneToTheFront) {
+  deal();
+  const tp::engine::GameObject& strip = *tester.world().find("TableSwitcher/Tabs");
+  EXPECT_FALSE(strip.activeInHierarchy()) << "one table needs no switcher";
+  Corvane::GameRooms::OnRoomJoined.invoke(second);
+  tester.frames(2);
+  ASSERT_TRUE(strip.activeInHierarchy());
+  const auto& switcher = *tester.world().find("TableSwitcher")->getComponent<TableSwitcher>();
+  const auto look = [&] {
+    std::vector<std::pair<std::string, std::string>> tabs;
+    for (const auto& tab : switcher.tabs())
+      tabs.emplace_back(tab.label->text, tab.button->getComponent<tp::engine::Image>()->sprite);
+    return tabs;
+  };
+  using Tabs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(look(), (Tabs{{"Table 1", TableSwitcher::kBehindSprite}, {"Table 2", TableSwitcher::kFrontSprite}}));
+
+  // The player's turn comes at the table behind: its tab says so.
+  clock("clock", "me", 20);
+  EXPECT_TRUE(switcher.tabs()[0].badge->activeSelf());
+  EXPECT_FALSE(switcher.tabs()[1].badge->activeSelf());
+
+  // A tap on its tab (the strip is drawn above both tables) brings it to the front, alone heard.
+  ASSERT_TRUE(tester.tap("TableSwitcher/Tabs/Table1"));
+  tester.frames(1);
+  EXPECT_EQ(tables().activeRoom.get(), &tableOf("room7"));
+  EXPECT_EQ(heardFrom(), std::vector<std::string>{"room7"});
+  EXPECT_EQ(look(), (Tabs{{"Table 1", TableSwitcher::kFrontSprite}, {"Table 2", TableSwitcher::kBehindSprite}}));
+  EXPECT_FALSE(tableOf("room8").manager->isInFront);
+  // The table in front takes the taps: its deck is on top where both tables have one.
+  const tp::engine::GameObject* top = tp::engine::HitTester::topmost(
+      tester.world(), tableOf("room7").table->Table_Deck->transform().worldRect().center());
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top, tableOf("room7").table->Table_Deck.get());
+
+  // The master server's answer about the table behind opens a dialog there: its tab says so.
+  clock("clock", "p1", 20);
+  EXPECT_FALSE(switcher.tabs()[1].badge->activeSelf());
+  CheckRoom closedRoom;
+  closedRoom.type = "check_room";
+  closedRoom.roomId = "room8";
+  tables().CheckRoomResponse(tp::json::toJson(closedRoom));
+  tester.frames(1);
+  EXPECT_TRUE(switcher.tabs()[1].badge->activeSelf());
+  EXPECT_FALSE(switcher.tabs()[0].badge->activeSelf());
+
+  // Back to the second, then closing it leaves one table and no switcher.
+  ASSERT_TRUE(tester.tap("TableSwitcher/Tabs/Table2"));
+  tester.frames(1);
+  EXPECT_EQ(tables().activeRoom.get(), &tableOf("room8"));
+  tableOf("room8").onCloseTable.invoke();
+  tester.frames(2);
+  EXPECT_EQ(tables().rooms.size(), 1u);
+  EXPECT_FALSE(strip.activeInHierarchy());
+  EXPECT_TRUE(switcher.tabs().size() == 1u && switcher.tabs()[0].label->text == "Table 1");
 }
 
 TEST_F(SeveralTablesTest, AfterAReconnectionTheMasterServerIsAskedAboutBothTables) {

@@ -98,6 +98,20 @@ TEST_F(TurnTest, TheOpenPileRefusesAJokerOnTopButTheDeckStillDraws) {
   EXPECT_EQ(sentOf("draw_card").size(), 1u);
 }
 
+TEST_F(TurnTest, ATapOnTheOpenPileDrawsItsTopCardWhateverCardLiesThere) {
+  deal();
+  clock("clock", "me", 25);
+  ASSERT_TRUE(tester.tap("Canvas/Table/OpenPile"));
+  const auto draws = sentOf("draw_card");
+  ASSERT_EQ(draws.size(), 1u);
+  EXPECT_FALSE(draws[0].at("isDrawFromDeck").as_bool());
+  // A later discard puts another face on the pile; the pile still takes the tap.
+  table().droppedCards = {"3S", "5C"};
+  table().updateDroppedCards();
+  EXPECT_TRUE(tester.isActive("Canvas/Table/OpenPile"));
+  EXPECT_TRUE(tester.tap("Canvas/Table/OpenPile"));
+}
+
 TEST_F(TurnTest, DrawnCardArrivesAsANewGroupAndItsPositionGoesWithTheNextUpdate) {
   ownTurn(true);
   EXPECT_EQ(shownGroups().back(), (CardGroup{"KD"}));

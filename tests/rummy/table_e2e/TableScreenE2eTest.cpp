@@ -1,11 +1,14 @@
 // The table screen against the real reference table server: a master server and a game
 // server run as child processes on loopback; a headless client joins a points table through
 // the master, computer players fill the other seats, and the client plays through its own
-// screen (taps and drags on the engine's input), choosing its moves with the hand optimizer.
+// screen (the table player's taps and drags on the engine's input, its moves chosen with the
+// hand optimizer).
 
 #include "tests/e2e/ChildProcess.hpp"
 #include "tests/e2e/LinkedServers.hpp"
+#include "rummy/autoplay/TableScreenPlayer.hpp"
 
+#include "app/DialogBoxController.hpp"
 #include "app/GeneralFX.hpp"
 #include "common/json/JsonRecord.hpp"
 #include "engine/core/SteadyClock.hpp"
@@ -23,7 +26,6 @@
 #include "net/shared/SharedVariables.hpp"
 #include "net/shared/ThreadManager.hpp"
 #include "rummy/hand/CardManager.hpp"
-#include "rummy/hand/CardgroupManager.hpp"
 #include "rummy/hand/MultiplayeScenetable.hpp"
 #include "rummy/hand/OnDragObjectHandler.hpp"
 #include "rummy/net/CheckRoom.hpp"
@@ -35,7 +37,6 @@
 #include "rummy/results/ResultPanelManager.hpp"
 #include "rummy/rooms/MultipleRoomsHandler.hpp"
 #include "rummy/rules/CardGroupText.hpp"
-#include "rummy/rules/HandOptimizer.hpp"
 #include "rummy/rules/RummyLocalVariable.hpp"
 #include "rummy/seats/MultiplayerScenePlayer.hpp"
 #include "rummy/table/GameScene.hpp"
@@ -50,6 +51,7 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -72,21 +74,33 @@ std::vector<std::string> sortedCards(const CardGroups& groups) {
 class TableScreenE2eTest : public ::testing::Test {
  protected:
   static constexpr const char* kLinkSecret = "table-screen-e2e-secret-42";
+  inline static const std::map<std::string, std::string> kPointsTable{
+      {"game_type", "points"}, {"max_players", "2"}, {"wait_time", "1"}};
+
+  // The table rules beside the short clocks: here computer players never drop.
+  [[nodiscard]] virtual std::vector<std::string> tableRules() const { return {"--bot-first-drop-points", "0"}; }
 
   void SetUp() override {
     dir = fs::temp_directory_path() / ("tp-table-screen-e2e-" + std::to_string(::getpid()) + "-" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
-    auto servers = Corvane::test::startLinkedServers(
-        TP_GAME_SERVER, TP_MASTER_SERVER, dir, kLinkSecret,
-        {"--turn-seconds",          "15",   "--alert-clock-seconds",    "2",
-         "--extra-time-seconds",    "0",    "--finish-seconds",         "8",
-         "--declare-seconds",       "3",    "--inactive-seconds",       "2",
-         "--prepare-seconds",       "0.2",  "--deal-animation-seconds", "0.2",
-         "--result-pause-seconds",  "0.2",  "--next-game-seconds",      "30",
-         "--bot-think-min-seconds", "0.01", "--bot-think-max-seconds",  "0.03",
-         "--bot-first-drop-points", "0",    "--audit-log-path",         (dir / "audit.log").string()});
+    std::vector<std::string> arguments{"--turn-seconds",           "15",
+                                       "--alert-clock-seconds",    "2",
+                                       "--extra-time-seconds",     "0",
+                                       "--finish-seconds",         "8",
+                                       "--declare-seconds",        "3",
+                                       "--inactive-seconds",       "2",
+                                       "--prepare-seconds",        "0.2",
+                                       "--deal-animation-seconds", "0.2",
+                                       "--result-pause-seconds",   "0.2",
+                                       "--next-game-seconds",      "30",
+                                       "--bot-think-min-seconds",  "0.01",
+                                       "--bot-think-max-seconds",  "0.03",
+                                       "--audit-log-path",         (dir / "audit.log").string()};
+    const std::vector<std::string> rules = tableRules();
+    arguments.insert(arguments.end(), rules.begin(), rules.end());
+    auto servers = Corvane::test::startLinkedServers(TP_GAME_SERVER, TP_MASTER_SERVER, dir, kLinkSecret, arguments);
     game = std::move(servers.game);
     master = std::move(servers.master);
     const int gamePort = servers.gamePort;
@@ -102,6 +116,10 @@ class TableScreenE2eTest : public ::testing::Test {
     auto& holder = world.createObject("GeneralManager");
     holder.markPersistent();
     holder.addComponent<GeneralFX>(headless.services());
+    auto& seated = world.createObject("TablePlayer");
+    seated.markPersistent();
+    player = &seated.addComponent<TableScreenPlayer>(pointer);
+    seated.setActive(false);
     GameSceneSetup setup;
     setup.send = [this](const std::string& json) {
       sent.push_back(boost::json::parse(json).as_object().at("type").as_string().c_str());
@@ -132,13 +150,12 @@ class TableScreenE2eTest : public ::testing::Test {
     RummyLocalVariable::reset();
   }
 
-  // Frames on the real clock (the servers keep real time) until `done`, with the player's
-  // moves made between frames.
+  // Frames on the real clock (the servers keep real time) until `done`; while playing, the
+  // player makes its moves inside them.
   bool play(const std::function<bool()>& done, double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
       frame();
-      if (onTable) playerMove();
       if (done()) return true;
     }
     return false;
@@ -151,8 +168,9 @@ class TableScreenE2eTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) frame();
   }
 
-  // Joins a two-seat points table through the master and opens the table screen.
-  bool sitDown() {
+  // Joins a two-seat table (points unless the room data says otherwise) through the master
+  // and opens the table screen.
+  bool sitDown(const std::map<std::string, std::string>& roomData = kPointsTable) {
     Corvane::Client::ConnectToServer("127.0.0.1", masterPort, {}, true, "alice");
     stage = "connecting to the master server";
     if (!play([] { return Corvane::Client::isMasterConnected() && Corvane::Client::MyID() == "alice"; }, 20))
@@ -161,7 +179,7 @@ class TableScreenE2eTest : public ::testing::Test {
     // Heard only while sitting down: `joined` lives no longer (a later join opens a table).
     const auto listening =
         Corvane::GameRooms::OnRoomJoined.add([&](std::shared_ptr<Corvane::Room> r) { joined = std::move(r); });
-    Corvane::GameRooms::FindRoom({{"game_type", "points"}, {"max_players", "2"}, {"wait_time", "1"}}, 2, 1, 30, 10);
+    Corvane::GameRooms::FindRoom(roomData, 2, 1, 30, 10);
     stage = "joining a room on the game server";
     const bool sat = play([&] { return joined && Corvane::Client::isGameServerConnected(); }, 20);
     Corvane::GameRooms::OnRoomJoined.remove(listening);
@@ -176,7 +194,7 @@ class TableScreenE2eTest : public ::testing::Test {
           name, Corvane::OnServerResponse(this, "test " + name,
                                           [this, name](const std::string& t) { heard.emplace_back(name, t); }));
     }
-    onTable = true;
+    playing(true);
     stage = "waiting for the deal";
     return play([&] { return seat(0).hand.playerCards.size() == 13 && !table().isSorting; }, 20);
   }
@@ -191,27 +209,6 @@ class TableScreenE2eTest : public ::testing::Test {
   [[nodiscard]] bool shown(const char* path) const {
     const tp::engine::GameObject* object = world.find(path);
     return object != nullptr && object->activeInHierarchy();
-  }
-  [[nodiscard]] CardGroups shownGroups() const {
-    CardGroups groups;
-    for (CardgroupManager* group : table().cardGroups()) {
-      CardGroup codes;
-      for (std::size_t i = 0; i < group->cardCount(); ++i) {
-        CardManager* card = group->cardAt(i);
-        if (!card->gameObject().compareTag("placeholder") && !card->destroyPending()) codes.push_back(card->cardCode());
-      }
-      if (!codes.empty()) groups.push_back(codes);
-    }
-    return groups;
-  }
-  CardManager* cardShowing(const std::string& code) const {
-    for (CardgroupManager* group : table().cardGroups()) {
-      for (std::size_t i = 0; i < group->cardCount(); ++i) {
-        CardManager* card = group->cardAt(i);
-        if (card->cardCode() == code && !card->destroyPending()) return card;
-      }
-    }
-    return nullptr;
   }
   Vec2 centreOf(const char* path) const { return world.find(path)->transform().worldRect().center(); }
   [[nodiscard]] int count(const std::string& type) const {
@@ -234,6 +231,8 @@ class TableScreenE2eTest : public ::testing::Test {
   [[nodiscard]] std::string story() const {
     std::string text = "sent:";
     for (const auto& type : sent) text += " " + type;
+    text += "\nplayed:";
+    for (const auto& move : player->moves()) text += " " + move;
     text += "\nheard:";
     std::string last;
     for (const auto& [type, json] : heard) {
@@ -244,85 +243,12 @@ class TableScreenE2eTest : public ::testing::Test {
     return text;
   }
 
-  // A finger drag from a card to a point (aimed once the card is lifted).
-  void dragCard(CardManager& card, const std::function<Vec2()>& aim) {
-    const Vec2 start = card.transform().position();
-    pointer.down(start);
-    pointer.move({start.x + 20.0f, start.y + 20.0f});
-    frames(3);
-    const Vec2 to = aim();
-    const Vec2 drop{to.x, to.y - GameScene::kCardHeight * 0.25f};
-    pointer.move(drop);
-    frame();
-    pointer.up(drop);
-    frames(3);
-  }
   void tap(Vec2 at) {
     pointer.click(at);
     frame();
   }
-  // Frames (no moves) until the hand's rebuild is done.
-  void settle() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (table().isRebuilding() && std::chrono::steady_clock::now() < deadline) frame();
-    frames(2);
-  }
-  // Lays the melds of `groups` out with taps and the group button, meld by meld; the other
-  // cards stay where they are.
-  void arrange(const CardGroups& groups) {
-    for (const CardGroup& group : groups) {
-      if (group.size() < 3) continue;
-      for (const std::string& code : group) {
-        if (CardManager* card = cardShowing(code)) tap(card->transform().position());
-      }
-      tap(centreOf("Canvas/Table/GroupBtn"));
-      settle();
-    }
-  }
-  void answerYes() {
-    frames(30);  // the dialog grows in
-    tp::engine::GameObject* canvas = world.find("Canvas");
-    for (std::size_t i = canvas->childCount(); i-- > 0;) {
-      tp::engine::GameObject& child = canvas->child(i);
-      if (child.name() == "DialogBox" && !child.destroyPending()) {
-        tap(child.find("Box/YesBtn")->transform().worldRect().center());
-        return;
-      }
-    }
-  }
-
-  // One decision of the player, made from what the screen shows.
-  void playerMove() {
-    MultiplayeScenetable& t = table();
-    MultiplayerScenePlayer& me = seat(0);
-    // A player acts on what is on screen: nothing while the hand is still being dealt out.
-    if (t.isRebuilding() || t.isSorting || OnDragObjectHandler::isDragging || !shown("Canvas/Table/Hand")) return;
-    if (t.CanDeclare && shown("Canvas/Table/DeclareBtn") && !me.isPlayerDeclared) {
-      arrange(optimizer.optimize(me.hand.playerCards, t.jokers).groups);
-      tap(centreOf("Canvas/Table/DeclareBtn"));
-      return;
-    }
-    if (!t.CanPlay) return;
-    if (t.CanDraw && shown("Canvas/Table/Deck")) {
-      tap(centreOf("Canvas/Table/Deck"));
-      return;
-    }
-    if (!t.CanDiscard || me.hand.playerCards.size() != 14 || sortedCards(shownGroups()).size() != 14) return;
-    const OptimizedHand best = optimizer.optimize(me.hand.playerCards, t.jokers);
-    if (best.pointsAfterDiscard == 0) {
-      arrange(best.groupsAfterDiscard);
-      if (CardManager* card = cardShowing(best.discard)) {
-        dragCard(*card, [&] { return centreOf("Canvas/Table/FinishSlot"); });
-        answerYes();
-        settle();
-      }
-      return;
-    }
-    if (CardManager* card = cardShowing(best.discard)) {
-      dragCard(*card, [&] { return centreOf("Canvas/Table/OpenPileArea"); });
-      settle();
-    }
-  }
+  // The player plays the table in front, between the frames, while this is on.
+  void playing(bool on) { player->gameObject().setActive(on); }
 
   std::unique_ptr<ChildProcess> game;
   std::unique_ptr<ChildProcess> master;
@@ -334,10 +260,9 @@ class TableScreenE2eTest : public ::testing::Test {
   tp::engine::HeadlessServices headless{[this] { return clock.now(); }};
   tp::engine::ServicesFrameHook frameHook{world.loop(), headless.services()};
   std::shared_ptr<Corvane::Room> room;
-  HandOptimizer optimizer;
+  TableScreenPlayer* player = nullptr;
   std::vector<std::string> sent;
   std::vector<std::pair<std::string, std::string>> heard;
-  bool onTable = false;
   int closed = 0;
   std::string stage;  // what sitDown was doing, for a failure message
 };
@@ -377,13 +302,98 @@ TEST_F(TableScreenE2eTest, AClientPlaysAPointsDealThroughItsScreenToTheServersRe
   EXPECT_EQ(rows(), expected);
 }
 
+// A pool 101 game takes several deals: the loser of each adds its points, and the game ends
+// once one player is left under the limit. The computer player drops at once from a poor hand
+// and a drop costs 60, so the game takes a few deals; whoever wins them (the deals are
+// random), the end dialog names the player the server's result leaves in the game.
+class PoolTableScreenE2eTest : public TableScreenE2eTest {
+ protected:
+  [[nodiscard]] std::vector<std::string> tableRules() const override {
+    return {"--bot-first-drop-points",  "40", "--first-drop-points",        "60",
+            "--next-game-seconds-pool", "1",  "--close-after-game-seconds", "60"};
+  }
+};
+
+TEST_F(PoolTableScreenE2eTest, AClientPlaysAPoolGameToItsEndAndTheDialogNamesTheServersWinner) {
+  ASSERT_TRUE(sitDown({{"game_type", "pool"}, {"pool_limit", "101"}, {"max_players", "2"}, {"wait_time", "1"}}))
+      << stage << "\n"
+      << game->log() << master->log();
+  const auto finalResults = [&] {
+    std::vector<UpdateResult> read;
+    for (const auto& [type, text] : heard) {
+      if (type != "update_result") continue;
+      auto result = tp::json::fromJson<UpdateResult>(text);
+      if (result && result->isGameOver) read.push_back(std::move(*result));
+    }
+    return read;
+  };
+  const auto gameOver = [&] {
+    const auto results = finalResults();
+    return !results.empty() && results.back().isPoolRummyCompleted;
+  };
+  ASSERT_TRUE(play(gameOver, 150)) << story() << "\n" << game->log();
+  const std::vector<UpdateResult> deals = finalResults();
+  const UpdateResult& last = deals.back();
+  EXPECT_GE(deals.size(), 2u) << "nobody reaches 101 points in one deal";
+  // The player kept on screen played legitimately: every show it made was valid.
+  for (const UpdateResult& deal : deals) {
+    for (const PlayerData& p : deal.players) {
+      if (p.playerServerId == "alice") {
+        EXPECT_NE(p.playerResult, "Wrong Show") << story();
+      }
+    }
+  }
+  for (const std::string& move : player->moves()) EXPECT_EQ(move.find("failed"), std::string::npos) << story();
+
+  // The server's winner is the one player its last result leaves under the limit.
+  std::vector<const PlayerData*> left;
+  for (const PlayerData& p : last.players) {
+    if (p.TotalPoints < 101) left.push_back(&p);
+  }
+  ASSERT_EQ(left.size(), 1u) << *lastHeard("update_result");
+  const std::string expected =
+      left[0]->playerServerId == "alice" ? "You have won the game." : left[0]->playerName + " has won the game.";
+  const auto& panel = *world.find("RoomManager/Panels")->getComponent<ResultPanelManager>();
+  ASSERT_TRUE(play([&] { return static_cast<bool>(panel.endPopup); }, 5)) << *lastHeard("update_result");
+  EXPECT_EQ(panel.endPopup->message->text, expected);
+  EXPECT_EQ(manager().waitClockText->text, ResultPanelManager::kGameEnded);
+
+  // The player closes the dialog, opens the round list and reopens round 1: the rows are the
+  // first deal's, with that deal's running totals.
+  ASSERT_TRUE(play([&] { return panel.endPopup->Box->transform().localScale.x >= 1.0f; }, 5));
+  tap(panel.endPopup->OkBtn->transform().worldRect().center());
+  ASSERT_TRUE(play([&] { return !panel.endPopup; }, 5));
+  const auto rows = [&] {
+    std::vector<std::array<std::string, 3>> read;
+    for (const auto& row : panel.ResultRows) {
+      if (row->gameObject().activeSelf()) read.push_back({row->Name->text, row->Result->text, row->Amount->text});
+    }
+    return read;
+  };
+  const auto rowsOf = [](const UpdateResult& result) {
+    std::vector<std::array<std::string, 3>> read;
+    for (const PlayerData& p : result.players)
+      read.push_back({p.playerName, p.playerResult, std::to_string(p.TotalPoints)});
+    return read;
+  };
+  EXPECT_EQ(panel.Result_LastCol->text, "TOTAL POINTS");
+  EXPECT_EQ(rows(), rowsOf(last));
+  tap(centreOf("Canvas/ResultPanel/RoundsBtn"));
+  ASSERT_TRUE(play([&] { return shown("Canvas/ResultPanel/RoundList") && !panel.rounds->isAnimating(); }, 5));
+  tap(centreOf("Canvas/ResultPanel/RoundList/Buttons/Round1"));
+  frames(3);
+  EXPECT_EQ(world.find("Canvas/ResultPanel/SelectedRound")->getComponent<tp::engine::Text>()->text, "ROUND 1");
+  EXPECT_EQ(rows(), rowsOf(deals.front()));
+  EXPECT_NE(rowsOf(deals.front()), rowsOf(last));
+}
+
 TEST_F(TableScreenE2eTest, ACutConnectionIsRestoredAndTheTableRebuiltToTheServersState) {
   ASSERT_TRUE(sitDown()) << stage << "\n" << game->log() << master->log();
   // Play until the player has discarded once, then cut the game-server connection.
   ASSERT_TRUE(play([&] { return count("drop_card") >= 1 && seat(0).hand.playerCards.size() == 13; }, 60))
       << game->log();
-  onTable = false;
-  settle();
+  playing(false);
+  frames(10);
   const std::size_t updatesBefore =
       std::count_if(heard.begin(), heard.end(), [](const auto& m) { return m.first == "board_update"; });
   Corvane::ConnectionData* link = Corvane::NetworkChecker::connection(Corvane::NetworkChecker::GameServerServerAddr());
@@ -408,7 +418,7 @@ TEST_F(TableScreenE2eTest, ACutConnectionIsRestoredAndTheTableRebuiltToTheServer
                                 [](const PlayerData& p) { return p.playerServerId == "alice"; });
   ASSERT_NE(own, update.players.end());
   const std::string& text = own->PlayerCardGroups14.empty() ? own->PlayerCardGroups13 : own->PlayerCardGroups14;
-  EXPECT_EQ(shownGroups(), *convertStringtoLL(text));
+  EXPECT_EQ(TableScreenPlayer::shownGroups(table()), *convertStringtoLL(text));
   EXPECT_EQ(sortedCards({seat(0).hand.playerCards}), sortedCards(*convertStringtoLL(text)));
   ASSERT_FALSE(update.droppedCards.empty());
   EXPECT_EQ(table().Table_PlayedCard->cardCode(), update.droppedCards.back());
@@ -437,18 +447,18 @@ TEST_F(TableScreenE2eTest, ACutConnectionIsRestoredAndTheTableRebuiltToTheServer
     EXPECT_EQ(manager().ClockText->text, std::to_string(tick.ClockTime));
   }
   // And the deal goes on to its end from the rebuilt table.
-  onTable = true;
+  playing(true);
   ASSERT_TRUE(play([&] { return dealOver(); }, 90)) << game->log();
 }
 
 TEST_F(TableScreenE2eTest, ASecondTableOpensBesideTheFirstAndTheMasterServerCheckKeepsBoth) {
   ASSERT_TRUE(sitDown()) << stage << "\n" << game->log() << master->log();
-  onTable = false;  // the table behind cannot be tapped: only the servers play on
+  playing(false);  // the table behind cannot be tapped: only the servers play on
   std::shared_ptr<Corvane::Room> second;
   const auto listening = Corvane::GameRooms::OnRoomJoined.add([&](std::shared_ptr<Corvane::Room> r) {
     if (r && r->roomId != room->roomId) second = std::move(r);
   });
-  Corvane::GameRooms::FindRoom({{"game_type", "points"}, {"max_players", "2"}, {"wait_time", "1"}}, 2, 1, 30, 10);
+  Corvane::GameRooms::FindRoom(kPointsTable, 2, 1, 30, 10);
   MultipleRoomsHandler& tables = *MultipleRoomsHandler::instance();
   const bool opened = play([&] { return second && tables.rooms.size() == 2; }, 20);
   Corvane::GameRooms::OnRoomJoined.remove(listening);
@@ -467,13 +477,23 @@ TEST_F(TableScreenE2eTest, ASecondTableOpensBesideTheFirstAndTheMasterServerChec
   const std::string clockBefore = first.manager->ClockText->text;
   ASSERT_TRUE(play([&] { return first.manager->ClockText->text != clockBefore; }, 10));
   // Only the table in front is heard.
-  headless.audio.clearEvents();
-  first.soundsManager->PlayButtonSound();
-  front.soundsManager->PlayButtonSound();
-  int heard = 0;
-  for (const auto& event : headless.audio.events())
-    heard += event.kind == tp::engine::HeadlessAudio::Event::Kind::Play && event.volume > 0.0f ? 1 : 0;
-  EXPECT_EQ(heard, 1);
+  const auto heardFrom = [&] {
+    std::vector<RoomManager*> heard;
+    for (RoomManager* table : {&first, &front}) {
+      headless.audio.clearEvents();
+      table->soundsManager->PlayButtonSound();
+      for (const auto& event : headless.audio.events()) {
+        if (event.kind == tp::engine::HeadlessAudio::Event::Kind::Play && event.volume > 0.0f) heard.push_back(table);
+      }
+    }
+    return heard;
+  };
+  EXPECT_EQ(heardFrom(), std::vector<RoomManager*>{&front});
+  // The switcher's first tab brings the first table back to the front, alone heard.
+  ASSERT_TRUE(shown("TableSwitcher/Tabs/Table1"));
+  tap(centreOf("TableSwitcher/Tabs/Table1"));
+  EXPECT_EQ(tables.activeRoom.get(), &first);
+  EXPECT_EQ(heardFrom(), std::vector<RoomManager*>{&first});
 
   std::vector<CheckRoom> checks;
   Corvane::Client::AddPermanentResponseListener(
