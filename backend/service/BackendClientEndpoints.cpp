@@ -91,6 +91,43 @@ std::optional<RequestKey> requestKeyOf(const http::Request& request) {
   return RequestKey{std::string(key), crypto::sha256Hex(request.body)};
 }
 
+// What a wallet request holds once the checks it opens with have passed.
+template <class Input>
+struct WalletRequest {
+  Input input;
+  RequestKey key;
+  Paise amount = 0;
+};
+
+// The checks every wallet request opens with, in this order: a "userId" in the body is the
+// session's, the body reads as `Input`, the request key is well formed, the player signed in
+// with a mobile number, and "amount" reads and lies within [minimum, maximum] (`kind` names
+// the request in those refusals: "deposit", "withdrawal"). Nothing, with the answer to give in
+// `failure`, when one fails.
+template <class Input>
+std::optional<WalletRequest<Input>> openWalletRequest(Backend::Exchange& x, Paise minimum, Paise maximum,
+                                                      std::string_view kind, http::Response& failure) {
+  const auto* body = x.jsonBody(failure);
+  if (!body) return std::nullopt;
+  if (!claimHolds(*body, "userId", x.session->userId)) {
+    failure = answer::invalidSession();
+    return std::nullopt;
+  }
+  auto in = x.bodyRecord<Input>(failure);
+  if (!in) return std::nullopt;
+  auto key = requestKeyOf(x.request);
+  const auto amount = amountOf(x.request, "amount");
+  if (!key) failure = answer::refusal(answer::kInvalidRequest);
+  else if (x.session->isGuest) failure = answer::refusal("Please sign in with your mobile number to use the wallet.");
+  else if (!amount) failure = answer::refusal("Invalid Amount.");
+  else if (*amount < minimum)
+    failure = answer::refusal("Minimum " + std::string(kind) + " is ₹" + formatPaise(minimum) + ".");
+  else if (*amount > maximum)
+    failure = answer::refusal("Maximum " + std::string(kind) + " is ₹" + formatPaise(maximum) + ".");
+  else return WalletRequest<Input>{std::move(*in), std::move(*key), *amount};
+  return std::nullopt;
+}
+
 }  // namespace
 
 // --- sign-in ---
@@ -500,24 +537,16 @@ http::Response Backend::createQuery(Exchange& x) {
 
 http::Response Backend::createWithdrawal(Exchange& x) {
   http::Response failure;
-  const auto* body = x.jsonBody(failure);
-  if (!claimHolds(*body, "userId", x.session->userId)) return answer::invalidSession();
-  const auto in = x.bodyRecord<APIClasses::CreateWithdrawal_Input>(failure);
-  if (!in) return failure;
-  const auto key = requestKeyOf(x.request);
-  if (!key) return answer::refusal(answer::kInvalidRequest);
-  if (x.session->isGuest) return answer::refusal("Please sign in with your mobile number to use the wallet.");
-  const auto amount = amountOf(x.request, "amount");
-  if (!amount) return answer::refusal("Invalid Amount.");
-  if (*amount < minWithdrawal_) return answer::refusal("Minimum withdrawal is ₹" + formatPaise(minWithdrawal_) + ".");
-  if (*amount > maxWithdrawal_) return answer::refusal("Maximum withdrawal is ₹" + formatPaise(maxWithdrawal_) + ".");
+  const auto request =
+      openWalletRequest<APIClasses::CreateWithdrawal_Input>(x, minWithdrawal_, maxWithdrawal_, "withdrawal", failure);
+  if (!request) return failure;
   const auto payout = store_.payoutDetails(x.session->userId);
   if (!payout || payout->accountHolder.empty() || payout->accountNumber.empty() || payout->ifscCode.empty() ||
       payout->upiId.empty())
     return answer::refusal("Please save your bank details first.");
-  const std::string upi = text::trim(in->upiId);
+  const std::string upi = text::trim(request->input.upiId);
   if (!upi.empty() && upi != payout->upiId) return answer::refusal("UPI ID does not match your saved bank details.");
-  const auto outcome = store_.createWithdrawal({x.session->userId, *amount, *key, clock_.nowMs()});
+  const auto outcome = store_.createWithdrawal({x.session->userId, request->amount, request->key, clock_.nowMs()});
   switch (outcome.outcome) {
     case KeyedOutcome::KeyReused:
       return answer::refusal("Duplicate request.");
@@ -533,19 +562,12 @@ http::Response Backend::createWithdrawal(Exchange& x) {
 
 http::Response Backend::createOrder(Exchange& x) {
   http::Response failure;
-  const auto* body = x.jsonBody(failure);
-  if (!claimHolds(*body, "userId", x.session->userId)) return answer::invalidSession();
-  const auto in = x.bodyRecord<APIClasses::CreateOrder_Input>(failure);
-  if (!in) return failure;
-  const auto key = requestKeyOf(x.request);
-  if (!key) return answer::refusal(answer::kInvalidRequest);
-  if (x.session->isGuest) return answer::refusal("Please sign in with your mobile number to use the wallet.");
-  const auto amount = amountOf(x.request, "amount");
-  if (!amount) return answer::refusal("Invalid Amount.");
-  if (*amount < minDeposit_) return answer::refusal("Minimum deposit is ₹" + formatPaise(minDeposit_) + ".");
-  if (*amount > maxDeposit_) return answer::refusal("Maximum deposit is ₹" + formatPaise(maxDeposit_) + ".");
+  const auto request =
+      openWalletRequest<APIClasses::CreateOrder_Input>(x, minDeposit_, maxDeposit_, "deposit", failure);
+  if (!request) return failure;
   const std::int64_t now = clock_.nowMs();
-  const auto outcome = store_.createOrder(x.session->userId, *amount, *key, now, now + kOrderLifeMs, kMaxOpenOrders);
+  const auto outcome =
+      store_.createOrder(x.session->userId, request->amount, request->key, now, now + kOrderLifeMs, kMaxOpenOrders);
   if (outcome.outcome == KeyedOutcome::KeyReused) return answer::refusal("Duplicate request.");
   if (outcome.outcome == KeyedOutcome::Refused) return answer::refusal("Too many open orders. Please try again later.");
   APIClasses::CreateOrder_Output out;

@@ -152,18 +152,12 @@ struct TCP::Impl : std::enable_shared_from_this<TCP::Impl> {
 
   void send(std::vector<std::uint8_t> frame) {
     if (closed) return;
-    switch (sendQueue.push(std::move(frame), open)) {
-      case detail::WriteQueue::Pushed::writeNow:
-        doWrite();
-        break;
-      case detail::WriteQueue::Pushed::queued:
-        break;
-      case detail::WriteQueue::Pushed::full:
-        const std::string reason = sendQueue.fullReason();
-        close();
-        report.closed(reason);
-        break;
-    }
+    sendQueue.push(
+        std::move(frame), open, [this] { doWrite(); },
+        [this](std::string reason) {
+          close();
+          report.closed(std::move(reason));
+        });
   }
 
   void doWrite() {

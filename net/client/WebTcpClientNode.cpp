@@ -195,18 +195,12 @@ struct Session final : WebTcpClientNode::Impl, std::enable_shared_from_this<Sess
 
   void push(std::vector<std::uint8_t> frame) {
     if (closed) return;
-    switch (sendQueue.push(std::move(frame), isSocketConnected)) {
-      case detail::WriteQueue::Pushed::writeNow:
-        doWrite();
-        break;
-      case detail::WriteQueue::Pushed::queued:
-        break;
-      case detail::WriteQueue::Pushed::full:
-        const std::string reason = sendQueue.fullReason();
-        shutdown();
-        report.closed(reason);
-        break;
-    }
+    sendQueue.push(
+        std::move(frame), isSocketConnected, [this] { doWrite(); },
+        [this](std::string reason) {
+          shutdown();
+          report.closed(std::move(reason));
+        });
   }
 
   void doWrite() {

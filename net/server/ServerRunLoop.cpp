@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include <csignal>
 #include <cstdio>
@@ -80,6 +81,10 @@ void ServerRunLoop::runWithSockets() {
     nextFrame = std::max(nextFrame + period, Clock::now());
     // Socket work that ran queued its frames: the next frame drains them at once.
     while (!stopRequested_ && Clock::now() < nextFrame) {
+      if (!ServerSockets::socketsOnMainThread()) {  // the server closed: frames on the clock alone
+        std::this_thread::sleep_until(std::min(nextFrame, Clock::now() + kLongestWait));
+        continue;
+      }
       if (ServerSockets::runSocketWork(std::min(nextFrame, Clock::now() + kLongestWait))) {
         nextFrame = Clock::now();
         break;

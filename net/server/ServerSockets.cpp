@@ -10,6 +10,7 @@
 #include "net/server/detail/DatagramSocket.hpp"
 #include "net/server/detail/PendingConnections.hpp"
 #include "net/server/detail/RefusalLog.hpp"
+#include "net/server/detail/SendBatch.hpp"
 #include "net/server/detail/ServerWorkers.hpp"
 #include "net/server/detail/TcpAcceptor.hpp"
 #include "net/shared/detail/TlsContext.hpp"
@@ -223,6 +224,8 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
 void ServerSockets::CloseServer() {
   State& s = state();
   s.isServerRunning = false;
+  // What an open send batch holds for this server's channels leaves while their context lives.
+  detail::SendBatch::flushJoined();
   if (s.tcpListener) {
     s.tcpListener->stop();
     NetLog::Log("***** TCP Server Closed *****");

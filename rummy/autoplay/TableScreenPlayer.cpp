@@ -43,19 +43,6 @@ std::size_t cardCount(const CardGroups& groups) {
   return count;
 }
 
-// The table's open question (none: nullptr); one still shrinking away counts as closing.
-DialogBoxController* dialogOn(const RoomManager& room, bool* closing = nullptr) {
-  if (!room.FxParent) return nullptr;
-  for (std::size_t i = room.FxParent->childCount(); i-- > 0;) {
-    GameObject& child = room.FxParent->child(i);
-    auto* dialog = child.getComponent<DialogBoxController>();
-    if (dialog == nullptr || child.destroyPending() || !child.activeSelf()) continue;
-    if (closing != nullptr) *closing = dialog->isClosing();
-    return dialog;
-  }
-  return nullptr;
-}
-
 // The first card of the first group showing `code` and not in `taken`.
 CardManager* firstGroupCard(const MultiplayeScenetable& table, const std::string& code,
                             const std::vector<CardManager*>& taken) {
@@ -122,7 +109,7 @@ tp::engine::Routine TableScreenPlayer::Move(RoomRef room) {
   // A person acts on what is on screen: nothing while the hand is dealt out, sorted or rebuilt,
   // or while a dialog covers the table (one shrinking away still takes the taps).
   if (table.isRebuilding() || table.isSorting || OnDragObjectHandler::isDragging || !shown(table.LocalPlayerCards) ||
-      dialogOn(*room) != nullptr)
+      room->openDialog() != nullptr)
     co_return;
   stepDone_ = true;
   if (table.CanDeclare && shown(table.DeclareBtn) && !me->isPlayerDeclared) {
@@ -269,13 +256,13 @@ tp::engine::Routine TableScreenPlayer::ConfirmDialog(RoomRef room) {
   auto waiting = [this, &room, giveUp] {
     if (!room || world().time().unscaledTime >= giveUp) return false;
     bool closing = false;
-    const DialogBoxController* dialog = dialogOn(*room, &closing);
+    const DialogBoxController* dialog = room->openDialog(&closing);
     return dialog == nullptr || closing || !dialog->YesBtn || !dialog->Box ||
            dialog->Box->transform().localScale.x < 1.0f;
   };
   co_await tp::engine::waitWhile(waiting);
   bool closing = false;
-  DialogBoxController* dialog = room ? dialogOn(*room, &closing) : nullptr;
+  DialogBoxController* dialog = room ? room->openDialog(&closing) : nullptr;
   if (dialog == nullptr || closing || !dialog->YesBtn) {
     failed("confirm failed: no question to answer");
     co_return;

@@ -15,8 +15,11 @@ using tp::engine::Ref;
 
 namespace {
 
-// The player has a move to make at this table: a turn, or a show after someone's declaration.
-bool hasMove(const RoomManager& room) { return room.table && (room.table->CanPlay || room.table->CanDeclare); }
+// The table wants the player: a turn, a show after someone's declaration, or a dialog waiting
+// for an answer (one under a table behind is not seen until that table comes to the front).
+bool wantsPlayer(const RoomManager& room) {
+  return (room.table && (room.table->CanPlay || room.table->CanDeclare)) || room.openDialog() != nullptr;
+}
 
 }  // namespace
 
@@ -60,14 +63,14 @@ void TableSwitcher::rebuild() {
     auto& label = text.addComponent<tp::engine::Text>("Table " + std::to_string(i + 1));
     label.raycastTarget = false;
     label.alignment = tp::engine::Text::Align::Center;
-    GameObject& mark = object.addChild("Turn");
+    GameObject& mark = object.addChild("Badge");
     // Inside the tab's right end, clear of its label.
     mark.transform().anchorMin = {1.0f, 0.5f};
     mark.transform().anchorMax = {1.0f, 0.5f};
     mark.transform().anchoredPosition = {-14.0f, 0.0f};
     mark.transform().sizeDelta = {16.0f, 16.0f};
-    mark.addComponent<tp::engine::Image>(kTurnSprite).raycastTarget = false;
-    mark.setActive(hasMove(*room));
+    mark.addComponent<tp::engine::Image>(kBadgeSprite).raycastTarget = false;
+    mark.setActive(wantsPlayer(*room));
     tabs_.push_back({&object, &label, &mark, room});
   }
   // Above the tables, which the holder has just ordered.
@@ -76,7 +79,7 @@ void TableSwitcher::rebuild() {
 
 void TableSwitcher::Update() {
   for (const Tab& tab : tabs_) {
-    if (tab.turnMark && tab.room) tab.turnMark->setActive(hasMove(*tab.room));
+    if (tab.badge && tab.room) tab.badge->setActive(wantsPlayer(*tab.room));
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The strip of tabs above the open tables of the table screen: one tab per open table, in
-// opening order ("Table 1", "Table 2", ...), the table in front marked, and a turn mark on
-// every table where the player has a move to make. Tapping a tab brings that table to the
+// opening order ("Table 1", "Table 2", ...), the table in front marked, and a badge on every
+// table that wants the player (a turn or a show to make, a dialog to answer). Tapping a tab brings that table to the
 // front (through `MultipleRoomsHandler::SwitchRoom`, so it alone is heard). The strip shows
 // only while two tables or more are open and stays drawn above them.
 // Thread safety: main thread only.
@@ -22,7 +22,7 @@ class TableSwitcher final : public tp::engine::Behaviour {
  public:
   static constexpr const char* kFrontSprite = "tab";
   static constexpr const char* kBehindSprite = "tab_bg";
-  static constexpr const char* kTurnSprite = "badge";
+  static constexpr const char* kBadgeSprite = "badge";
   static constexpr float kTabWidth = 170.0f;
   static constexpr float kTabHeight = 34.0f;
   static constexpr float kTabGap = 10.0f;
@@ -34,7 +34,7 @@ class TableSwitcher final : public tp::engine::Behaviour {
   struct Tab {
     tp::engine::Ref<tp::engine::GameObject> button;
     tp::engine::Ref<tp::engine::Text> label;
-    tp::engine::Ref<tp::engine::GameObject> turnMark;
+    tp::engine::Ref<tp::engine::GameObject> badge;
     tp::engine::Ref<RoomManager> room;
   };
   [[nodiscard]] const std::vector<Tab>& tabs() const { return tabs_; }

@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace Velmora {
+class DialogBoxController;
 class GameFX;
 class SoundsManager;
 }  // namespace Velmora
@@ -63,6 +64,10 @@ struct RoomManager final : tp::engine::Component {
                                    if (T* alive = ref.get()) (alive->*method)(json);
                                  }));
   }
+
+  // The newest dialog open under this table (one still shrinking away included: it takes the
+  // taps until it is gone), or none. `closing` tells which of the two it is.
+  [[nodiscard]] DialogBoxController* openDialog(bool* closing = nullptr) const;
 
   template <class Record>
   void sendRecord(const Record& record) const {

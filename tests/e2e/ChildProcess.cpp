@@ -1,5 +1,7 @@
 #include "tests/e2e/ChildProcess.hpp"
 
+#include "tests/support/PollUntil.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -71,6 +73,18 @@ std::string ChildProcess::log() const {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+int readPortFile(const std::filesystem::path& file) {
+  int port = 0;
+  const bool written = tp::test::pollUntil(
+      [&] {
+        std::ifstream in(file);
+        return static_cast<bool>(in >> port) && port > 0;
+      },
+      [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); },  // another process writes the file
+      15.0);
+  return written ? port : 0;
 }
 
 }  // namespace Corvane::test

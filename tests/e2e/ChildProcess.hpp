@@ -2,6 +2,7 @@
 // A program started for a test: its output goes to a log file; it is asked to stop with
 // SIGTERM (or killed) and its exit code is collected.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,9 @@ class ChildProcess {
   int pid_ = -1;
   std::string logPath_;
 };
+
+// The port a server program wrote to `file` (its --port-file) once it listens; 0 after 15 s
+// without one.
+int readPortFile(const std::filesystem::path& file);
 
 }  // namespace Corvane::test

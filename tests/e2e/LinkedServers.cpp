@@ -10,18 +10,6 @@ namespace Corvane::test {
 
 namespace fs = std::filesystem;
 
-int readPortFile(const fs::path& file) {
-  int port = 0;
-  tp::test::pollUntil(
-      [&] {
-        std::ifstream in(file);
-        return static_cast<bool>(in >> port) && port > 0;
-      },
-      [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); },  // another process writes the file
-      15.0);
-  return port > 0 ? port : 0;
-}
-
 LinkedServers startLinkedServers(const std::string& gameProgram, const std::string& masterProgram,
                                  const fs::path& folder, const std::string& linkSecret,
                                  const std::vector<std::string>& gameArguments) {

@@ -12,9 +12,6 @@
 
 namespace Corvane::test {
 
-// The port a server wrote to `file` once it listens; 0 after 15 s without one.
-int readPortFile(const std::filesystem::path& file);
-
 struct LinkedServers {
   std::unique_ptr<ChildProcess> game;
   std::unique_ptr<ChildProcess> master;

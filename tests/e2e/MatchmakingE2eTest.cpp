@@ -33,7 +33,9 @@ namespace {
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-enum class Mode { Tcp, TcpUdp, WebSocket };
+// TcpUdpOneThread: TCP and UDP with every server's socket work on its main thread
+// (--worker-threads 0), the way a server pinned to one core runs.
+enum class Mode { Tcp, TcpUdp, WebSocket, TcpUdpOneThread };
 
 std::string modeName(const ::testing::TestParamInfo<Mode>& info) {
   switch (info.param) {
@@ -43,6 +45,8 @@ std::string modeName(const ::testing::TestParamInfo<Mode>& info) {
       return "TcpUdp";
     case Mode::WebSocket:
       return "WebSocket";
+    case Mode::TcpUdpOneThread:
+      return "TcpUdpOneThread";
   }
   return "Unknown";
 }
@@ -56,15 +60,6 @@ bool waitUntil(F&& done, double seconds = 15) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));  // polling files and sockets
   }
   return done();
-}
-
-int readPort(const fs::path& file) {
-  int port = 0;
-  waitUntil([&] {
-    std::ifstream in(file);
-    return static_cast<bool>(in >> port) && port > 0;
-  });
-  return port;
 }
 
 class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
@@ -83,20 +78,24 @@ class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
     }
     fs::permissions(settingsFile(), fs::perms::owner_read | fs::perms::owner_write);
     for (const char* name : {"gs1", "gs2"}) gameServers.push_back(startGameServer(name, 0));
-    std::vector<std::string> args{
-        "--config",    settingsFile(), "--port",         "0",         "--port-file",  (dir / "ms.port").string(),
-        "--log-level", "debug",        "--bind-address", "127.0.0.1", "--web-socket", webSocket() ? "true" : "false"};
+    std::vector<std::string> args{"--config",         settingsFile(),
+                                  "--port",           "0",
+                                  "--port-file",      (dir / "ms.port").string(),
+                                  "--log-level",      "debug",
+                                  "--bind-address",   "127.0.0.1",
+                                  "--web-socket",     webSocket() ? "true" : "false",
+                                  "--worker-threads", workerThreads()};
     for (int port : gamePorts) {
       args.push_back("--game-server");
       args.push_back("127.0.0.1:" + std::to_string(port));
     }
     master = std::make_unique<ChildProcess>(TP_MASTER_SERVER, args, (dir / "ms.log").string());
-    masterPort = readPort(dir / "ms.port");
+    masterPort = readPortFile(dir / "ms.port");
     ASSERT_GT(masterPort, 0) << master->log();
     for (auto& gs : gameServers)
       ASSERT_TRUE(waitUntil([&] { return gs->log().find("Player Added with ID :: GS-") != std::string::npos; }));
 
-    SharedVariables::setManagerSwitches(webSocket(), GetParam() == Mode::TcpUdp);
+    SharedVariables::setManagerSwitches(webSocket(), udp());
     NetworkChecker::attachFrameLoop(loop);
     loop.addFrameHook([] { Client::StartListning(); });
     Client::Initialize("", "127.0.0.1", masterPort);
@@ -120,6 +119,8 @@ class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
   }
 
   [[nodiscard]] bool webSocket() const { return GetParam() == Mode::WebSocket; }
+  [[nodiscard]] bool udp() const { return GetParam() == Mode::TcpUdp || GetParam() == Mode::TcpUdpOneThread; }
+  [[nodiscard]] const char* workerThreads() const { return GetParam() == Mode::TcpUdpOneThread ? "0" : "2"; }
   [[nodiscard]] std::string settingsFile() const { return (dir / "servers.json").string(); }
 
   std::unique_ptr<ChildProcess> startGameServer(const std::string& name, int port) {
@@ -129,10 +130,10 @@ class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
         TP_GAME_SERVER,
         std::vector<std::string>{"--config", settingsFile(), "--port", std::to_string(port), "--port-file",
                                  portFile.string(), "--log-level", "debug", "--bind-address", "127.0.0.1",
-                                 "--web-socket", webSocket() ? "true" : "false", "--udp",
-                                 GetParam() == Mode::TcpUdp ? "true" : "false", "--room-logic", "relay"},
+                                 "--web-socket", webSocket() ? "true" : "false", "--udp", udp() ? "true" : "false",
+                                 "--room-logic", "relay", "--worker-threads", workerThreads()},
         (dir / (name + ".log")).string());
-    const int bound = readPort(portFile);
+    const int bound = readPortFile(portFile);
     if (port == 0) gamePorts.push_back(bound);
     return gs;
   }
@@ -178,15 +179,13 @@ class MatchmakingE2eTest : public ::testing::TestWithParam<Mode> {
   };
 
   bool handshake(FrameTestClient& client, const std::string& userId) {
-    std::optional<ReceivedFrame> welcome;
-    if (!pumpUntil([&] { return (welcome = client.take(1)).has_value(); })) return false;
-    Packet greeting = welcome->payload();
-    (void)greeting.ReadString();
-    Packet reply(1);
-    reply.Write(greeting.ReadInt());
-    reply.Write(userId);
-    client.send(reply);
-    return pumpUntil([&] { return client.take(3).has_value(); });
+    return registerOverStream(client, userId,
+                              [&](std::int32_t kind) {
+                                std::optional<ReceivedFrame> frame;
+                                pumpUntil([&] { return (frame = client.take(kind)).has_value(); });
+                                return frame;
+                              })
+        .assigned;
   }
 
   bool seatBob(RawPlayer& bob) {
@@ -250,7 +249,7 @@ TEST_P(MatchmakingE2eTest, FindRoomPlayAndLeave) {
   // may still be finishing its handshake, so the first message is repeated until it is heard.
   ASSERT_TRUE(sayUntilHeard(*room, R"({"type":"chat","ConnectionId":"mallory","n":1})"));
   EXPECT_THAT(aliceHeard.front(), HasSubstr(R"("ConnectionId":"alice")")) << "the sender as the server registered it";
-  if (GetParam() == Mode::TcpUdp) {
+  if (udp()) {
     // The UDP connection says its hello with the key the stream was handed, and registers.
     ConnectionData* game = NetworkChecker::connection(NetworkChecker::GameServerServerAddr());
     ASSERT_NE(game, nullptr);
@@ -303,8 +302,8 @@ TEST_P(MatchmakingE2eTest, ARestartedGameServerGetsThePlayerBackInHisSeat) {
   EXPECT_NE(Lobby_main::GetRoom(roomId), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, MatchmakingE2eTest, ::testing::Values(Mode::Tcp, Mode::TcpUdp, Mode::WebSocket),
-                         modeName);
+INSTANTIATE_TEST_SUITE_P(Transports, MatchmakingE2eTest,
+                         ::testing::Values(Mode::Tcp, Mode::TcpUdp, Mode::WebSocket, Mode::TcpUdpOneThread), modeName);
 
 TEST(ServerProgramsE2e, ABadSettingStopsStartUpWithOneLineNamingIt) {
   const fs::path log = fs::temp_directory_path() / ("tp-e2e-bad-" + std::to_string(::getpid()) + ".log");

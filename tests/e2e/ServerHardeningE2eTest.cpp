@@ -67,15 +67,6 @@ class ServerHardeningE2eTest : public ::testing::Test {
     return path.string();
   }
 
-  int readPort(const std::string& name) {
-    int port = 0;
-    waitUntil([&] {
-      std::ifstream in(dir / name);
-      return static_cast<bool>(in >> port) && port > 0;
-    });
-    return port;
-  }
-
   // A game server with the shared settings and `extra` flags; `fileLimit` > 0 runs it with
   // that many descriptors at most.
   void startGame(std::vector<std::string> extra, int fileLimit = 0, const std::string& settings = "servers.json") {
@@ -91,7 +82,7 @@ class ServerHardeningE2eTest : public ::testing::Test {
       program = "/bin/sh";
     }
     game = std::make_unique<ChildProcess>(program, args, (dir / "gs.log").string());
-    gamePort = readPort("gs.port");
+    gamePort = readPortFile(dir / "gs.port");
     ASSERT_GT(gamePort, 0) << game->log();
   }
 
@@ -104,7 +95,7 @@ class ServerHardeningE2eTest : public ::testing::Test {
                                   "--game-server",  "127.0.0.1:" + std::to_string(gamePort)};
     args.insert(args.end(), extra.begin(), extra.end());
     master = std::make_unique<ChildProcess>(TP_MASTER_SERVER, args, (dir / "ms.log").string());
-    masterPort = readPort("ms.port");
+    masterPort = readPortFile(dir / "ms.port");
     ASSERT_GT(masterPort, 0) << master->log();
   }
 
@@ -131,21 +122,10 @@ class ServerHardeningE2eTest : public ::testing::Test {
 
   // The stream handshake; the UDP key of assign_ID when `key` is given.
   static std::string handshake(FrameTestClient& client, const std::string& text, std::string* key = nullptr) {
-    auto welcome = frameOf(client, 1);
-    if (!welcome) return "no welcome";
-    Packet greeting = welcome->payload();
-    (void)greeting.ReadString();
-    Packet reply(1);
-    reply.Write(greeting.ReadInt());
-    reply.Write(text);
-    client.send(reply);
-    auto assign = frameOf(client, 3);
-    if (!assign) return "no assign_ID";
-    Packet ids = assign->payload();
-    (void)ids.ReadInt();
-    std::string id = ids.ReadString();
-    if (key) *key = ids.UnreadLength() > 0 ? ids.ReadString() : "";
-    return id;
+    const Registration registration =
+        registerOverStream(client, text, [&](std::int32_t kind) { return frameOf(client, kind); });
+    if (key) *key = registration.udpKey;
+    return registration.id;
   }
 
   static void sendLayer(FrameTestClient& client, const std::string& json) {

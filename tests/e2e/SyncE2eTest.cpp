@@ -50,11 +50,11 @@ class SyncE2eTest : public ::testing::Test {
     game = std::make_unique<ChildProcess>(
         TP_GAME_SERVER, serverArgs("gs", {"--udp", "true", "--network-tick", "true", "--room-logic", "relay"}),
         path("gs.log"));
-    const int gamePort = readPort("gs.port");
+    const int gamePort = readPortFile(dir.path() / "gs.port");
     ASSERT_GT(gamePort, 0) << game->log();
     master = std::make_unique<ChildProcess>(
         TP_MASTER_SERVER, serverArgs("ms", {"--game-server", "127.0.0.1:" + std::to_string(gamePort)}), path("ms.log"));
-    masterPort = readPort("ms.port");
+    masterPort = readPortFile(dir.path() / "ms.port");
     ASSERT_GT(masterPort, 0) << master->log();
     ASSERT_TRUE(waitFor([&] { return contains(*game, "Player Added with ID :: GS-"); })) << game->log();
 
@@ -135,15 +135,6 @@ class SyncE2eTest : public ::testing::Test {
   static bool waitFor(const std::function<bool()>& done, double seconds = 15) {
     return tp::test::pollUntil(
         done, [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }, seconds);  // polling files
-  }
-
-  int readPort(const std::string& file) const {
-    int port = 0;
-    waitFor([&] {
-      std::ifstream in(path(file));
-      return static_cast<bool>(in >> port) && port > 0;
-    });
-    return port;
   }
 
   void pumpFrames(int count) {

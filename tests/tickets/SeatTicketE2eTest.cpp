@@ -76,17 +76,6 @@ class SeatTicketE2eTest : public ::testing::Test {
     fs::permissions(dir / name, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
   }
 
-  int readPort(const std::string& name) {
-    int port = 0;
-    tp::test::pollUntil(
-        [&] {
-          std::ifstream in(dir / name);
-          return static_cast<bool>(in >> port) && port > 0;
-        },
-        pause);
-    return port;
-  }
-
   std::vector<std::string> common(const std::string& name, bool requireTickets) {
     return {"--config",
             (dir / "servers.json").string(),
@@ -108,12 +97,12 @@ class SeatTicketE2eTest : public ::testing::Test {
     auto gameArgs = common("gs", requireTickets);
     gameArgs.insert(gameArgs.end(), {"--room-logic", "relay"});
     game = std::make_unique<ChildProcess>(TP_GAME_SERVER, gameArgs, (dir / "gs.log").string());
-    gamePort = readPort("gs.port");
+    gamePort = readPortFile(dir / "gs.port");
     ASSERT_GT(gamePort, 0) << game->log();
     auto masterArgs = common("ms", requireTickets);
     masterArgs.insert(masterArgs.end(), {"--game-server", "127.0.0.1:" + std::to_string(gamePort)});
     master = std::make_unique<ChildProcess>(TP_MASTER_SERVER, masterArgs, (dir / "ms.log").string());
-    masterPort = readPort("ms.port");
+    masterPort = readPortFile(dir / "ms.port");
     ASSERT_GT(masterPort, 0) << master->log();
   }
 
@@ -132,19 +121,7 @@ class SeatTicketE2eTest : public ::testing::Test {
   // Registers as `text`; the connection id of assign_ID, or what went wrong.
   std::string registerAs(FrameTestClient& client, const std::string& text) {
     if (text.find('_') != std::string::npos) issued.push_back(text.substr(text.find('_') + 1));
-    auto welcome = frameOf(client, 1);
-    if (!welcome) return "no welcome";
-    Packet greeting = welcome->payload();
-    (void)greeting.ReadString();
-    Packet reply(1);
-    reply.Write(greeting.ReadInt());
-    reply.Write(text);
-    client.send(reply);
-    auto assign = frameOf(client, 3);
-    if (!assign) return client.closedByPeer() ? "closed" : "no assign_ID";
-    Packet ids = assign->payload();
-    (void)ids.ReadInt();
-    return ids.ReadString();
+    return registerOverStream(client, text, [&](std::int32_t kind) { return frameOf(client, kind); }).id;
   }
 
   // The layer's echo: answered only while `client` is the registered owner of its slot.

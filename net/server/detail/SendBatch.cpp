@@ -28,4 +28,12 @@ void SendBatch::join(std::shared_ptr<Member> member) {
   if (openBatch != nullptr) openBatch->push_back(std::move(member));
 }
 
+void SendBatch::flushJoined() {
+  if (openBatch == nullptr) return;
+  // A member flushed here may join again while the batch stays open.
+  std::vector<std::shared_ptr<Member>> joined;
+  joined.swap(*openBatch);
+  for (const auto& member : joined) member->flushBatch();
+}
+
 }  // namespace Corvane::detail

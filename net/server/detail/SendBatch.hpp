@@ -39,6 +39,9 @@ class SendBatch {
   [[nodiscard]] static bool collecting();
   // Adds a member to the batch open on this thread; a member joins at most once a batch.
   static void join(std::shared_ptr<Member> member);
+  // Flushes the members that joined so far and lets go of them; the batch stays open. The
+  // server calls it before its sockets' context goes, so that no flush reaches it later.
+  static void flushJoined();
 };
 
 }  // namespace Corvane::detail

@@ -10,12 +10,7 @@
 namespace tp::engine::test {
 namespace {
 
-struct DestroyFixture : ::testing::Test {
-  Log log;  // before the world: its teardown still writes here
-  VirtualClock clock;
-  World world{clock};
-  VirtualRunner runner{world.loop(), clock};
-};
+struct DestroyFixture : WorldFixture {};
 
 // Destroys its target from Update and checks it is still there for the rest of the frame.
 class Destroyer : public Behaviour {

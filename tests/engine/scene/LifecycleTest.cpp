@@ -10,13 +10,6 @@
 namespace tp::engine::test {
 namespace {
 
-struct WorldFixture : ::testing::Test {
-  Log log;  // before the world: its teardown still writes here
-  VirtualClock clock;
-  World world{clock};
-  VirtualRunner runner{world.loop(), clock};
-};
-
 // Awake of a template's controller sees children added after it.
 class FindsChildOnAwake : public Behaviour {
  public:

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "engine/core/VirtualClock.hpp"
+#include "engine/core/VirtualRunner.hpp"
 #include "engine/core/Waits.hpp"
 #include "engine/scene/Behaviour.hpp"
 #include "engine/scene/GameObject.hpp"
+#include "engine/scene/World.hpp"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -41,5 +46,13 @@ class Probe : public Behaviour {
 
 // A behaviour that overrides no per-frame call.
 class Quiet : public Behaviour {};
+
+// A world on a virtual clock, with the log its probes write to.
+struct WorldFixture : ::testing::Test {
+  Log log;  // before the world: its teardown still writes here
+  VirtualClock clock;
+  World world{clock};
+  VirtualRunner runner{world.loop(), clock};
+};
 
 }  // namespace tp::engine::test

@@ -9,12 +9,7 @@
 namespace tp::engine::test {
 namespace {
 
-struct ScreenFixture : ::testing::Test {
-  Log log;  // before the world: its teardown still writes here
-  VirtualClock clock;
-  World world{clock};
-  VirtualRunner runner{world.loop(), clock};
-
+struct ScreenFixture : WorldFixture {
   void SetUp() override {
     for (const std::string name : {"LoginScene", "MainScene"}) {
       world.screens().registerScreen(name, [this, name](World& w) {

@@ -65,12 +65,7 @@ TEST_F(CorvaneServerBindingTest, AServerModeManagerStartsTheServerSendsToAllAndC
   FrameTestClient client(FrameTestClient::Kind::Tcp, ServerSockets::Port());
   std::optional<ReceivedFrame> welcome;
   ASSERT_TRUE(pumpUntil([&] { return (welcome = client.take(1)).has_value(); }));
-  Packet reply(1);
-  Packet greeting = welcome->payload();
-  (void)greeting.ReadString();
-  reply.Write(greeting.ReadInt());
-  reply.Write("needID");
-  client.send(reply);
+  answerWelcome(client, *welcome, "needID");
   ASSERT_TRUE(pumpUntil([&] { return client.take(3).has_value(); }));
 
   manager.SendToAll(R"({"type":"Sync_Tick","ConnectionId":"","serverTick":200})");
@@ -96,13 +91,8 @@ TEST_F(CorvaneServerBindingTest, ATickingServerSendsItsTickToEachClientAsItRegis
   FrameTestClient client(FrameTestClient::Kind::Tcp, ServerSockets::Port());
   std::optional<ReceivedFrame> welcome;
   ASSERT_TRUE(pumpUntil([&] { return (welcome = client.take(1)).has_value(); }));
-  Packet greeting = welcome->payload();
-  (void)greeting.ReadString();
-  Packet reply(1);
-  reply.Write(greeting.ReadInt());
-  reply.Write("needID");
   const int tickBefore = manager.ServerTick();
-  client.send(reply);
+  answerWelcome(client, *welcome, "needID");
   std::optional<std::string> tick;
   ASSERT_TRUE(pumpUntil([&] { return (tick = client.takeLayerMessage("Sync_Tick")).has_value(); }));
   const int sent = tp::json::fromJson<SyncTick>(*tick)->serverTick;

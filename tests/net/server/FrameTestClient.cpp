@@ -135,4 +135,34 @@ std::size_t FrameTestClient::count(std::int32_t kind) const {
   return n;
 }
 
+void answerWelcome(FrameTestClient& client, const ReceivedFrame& welcome, const std::string& text) {
+  Packet greeting = welcome.payload();
+  (void)greeting.ReadString();
+  Packet reply(1);
+  reply.Write(greeting.ReadInt());
+  reply.Write(text);
+  client.send(reply);
+}
+
+Registration registerOverStream(FrameTestClient& client, const std::string& text, const FrameWait& awaitFrame) {
+  Registration registration;
+  const auto welcome = awaitFrame(1);
+  if (!welcome) {
+    registration.id = "no welcome";
+    return registration;
+  }
+  answerWelcome(client, *welcome, text);
+  const auto assign = awaitFrame(3);
+  if (!assign) {
+    registration.id = client.closedByPeer() ? "closed" : "no assign_ID";
+    return registration;
+  }
+  Packet ids = assign->payload();
+  registration.assigned = true;
+  registration.slot = ids.ReadInt();
+  registration.id = ids.ReadString();
+  if (ids.UnreadLength() > 0) registration.udpKey = ids.ReadString();
+  return registration;
+}
+
 }  // namespace Corvane::test

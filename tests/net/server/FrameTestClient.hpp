@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,5 +56,24 @@ class FrameTestClient {
   bool closed_ = false;
   ReceiveBuffer buffer_{1024 * 1024};
 };
+
+// Waits in the caller's way (pumping a server in this process, or polling a child process's
+// socket) for one frame of a kind; nothing when none came.
+using FrameWait = std::function<std::optional<ReceivedFrame>(std::int32_t kind)>;
+
+// What the server handed back to a stream registration.
+struct Registration {
+  bool assigned = false;  // assign_ID came
+  std::string id;         // its connection id, or "no welcome", "no assign_ID", "closed"
+  std::int32_t slot = 0;
+  std::string udpKey;  // empty when assign_ID carries none
+};
+
+// Answers the server's "welcome" with "welcomeReceived": its slot and `text` ("<id>",
+// "<id>_<ticket>", "<id>_<link secret>").
+void answerWelcome(FrameTestClient& client, const ReceivedFrame& welcome, const std::string& text);
+// The client's half of the stream handshake: waits for "welcome", answers it with `text` and
+// reads "assign_ID".
+Registration registerOverStream(FrameTestClient& client, const std::string& text, const FrameWait& awaitFrame);
 
 }  // namespace Corvane::test

@@ -256,12 +256,7 @@ TEST_F(GameServerRoomsTest, OnlyAConnectionWithTheLinkSecretSeatsPlayersOrTakesT
   auto impostor = connectTcp();
   auto welcome = waitFor(*impostor, 1);
   ASSERT_TRUE(welcome);
-  Packet greeting = welcome->payload();
-  (void)greeting.ReadString();
-  Packet reply(1);
-  reply.Write(greeting.ReadInt());
-  reply.Write("GS-link");
-  impostor->send(reply);
+  answerWelcome(*impostor, *welcome, "GS-link");
   EXPECT_TRUE(pumpUntil([&] {
     impostor->poll();
     return impostor->closedByPeer();

@@ -84,23 +84,11 @@ std::optional<std::string> ServerFixture::waitForLayerMessage(FrameTestClient& c
 
 std::string ServerFixture::handshake(FrameTestClient& client, const std::string& userId, std::int32_t* slot,
                                      std::string* udpKey) {
-  auto welcome = waitFor(client, 1);
-  if (!welcome) return "no welcome";
-  Packet greeting = welcome->payload();
-  (void)greeting.ReadString();
-  const std::int32_t given = greeting.ReadInt();
-  Packet reply(1);
-  reply.Write(given);
-  reply.Write(userId);
-  client.send(reply);
-  auto assign = waitFor(client, 3);
-  if (!assign) return "no assign_ID";
-  Packet ids = assign->payload();
-  const std::int32_t assigned = ids.ReadInt();
-  if (slot) *slot = assigned;
-  std::string id = ids.ReadString();
-  if (udpKey) *udpKey = ids.UnreadLength() > 0 ? ids.ReadString() : "";
-  return id;
+  const Registration registration =
+      registerOverStream(client, userId, [&](std::int32_t kind) { return waitFor(client, kind); });
+  if (slot) *slot = registration.slot;
+  if (udpKey) *udpKey = registration.udpKey;
+  return registration.id;
 }
 
 }  // namespace Corvane::test

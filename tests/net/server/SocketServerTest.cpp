@@ -7,6 +7,7 @@
 #include "net/server/ClientInstanceTCP.hpp"
 #include "net/server/ServerSockets.hpp"
 #include "net/server/detail/LoopTurnBatch.hpp"
+#include "net/server/detail/SendBatch.hpp"
 #include "net/shared/CorvaneResponseHandler.hpp"
 #include "net/shared/SharedVariables.hpp"
 #include "engine/core/RoutineOwner.hpp"
@@ -438,6 +439,26 @@ TEST_F(SocketServerTest, FramesATimerSendsLeaveWhenTheLoopTurnEnds) {
     return ticks.size() == 3;
   }));
   EXPECT_THAT(ticks, ElementsAre(R"({"type":"tick","n":1})", R"({"type":"tick","n":2})", R"({"type":"tick","n":3})"));
+}
+
+// A server closed inside a send batch (a frame's work stopping it) flushes what the batch
+// held for it first: nothing reaches its sockets after they are gone (the sanitizer pass
+// sees a late flush).
+TEST_F(SocketServerTest, ClosingTheServerInsideASendBatchLeavesTheBatchNothingOfIt) {
+  startServer(4, "P", /*udp=*/true);
+  auto tcp = connectTcp();
+  std::string key;
+  handshake(*tcp, "u1", nullptr, &key);
+  auto udp = connectUdp();
+  udp->sendUdpHello("u1_" + key);
+  ASSERT_TRUE(waitFor(*udp, 3));
+  {
+    detail::SendBatch::Scope batch;
+    Server::SendDataTo("u1", R"({"type":"last"})");
+    Server::SendDataTo("u1", R"({"type":"last"})", ConnectionProtocols::UDP);
+    Server::CloseServer();
+  }
+  EXPECT_FALSE(ServerSockets::isServerRunning());
 }
 
 // Held-back frames count against the send-queue limit as queued ones do.

@@ -30,17 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kLinkSecret = "tls-e2e-link-secret-0123456789";
 
-int readPort(const fs::path& file) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (std::chrono::steady_clock::now() < deadline) {
-    int port = 0;
-    std::ifstream in(file);
-    if (in >> port && port > 0) return port;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling the port file
-  }
-  return 0;
-}
-
 enum class Mode { tcp, webSocket };
 
 class TlsE2eTest : public ::testing::TestWithParam<Mode> {
@@ -60,7 +49,7 @@ class TlsE2eTest : public ::testing::TestWithParam<Mode> {
                                  "--log-level", "debug", "--bind-address", "127.0.0.1", "--web-socket", webSocket,
                                  "--room-logic", "relay"},
         file("gs.log"));
-    const int gamePort = readPort(file("gs.port"));
+    const int gamePort = readPortFile(file("gs.port"));
     ASSERT_GT(gamePort, 0) << game->log();
     master = std::make_unique<ChildProcess>(
         TP_MASTER_SERVER,
@@ -68,7 +57,7 @@ class TlsE2eTest : public ::testing::TestWithParam<Mode> {
                                  "--log-level", "debug", "--bind-address", "127.0.0.1", "--web-socket", webSocket,
                                  "--game-server", "127.0.0.1:" + std::to_string(gamePort)},
         file("ms.log"));
-    masterPort = readPort(file("ms.port"));
+    masterPort = readPortFile(file("ms.port"));
     ASSERT_GT(masterPort, 0) << master->log();
     // The master's TLS link has registered on the game server.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);

@@ -9,6 +9,7 @@
 #include "engine/ui/Image.hpp"
 #include "net/client/Client.hpp"
 #include "net/client/GameRooms.hpp"
+#include "rummy/net/CheckRoom.hpp"
 #include "rummy/rooms/MultipleRoomsHandler.hpp"
 #include "rummy/rooms/TableSwitcher.hpp"
 #include "rummy/table/RoomManager.hpp"
@@ -110,8 +111,8 @@ TEST_F(SeveralTablesTest, TheTableSwitcherShowsTheOpenTablesAndBringsATappedOneT
 
   // The player's turn comes at the table behind: its tab says so.
   clock("clock", "me", 20);
-  EXPECT_TRUE(switcher.tabs()[0].turnMark->activeSelf());
-  EXPECT_FALSE(switcher.tabs()[1].turnMark->activeSelf());
+  EXPECT_TRUE(switcher.tabs()[0].badge->activeSelf());
+  EXPECT_FALSE(switcher.tabs()[1].badge->activeSelf());
 
   // A tap on its tab (the strip is drawn above both tables) brings it to the front, alone heard.
   ASSERT_TRUE(tester.tap("TableSwitcher/Tabs/Table1"));
@@ -125,6 +126,17 @@ TEST_F(SeveralTablesTest, TheTableSwitcherShowsTheOpenTablesAndBringsATappedOneT
       tester.world(), tableOf("room7").table->Table_Deck->transform().worldRect().center());
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(top, tableOf("room7").table->Table_Deck.get());
+
+  // The master server's answer about the table behind opens a dialog there: its tab says so.
+  clock("clock", "p1", 20);
+  EXPECT_FALSE(switcher.tabs()[1].badge->activeSelf());
+  CheckRoom closedRoom;
+  closedRoom.type = "check_room";
+  closedRoom.roomId = "room8";
+  tables().CheckRoomResponse(tp::json::toJson(closedRoom));
+  tester.frames(1);
+  EXPECT_TRUE(switcher.tabs()[1].badge->activeSelf());
+  EXPECT_FALSE(switcher.tabs()[0].badge->activeSelf());
 
   // Back to the second, then closing it leaves one table and no switcher.
   ASSERT_TRUE(tester.tap("TableSwitcher/Tabs/Table2"));

@@ -1,7 +1,8 @@
 // The table screen against the real reference table server: a master server and a game
 // server run as child processes on loopback; a headless client joins a points table through
 // the master, computer players fill the other seats, and the client plays through its own
-// screen (taps and drags on the engine's input), choosing its moves with the hand optimizer.
+// screen (the table player's taps and drags on the engine's input, its moves chosen with the
+// hand optimizer).
 
 #include "tests/e2e/ChildProcess.hpp"
 #include "tests/e2e/LinkedServers.hpp"
@@ -25,7 +26,6 @@
 #include "net/shared/SharedVariables.hpp"
 #include "net/shared/ThreadManager.hpp"
 #include "rummy/hand/CardManager.hpp"
-#include "rummy/hand/CardgroupManager.hpp"
 #include "rummy/hand/MultiplayeScenetable.hpp"
 #include "rummy/hand/OnDragObjectHandler.hpp"
 #include "rummy/net/CheckRoom.hpp"
@@ -37,7 +37,6 @@
 #include "rummy/results/ResultPanelManager.hpp"
 #include "rummy/rooms/MultipleRoomsHandler.hpp"
 #include "rummy/rules/CardGroupText.hpp"
-#include "rummy/rules/HandOptimizer.hpp"
 #include "rummy/rules/RummyLocalVariable.hpp"
 #include "rummy/seats/MultiplayerScenePlayer.hpp"
 #include "rummy/table/GameScene.hpp"
