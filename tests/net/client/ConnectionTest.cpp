@@ -281,41 +281,44 @@ TEST_F(ClientFixture, ASeatTicketRidesTheStreamRegistrationOfAUserIdOnly) {
   EXPECT_EQ(anonymous.frames(0).at(0), S::join({S::number(1), S::number(1), S::text("needID")}));
 }
 
-TEST_F(ClientFixture, AGameServersUdpWaitingForItsKeyKeepsTheProcessWideIdSoUdpSendsLeave) {
-  S master(S::Options{});
-  S::Options gameOptions;
-  gameOptions.udp = true;
-  gameOptions.udpKey = "g4me";
-  S game(gameOptions);
-  initialize(master.port());
-  Client::ConnectToServer("127.0.0.1", master.port(), {}, true, "u7");
-  ASSERT_TRUE(pumpUntil([&] { return Client::isMasterConnected(); }));
-  const std::int32_t processId = NetworkChecker::myId();
-  ASSERT_NE(processId, 0);
+// A registered master (stream only) and a game server over TCP and UDP, whose stream hands
+// the UDP key "g4me".
+class GameServerUdp : public ClientFixture {
+ protected:
+  static S::Options gameOptions() {
+    S::Options o;
+    o.udp = true;
+    o.udpKey = "g4me";
+    return o;
+  }
 
-  NetworkChecker::ConnectMultiple("127.0.0.1", game.port(), {ConnectionProtocols::TCP, ConnectionProtocols::UDP}, false,
-                                  "u7");
+  void SetUp() override {
+    ClientFixture::SetUp();
+    initialize(master.port());
+    Client::ConnectToServer("127.0.0.1", master.port(), {}, true, "u7");
+    ASSERT_TRUE(pumpUntil([&] { return Client::isMasterConnected(); }));
+    processId = NetworkChecker::myId();
+    ASSERT_NE(processId, 0);
+    NetworkChecker::ConnectMultiple("127.0.0.1", game.port(), {ConnectionProtocols::TCP, ConnectionProtocols::UDP},
+                                    false, "u7");
+  }
+
+  S master{S::Options{}};
+  S game{gameOptions()};
+  const std::string gameAddress = "127.0.0.1:" + std::to_string(game.port());
+  std::int32_t processId = 0;
+};
+
+TEST_F(GameServerUdp, AUdpWaitingForItsKeyKeepsTheProcessWideIdSoUdpSendsLeave) {
   ASSERT_TRUE(pumpUntil([&] { return !game.datagrams().empty(); })) << "the hello, once the stream gave the key";
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));  // master+, then both game protocols
   EXPECT_EQ(NetworkChecker::myId(), processId);
-  ClientSendData::sendJson(R"({"type":"x"})", ConnectionProtocols::UDP, "127.0.0.1:" + std::to_string(game.port()));
+  ClientSendData::sendJson(R"({"type":"x"})", ConnectionProtocols::UDP, gameAddress);
   EXPECT_TRUE(pumpUntil([&] { return game.datagrams().size() == 2; })) << "a UDP send to the game server leaves";
 }
 
-TEST_F(ClientFixture, AGameServersUdpReconnectKeepsTheProcessWideIdSoObjectSyncResumes) {
-  S master(S::Options{});
-  S::Options gameOptions;
-  gameOptions.udp = true;
-  gameOptions.udpKey = "g4me";
-  S game(gameOptions);
-  initialize(master.port());
-  Client::ConnectToServer("127.0.0.1", master.port(), {}, true, "u7");
-  ASSERT_TRUE(pumpUntil([&] { return Client::isMasterConnected(); }));
-  const std::int32_t processId = NetworkChecker::myId();
-  const std::string gameAddress = "127.0.0.1:" + std::to_string(game.port());
-  NetworkChecker::ConnectMultiple("127.0.0.1", game.port(), {ConnectionProtocols::TCP, ConnectionProtocols::UDP}, false,
-                                  "u7");
-  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));  // master+, then both game protocols
+TEST_F(GameServerUdp, AUdpReconnectKeepsTheProcessWideIdSoObjectSyncResumes) {
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
   const Client_manager* udp = NetworkChecker::connection(gameAddress)->connection(ConnectionProtocols::UDP);
 
   // The game server ends the datagram connection; the watch loop says hello again and it
