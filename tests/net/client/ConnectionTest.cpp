@@ -326,6 +326,8 @@ TEST_F(GameServerUdp, AUdpReconnectKeepsTheProcessWideIdSoObjectSyncResumes) {
   game.sendDatagram({1, 2, 3});
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 4; }));
   EXPECT_EQ(events.back(), "game-");
+  ClientSendData::sendJson(R"({"type":"on_interpolate_cube"})", ConnectionProtocols::UDP, gameAddress);
+  EXPECT_EQ(countLog("Error sending data to server via UDP"), 1) << "a send while it is down is reported lost";
   runner.advance(5.0);
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 5; }));
   EXPECT_EQ(events.back(), "game+ again");
