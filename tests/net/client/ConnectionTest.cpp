@@ -342,6 +342,23 @@ TEST_F(GameServerUdp, AUdpReconnectKeepsTheProcessWideIdSoObjectSyncResumes) {
             S::join({S::number(udp->myId()), S::number(2), S::text(R"({"type":"on_interpolate_cube"})")}));
 }
 
+TEST_F(GameServerUdp, AStreamReconnectWithANewKeyHasTheUdpSayHelloAgainAtOnce) {
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
+  game.close(0);
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 4; }));
+  EXPECT_EQ(events.back(), "game-");
+  runner.advance(5.0);  // the stream reconnects and registers with the key "g4me2"
+  ASSERT_TRUE(pumpUntil([&] {
+    return game.datagrams().back() == S::join({S::number(0), S::text("u7_g4me2")});
+  })) << "the old key's binding is gone with the old registration";
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 7; }));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"master+", "game+", "game+", "game-", "game-", "game+ again", "game+ again"}));
+  const std::size_t before = game.datagrams().size();
+  ClientSendData::sendJson(R"({"type":"x"})", ConnectionProtocols::UDP, gameAddress);
+  EXPECT_TRUE(pumpUntil([&] { return game.datagrams().size() == before + 1; }));
+}
+
 TEST_F(ClientFixture, AUdpSendBeforeTheProcessHasAClientIdSendsNothing) {
   initialize();
   Client::SendDataToMaster(R"({"type":"x"})", ConnectionProtocols::UDP);
