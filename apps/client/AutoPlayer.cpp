@@ -123,7 +123,11 @@ tp::engine::Routine AutoPlayer::OpenFreeTable() {
     }
     return false;
   };
-  co_await tp::engine::waitUntil(freeRoom);
+  auto listed = [this] {
+    const GameObject* rows = world().find(kRoomRows);
+    return rows != nullptr && rows->activeInHierarchy() && rows->childCount() > 0;
+  };
+  co_await tp::engine::waitUntil(listed);
   co_await tp::engine::realtime(0.5);  // the room list slides in
   if (!freeRoom()) {
     end("result: unfinished (the room list has no free points room for " + seats + " players)", 1);
