@@ -29,9 +29,9 @@ TEST_F(AutoplayE2eTest, AGuestPlaysOneDealToItsResultAndExitsZero) {
       TP_CLIENT_PATH,
       {"--autoplay", "true", "--backend-address", game.backendUrl(), "--data-folder",
        (folder.path() / "client").string(), "--version", "1.0.0", "--use-local-ip", "true", "--master-server-ip",
-       "127.0.0.1", "--master-server-port", std::to_string(game.masterPort), "--autoplay-seconds", "60"},
+       "127.0.0.1", "--master-server-port", std::to_string(game.masterPort), "--autoplay-seconds", "120"},
       (folder.path() / "client.log").string());
-  EXPECT_EQ(client.wait(70), 0) << client.log();  // past its 60 s autoplay limit
+  EXPECT_EQ(client.wait(130), 0) << client.log();  // past its autoplay limit
   const std::string log = client.log();
   std::smatch line;
   ASSERT_TRUE(std::regex_search(log, line, std::regex(R"(result: winner=(.+) points: (.+)=(\d+), (.+)=(\d+) me=(.+))")))

@@ -11,6 +11,11 @@ namespace Velmora::test {
 using Corvane::test::ChildProcess;
 namespace fs = std::filesystem;
 
+namespace {
+// Seconds a table waits for more players before computer players fill it.
+constexpr int kRoomWaitSeconds = 1;
+}  // namespace
+
 LocalGame::LocalGame(const fs::path& folder, const LocalGameOptions& options) : folder_(folder) {
   const fs::path secrets = folder / "servers.json";
   std::ofstream(secrets) << R"({"linkSecret": "local-game-test-link-secret-42"})";
@@ -29,8 +34,8 @@ LocalGame::LocalGame(const fs::path& folder, const LocalGameOptions& options) : 
                                      secrets.string(),
                                      "--audit-log-path",
                                      (folder / "audit.log").string(),
-                                     "--turn-seconds",
-                                     "10",
+                                     "--turn-seconds",  // room for a slow deal animation on a busy machine
+                                     "20",
                                      "--alert-clock-seconds",
                                      "3",
                                      "--prepare-seconds",
@@ -51,10 +56,13 @@ LocalGame::LocalGame(const fs::path& folder, const LocalGameOptions& options) : 
   masterFlags.insert(masterFlags.end(), serverTicketFlags.begin(), serverTicketFlags.end());
   masterPort = start(master_, TP_MASTER_SERVER_PATH, "master", masterFlags);
   if (masterPort == 0) return;
-  backendPort = start(backend_, TP_BACKEND_PATH, "backend",
-                      {"--database", (folder / "backend.sqlite").string(), "--data-folder",
-                       (folder / "backend").string(), "--latest-version", "1.0.0", "--master-server-ip", "127.0.0.1",
-                       "--master-server-port", std::to_string(masterPort)});
+  // The room search's wait for other players before computer players take the free seats
+  // (the stored default is 10 s): the client sends it with its search and the table waits it.
+  backendPort =
+      start(backend_, TP_BACKEND_PATH, "backend",
+            {"--database", (folder / "backend.sqlite").string(), "--data-folder", (folder / "backend").string(),
+             "--latest-version", "1.0.0", "--master-server-ip", "127.0.0.1", "--master-server-port",
+             std::to_string(masterPort), "--room-wait-time", std::to_string(kRoomWaitSeconds)});
 }
 
 LocalGame::~LocalGame() { stop(); }

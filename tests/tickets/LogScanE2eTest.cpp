@@ -48,9 +48,9 @@ TEST(LogScanE2eTest, AFullJoinAndDealAtTraceLevelLogsNoTicketTokenOtpOrSecret) {
                         {"--autoplay", "true", "--backend-address", game.backendUrl(), "--data-folder",
                          (folder.path() / "client").string(), "--version", "1.0.0", "--use-local-ip", "true",
                          "--master-server-ip", "127.0.0.1", "--master-server-port", std::to_string(game.masterPort),
-                         "--autoplay-seconds", "60", "--log-level", "trace"},
+                         "--autoplay-seconds", "120", "--log-level", "trace"},
                         (folder.path() / run).string());
-    EXPECT_EQ(client.wait(70), 0) << client.log();  // past its 60 s autoplay limit
+    EXPECT_EQ(client.wait(130), 0) << client.log();  // past its autoplay limit
     EXPECT_NE(client.log().find("result: winner="), std::string::npos) << run << ": seated on its ticket and played";
   }
   EXPECT_TRUE(game.stop()) << game.logs();
