@@ -21,17 +21,8 @@ done
 command -v Xvfb >/dev/null || { echo "window-bench: Xvfb is not installed (bash scripts/install-deps.sh)"; exit 2; }
 
 work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-wait_for_file() {
-  for _ in $(seq 150); do [ -s "$1" ] && return 0; sleep 0.1; done
-  echo "window-bench: $2 did not start:"; tail -n 20 "$3"; exit 2
-}
+source "$(dirname "$0")/../../scripts/child-processes.sh"
+trap 'stop_children; rm -rf "$work"' EXIT
 
 display=""
 for n in $(seq 120 220); do
@@ -39,25 +30,31 @@ for n in $(seq 120 220); do
 done
 [ -n "$display" ] || { echo "window-bench: no free display number"; exit 2; }
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
+track_child $!
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 
-(umask 077 && printf '{"linkSecret": "%s"}\n' "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" > "$work/servers.json")
-"$build/apps/game_server/tp-game-server" --config "$work/servers.json" --port 0 --bind-address 127.0.0.1 \
-  --port-file "$work/game.port" --audit-log-path "$work/audit.log" --turn-seconds 15 --prepare-seconds 0.5 \
-  --result-pause-seconds 0.5 --next-game-seconds 2 --bot-think-min-seconds 0.05 --bot-think-max-seconds 0.2 \
-  >"$work/game.log" 2>&1 &
-pids+=($!)
-wait_for_file "$work/game.port" "the game server" "$work/game.log"
-"$build/apps/master_server/tp-master-server" --config "$work/servers.json" --port 0 --bind-address 127.0.0.1 \
+# As scripts/run.sh: the back end first, the game server checks identities and takes names
+# through its table-server API.
+link_secret=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+server_secret=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+(umask 077 && printf '{"linkSecret": "%s"}\n' "$link_secret" > "$work/master.json" &&
+  printf '{"linkSecret": "%s", "backendServerSecret": "%s"}\n' "$link_secret" "$server_secret" > "$work/game.json" &&
+  printf '{"serverSecret": "%s"}\n' "$server_secret" > "$work/backend.json")
+"$build/apps/backend/tp-backend" --config "$work/backend.json" --port 0 --bind-address 127.0.0.1 \
+  --port-file "$work/backend.port" --database "$work/backend.sqlite" --data-folder "$work/backend" \
+  --latest-version 1.0.0 --room-wait-time 1 >"$work/backend.log" 2>&1 &
+track_child $!
+wait_for_file "$work/backend.port" "the back end" "$work/backend.log" || exit 2
+"$build/apps/game_server/tp-game-server" --config "$work/game.json" --port 0 --bind-address 127.0.0.1 \
+  --port-file "$work/game.port" --backend-url "http://127.0.0.1:$(cat "$work/backend.port")" \
+  --audit-log-path "$work/audit.log" --turn-seconds 15 --prepare-seconds 0.5 --result-pause-seconds 0.5 \
+  --next-game-seconds 2 --bot-think-min-seconds 0.05 --bot-think-max-seconds 0.2 >"$work/game.log" 2>&1 &
+track_child $!
+wait_for_file "$work/game.port" "the game server" "$work/game.log" || exit 2
+"$build/apps/master_server/tp-master-server" --config "$work/master.json" --port 0 --bind-address 127.0.0.1 \
   --game-server "127.0.0.1:$(cat "$work/game.port")" --port-file "$work/master.port" >"$work/master.log" 2>&1 &
-pids+=($!)
-wait_for_file "$work/master.port" "the master server" "$work/master.log"
-"$build/apps/backend/tp-backend" --port 0 --bind-address 127.0.0.1 --port-file "$work/backend.port" \
-  --database "$work/backend.sqlite" --data-folder "$work/backend" --latest-version 1.0.0 \
-  --master-server-ip 127.0.0.1 --master-server-port "$(cat "$work/master.port")" >"$work/backend.log" 2>&1 &
-pids+=($!)
-wait_for_file "$work/backend.port" "the back end" "$work/backend.log"
+track_child $!
+wait_for_file "$work/master.port" "the master server" "$work/master.log" || exit 2
 
 echo "window-bench: $deals deals through the client's screens in a window (software renderer), load: $(uptime)"
 set +e

@@ -7,6 +7,7 @@
 #include "tests/api/ApiTestFixture.hpp"
 #include "tests/backend/BackendProcess.hpp"
 #include "tests/backend/HttpTestClient.hpp"
+#include "tests/services/OtpSignIn.hpp"
 
 #include "app/GeneralFX.hpp"
 #include "engine/services/desktop/DesktopWebViews.hpp"
@@ -15,8 +16,6 @@
 #include "engine/ui/Text.hpp"
 #include "wallet/PaymentManager.hpp"
 #include "wallet/WebViewManager.hpp"
-
-#include <boost/json.hpp>
 
 namespace Velmora::test {
 namespace {
@@ -59,17 +58,10 @@ class BrowserPaymentE2eTest : public ::testing::Test {
   // A player signed in with a mobile number (guests cannot deposit), as the login screen
   // leaves the session.
   void signIn() {
-    HttpTestClient http(backend.port());
-    ASSERT_EQ(
-        http.request("POST", "/api/Client/Login/GenerateOtp", R"({"mobile":")" + std::string(kMobile) + "\"}").status,
-        200);
-    const auto in = boost::json::parse(http.request("POST", "/api/Client/Login/VerifyOtp",
-                                                    R"({"mobile":")" + std::string(kMobile) + R"(","otp":")" +
-                                                        backend.lastCode(kMobile) + R"(","referralCode":""})")
-                                           .body)
-                        .as_object();
-    LocalPlayer::setUserId(std::string(in.at("userId").as_string()));
-    LocalPlayer::setAuthToken(std::string(in.at("token").as_string()));
+    const OtpSignIn in = signInByOtp(backend, kMobile);
+    ASSERT_FALSE(in.token.empty()) << backend.log();
+    LocalPlayer::setUserId(in.userId);
+    LocalPlayer::setAuthToken(in.token);
     LocalPlayer::setMobile(kMobile);
     LocalPlayer::setName("Meera");
     LocalPlayer::setIsLoggedIn(true);
