@@ -22,21 +22,9 @@ run_dir=$(mktemp -d)
 logs="$data_dir/logs"
 echo "run: data in $data_dir (kept between runs), logs in $logs"
 
-pids=()
-stop() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$run_dir"
-}
-trap stop EXIT
+source scripts/child-processes.sh
+trap 'stop_children; rm -rf "$run_dir"' EXIT
 trap 'echo; echo "run: stopping"; exit 0' INT TERM
-
-wait_for_file() {
-  for _ in $(seq 150); do [ -s "$1" ] && return 0; sleep 0.1; done
-  echo "run: $2 did not start; its log: $3" >&2
-  tail -n 20 "$3" >&2 || true
-  exit 1
-}
 
 has_display=false
 if [ -n "${DISPLAY:-}" ] && [ -S "/tmp/.X11-unix/X$(echo "${DISPLAY#*:}" | cut -d. -f1)" ]; then has_display=true; fi
@@ -45,10 +33,14 @@ if [ -n "${WAYLAND_DISPLAY:-}" ]; then has_display=true; fi
 # Table timings: a person's pace in the window; quick computer players when the client plays alone.
 # The deal animation keeps the server's default: the table screen deals for about nine seconds
 # before the hand shows, and the first turn's clock must not run out meanwhile.
+# In the window a table waits the stored ten seconds for other people before computer players
+# sit down; alone it waits one.
 table_flags=()
+wait_flags=()
 if ! $has_display; then
   table_flags=(--turn-seconds 15 --prepare-seconds 0.5 --result-pause-seconds 0.5
                --bot-think-min-seconds 0.05 --bot-think-max-seconds 0.2 --bot-first-drop-points 0)
+  wait_flags=(--room-wait-time 1)
 fi
 
 # A local CA and a server certificate for 127.0.0.1 and localhost, made once and kept in the
@@ -66,10 +58,16 @@ if [[ ! -s "$tls_dir/server.pem" ]]; then
       -out server.pem) >"$logs/tls.log" 2>&1 || { echo "run: cannot make the local certificates (see $logs/tls.log)" >&2; exit 1; }
 fi
 
-# The servers share a fresh link secret through an owner-only settings file, with TLS on.
-(umask 077 && printf '{"linkSecret": "%s", "tls": true, "tlsCertificateFile": "%s", "tlsPrivateKeyFile": "%s", "tlsCaFile": "%s"}\n' \
-  "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" "$tls_dir/server.pem" "$tls_dir/server.key" "$tls_dir/ca.pem" \
-  > "$run_dir/servers.json")
+# The servers share a fresh link secret through owner-only settings files, with TLS on; the
+# game server and the back end share a fresh secret of the back end's table-server API, through
+# which the tables check who sits down and take their names and pictures.
+link_secret=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+server_secret=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+servers_json=$(printf '"linkSecret": "%s", "tls": true, "tlsCertificateFile": "%s", "tlsPrivateKeyFile": "%s", "tlsCaFile": "%s"' \
+  "$link_secret" "$tls_dir/server.pem" "$tls_dir/server.key" "$tls_dir/ca.pem")
+(umask 077 && printf '{%s}\n' "$servers_json" > "$run_dir/master.json" &&
+  printf '{%s, "backendServerSecret": "%s"}\n' "$servers_json" "$server_secret" > "$run_dir/game.json" &&
+  printf '{"serverSecret": "%s"}\n' "$server_secret" > "$run_dir/backend.json")
 
 # The back end signs seat tickets with a key the servers check them with: made once, owner-only,
 # kept with the data. The servers seat no player without a ticket.
@@ -78,28 +76,32 @@ seat_key="$data_dir/seat-ticket.key"
 chmod 600 "$seat_key"
 ticket_flags=(--seat-ticket-key-file "$seat_key" --require-tickets true)
 
-"$build_dir/apps/game_server/tp-game-server" --config "$run_dir/servers.json" --port 0 --bind-address 127.0.0.1 \
-  --port-file "$run_dir/game.port" --audit-log-path "$data_dir/table-audit.log" "${table_flags[@]}" "${ticket_flags[@]}" \
+client_version=1.0.0
+# The back end first: the game server is given its address. The client keeps its own
+# master-server address (--use-local-ip), so the back end is given none.
+"$build_dir/apps/backend/tp-backend" --config "$run_dir/backend.json" --port 0 --bind-address 127.0.0.1 \
+  --port-file "$run_dir/backend.port" --database "$data_dir/backend/backend.sqlite" --data-folder "$data_dir/backend" \
+  --seat-ticket-key-file "$seat_key" --latest-version "$client_version" "${wait_flags[@]}" \
+  >"$logs/backend.log" 2>&1 &
+track_child $!
+wait_for_file "$run_dir/backend.port" "the back end" "$logs/backend.log" || exit 1
+backend_port=$(cat "$run_dir/backend.port")
+
+"$build_dir/apps/game_server/tp-game-server" --config "$run_dir/game.json" --port 0 --bind-address 127.0.0.1 \
+  --port-file "$run_dir/game.port" --backend-url "http://127.0.0.1:$backend_port" \
+  --audit-log-path "$data_dir/table-audit.log" "${table_flags[@]}" "${ticket_flags[@]}" \
   >"$logs/game-server.log" 2>&1 &
-pids+=($!)
-wait_for_file "$run_dir/game.port" "the game server" "$logs/game-server.log"
+track_child $!
+wait_for_file "$run_dir/game.port" "the game server" "$logs/game-server.log" || exit 1
 game_port=$(cat "$run_dir/game.port")
 
-"$build_dir/apps/master_server/tp-master-server" --config "$run_dir/servers.json" --port 0 --bind-address 127.0.0.1 \
+"$build_dir/apps/master_server/tp-master-server" --config "$run_dir/master.json" --port 0 --bind-address 127.0.0.1 \
   --game-server "127.0.0.1:$game_port" --port-file "$run_dir/master.port" "${ticket_flags[@]}" \
   >"$logs/master-server.log" 2>&1 &
-pids+=($!)
-wait_for_file "$run_dir/master.port" "the master server" "$logs/master-server.log"
+track_child $!
+wait_for_file "$run_dir/master.port" "the master server" "$logs/master-server.log" || exit 1
 master_port=$(cat "$run_dir/master.port")
 
-client_version=1.0.0
-"$build_dir/apps/backend/tp-backend" --port 0 --bind-address 127.0.0.1 --port-file "$run_dir/backend.port" \
-  --database "$data_dir/backend/backend.sqlite" --data-folder "$data_dir/backend" --seat-ticket-key-file "$seat_key" \
-  --latest-version "$client_version" --master-server-ip 127.0.0.1 --master-server-port "$master_port" \
-  >"$logs/backend.log" 2>&1 &
-pids+=($!)
-wait_for_file "$run_dir/backend.port" "the back end" "$logs/backend.log"
-backend_port=$(cat "$run_dir/backend.port")
 echo "run: back end http://127.0.0.1:$backend_port, master server 127.0.0.1:$master_port, game server 127.0.0.1:$game_port"
 
 client=("$build_dir/apps/client/tp-client" --backend-address "http://127.0.0.1:$backend_port"
@@ -109,8 +111,8 @@ client=("$build_dir/apps/client/tp-client" --backend-address "http://127.0.0.1:$
 if $has_display; then
   echo "run: the game is in its window; close it or press Ctrl-C to stop everything"
   "${client[@]}" --window true >"$logs/client.log" 2>&1 &
-  pids+=($!)
   client_pid=$!
+  track_child "$client_pid"
   wait "$client_pid" || true
   echo "run: the window closed; stopping"
   exit 0

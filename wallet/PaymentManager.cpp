@@ -4,6 +4,8 @@
 #include "app/GeneralFX.hpp"
 #include "app/ValueExtensions.hpp"
 #include "lobby/BackendCall.hpp"
+#include "engine/core/Waits.hpp"
+#include "engine/services/WebView.hpp"
 #include "session/LocalVariable.hpp"
 #include "wallet/WebViewManager.hpp"
 
@@ -61,6 +63,14 @@ void PaymentManager::Deposit(std::string_view amountText) {
     showDialog(kInvalidAmount);
     return;
   }
+  // A page in the system browser may have been left unpaid long ago (nothing on the screen
+  // shows it): a new deposit replaces it. The back end credits a payment made there anyway.
+  const tp::engine::WebView* page = WebViewManager::lastWebView();
+  if (busy_ && page != nullptr && !page->postsMessages() && WebViewManager::openPageOrderId() > 0) {
+    spdlog::info("Deposit of {} replaces the payment page of order {}", amount, WebViewManager::openPageOrderId());
+    WebViewManager::CloseWebView();
+    busy_ = false;
+  }
   if (busy_) {
     spdlog::info("Deposit of {} ignored: another deposit is running", amount);
     return;
@@ -95,6 +105,32 @@ tp::engine::Routine PaymentManager::_CreateOrder(int amount) {
   }
   WebViewManager::InitPayment(LocalVariable::orderId, amount);
   scope.handedOver = true;
+  const tp::engine::WebView* page = WebViewManager::lastWebView();
+  if (page != nullptr && !page->postsMessages()) StartCoroutine(WatchOrder(LocalVariable::orderId));
+}
+
+tp::engine::Routine PaymentManager::WatchOrder(int orderId) {
+  for (;;) {
+    co_await tp::engine::realtime(kOrderPollSeconds);
+    if (WebViewManager::openPageOrderId() != orderId) co_return;
+    BackendResult state;
+    // The order's state, quietly: no indicator and no dialog while the player is on the page.
+    tp::engine::Routine ask = CallBackend(
+        "UpdateOrder",
+        [orderId](APIManager& api, const std::string& id) {
+          api.UpdateOrder(orderId, std::to_string(orderId), "", id);
+        },
+        state, BackendLoading::None());
+    co_await ask;
+    if (WebViewManager::openPageOrderId() != orderId) co_return;
+    // Anything else ("Payment not received yet.", no answer) may still change: ask again.
+    if (state.ok || state.error == kOrderNotPaid || state.error == kOrderNotFound) {
+      spdlog::info("Order {} is final ({}): closing its page", orderId, state.ok ? "paid" : state.error);
+      WebViewManager::CloseWebView();
+      OnPageClosed(orderId);
+      co_return;
+    }
+  }
 }
 
 void PaymentManager::OnPageClosed(int orderId) {

@@ -18,6 +18,10 @@ namespace Velmora {
 // answer counts: the client credits nothing itself, shows "Transaction Successfull." only for
 // an order the back end reports paid, and then shows the wallet amounts of a fresh user-details
 // fetch. One deposit at a time; each order is confirmed at most once, whatever the page sends.
+// A page that cannot post its "close" message (the desktop opens it in the system browser) is
+// watched instead: while it is open the order's state is asked every few seconds, and once the
+// back end reports the order paid or no longer payable the page is closed and the deposit
+// finishes as if the page had closed itself; a new deposit meanwhile replaces that page.
 // Lives on an object of the screen that offers deposits (the lobby, a table); `instance()` is
 // the live one, if any.
 // Thread safety: main thread only.
@@ -27,6 +31,10 @@ class PaymentManager final : public tp::engine::Behaviour {
   static constexpr const char* kOrderFailed =
       "Something went wrong!!!\nCannot create your order. Please try again later.";
   static constexpr const char* kTransactionSuccessful = "Transaction Successfull.";
+  // The back end's answers for an order that will not be paid any more.
+  static constexpr const char* kOrderNotPaid = "This order was not paid.";
+  static constexpr const char* kOrderNotFound = "Order not found.";
+  static constexpr double kOrderPollSeconds = 3.0;
 
   // `paymentPageAddress` is the payment page's address, ending with "?".
   PaymentManager(tp::engine::Services& services, std::string paymentPageAddress);
@@ -56,6 +64,7 @@ class PaymentManager final : public tp::engine::Behaviour {
 
  private:
   void OnPageClosed(int orderId);
+  tp::engine::Routine WatchOrder(int orderId);
 
   tp::engine::Services& services_;
   std::string paymentPageAddress_;

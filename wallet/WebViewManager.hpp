@@ -40,6 +40,8 @@ class WebViewManager {
 
   // The open payment page, or null.
   [[nodiscard]] static tp::engine::WebView* lastWebView() { return view_.get(); }
+  // The order of the open payment page, 0 when none is open.
+  [[nodiscard]] static int openPageOrderId() { return view_ ? pageOrderId_ : 0; }
   static tp::engine::WebView& CreateWebView();
   static void InitPayment(int orderId, int amount);
   static void CloseWebView();

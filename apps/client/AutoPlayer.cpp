@@ -95,11 +95,12 @@ tp::engine::Routine AutoPlayer::CompleteProfile() {
   if (!shown(kEditProfile)) co_return;
   co_await tp::engine::realtime(0.5);  // the panel slides in
   const std::string id = LocalPlayer::userId();
-  typeInto(std::string(kEditProfile) + "/Content/NameInput", "Guest" + id.substr(id.size() > 5 ? id.size() - 5 : 0));
+  const std::string name = "Guest" + id.substr(id.size() > 5 ? id.size() - 5 : 0);
+  typeInto(std::string(kEditProfile) + "/Content/NameInput", name);
   typeInto(std::string(kEditProfile) + "/Content/AddressInput", "12 Park Road, Panaji, Goa");
   typeInto(std::string(kEditProfile) + "/Content/EmailInput", "guest" + id + "@example.com");
   tap(centreOf(std::string(kEditProfile) + "/Content/SaveBtn"));
-  spdlog::info("autoplay :: saved the guest's profile");
+  spdlog::info("autoplay :: saved the guest's profile as {}", name);
 }
 
 // The points game's tile, then the play button of a free room with the wanted seats.
@@ -123,7 +124,11 @@ tp::engine::Routine AutoPlayer::OpenFreeTable() {
     }
     return false;
   };
-  co_await tp::engine::waitUntil(freeRoom);
+  auto listed = [this] {
+    const GameObject* rows = world().find(kRoomRows);
+    return rows != nullptr && rows->activeInHierarchy() && rows->childCount() > 0;
+  };
+  co_await tp::engine::waitUntil(listed);
   co_await tp::engine::realtime(0.5);  // the room list slides in
   if (!freeRoom()) {
     end("result: unfinished (the room list has no free points room for " + seats + " players)", 1);

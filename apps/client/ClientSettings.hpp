@@ -37,6 +37,7 @@ struct ClientSettings {
   std::string siteAddress;         // "" : <backendAddress>/
   std::string supportChatLink = "https://wa.me/910000000000";
   std::string howToPlayVideo;  // "" : <backendAddress>/downloads/how-to-play.mp4
+  std::string frameReport;     // "" : none
 
   static constexpr tp::settings::SettingInfo settingInfo[] = {
       {"backendAddress", "", "scheme and host of the back end, e.g. http://127.0.0.1:8080"},
@@ -71,6 +72,9 @@ struct ClientSettings {
       {"siteAddress", "", "the product's web site for support and legal pages (default: <backendAddress>/)"},
       {"supportChatLink", "", "the withdrawal panel's support chat: a messaging-app link to the support number"},
       {"howToPlayVideo", "", "the room list's how-to-play video (default: <backendAddress>/downloads/how-to-play.mp4)"},
+      {"frameReport", "",
+       "write frame figures to this file at exit: first lobby frame, frame times while a deal is dealt out, memory "
+       "after each deal"},
   };
 
   [[nodiscard]] std::string validate() const;
@@ -80,6 +84,6 @@ BOOST_DESCRIBE_STRUCT(ClientSettings, (),
                        masterServerPort, tls, tlsCaFile, tlsHostName, dataFolder, version, quitAfterSeconds, logLevel,
                        maxSendQueueBytes, window, softwareRenderer, windowWidth, windowHeight, fontFolder, autoplay,
                        autoplayPlayers, autoplayDeals, autoplaySeconds, paymentPageAddress, siteAddress,
-                       supportChatLink, howToPlayVideo))
+                       supportChatLink, howToPlayVideo, frameReport))
 
 }  // namespace Velmora::apps

@@ -6,6 +6,7 @@
 
 #include "apps/client/AutoPlayer.hpp"
 #include "apps/client/ClientSettings.hpp"
+#include "apps/client/FrameReport.hpp"
 
 #include "app/StartupScreen.hpp"
 #include "lobby/LobbyScreens.hpp"
@@ -100,6 +101,7 @@ std::string ClientSettings::validate() const {
 }
 
 int run(int argc, char** argv) {
+  const auto programStart = FrameReport::Clock::now();
   auto outcome = tp::settings::load<ClientSettings>("tp-client", "Tavrel Paplu client", argc, argv);
   if (!outcome.settings) {
     (outcome.exitCode == 0 ? std::cout : std::cerr) << outcome.message << "\n";
@@ -226,9 +228,16 @@ int run(int argc, char** argv) {
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
     std::signal(SIGUSR1, onDumpSignal);
+    std::unique_ptr<FrameReport> frames;
+    if (!settings.frameReport.empty()) {
+      frames = std::make_unique<FrameReport>(settings.frameReport, programStart,
+                                             [&autoplayOutcome] { return autoplayOutcome.dealsPlayed; });
+      world.loop().addFrameHook([&frames] { frames->frameStarted(); });
+    }
     tp::engine::RunLoop loop(world.loop());
     auto& app = world.application();
     loop.run([&] {
+      if (frames) frames->frameEnded(world);
       if (dumpSignal.exchange(false)) {
         for (std::size_t i = 0; i < world.rootCount(); ++i) dumpTree(world.root(i), 0);
       }

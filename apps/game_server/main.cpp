@@ -71,7 +71,11 @@ int run(int argc, char** argv) {
   }
   spdlog::info("game server listening on port {} ({}{}), {} rooms", ServerSockets::Port(),
                settings->webSocket ? "WebSocket" : "TCP", settings->udp ? " and UDP" : "", settings->roomLogic);
-  return process.runUntilSignal([] { Server::CloseServer(); });
+  const int code = process.runUntilSignal([] { Server::CloseServer(); });
+  // The table rooms' controller polls the back end from a hook on the process's loop: it
+  // goes while the loop is still there, not with the static state after it.
+  MatchMaking::SetRoomController(nullptr);
+  return code;
 }
 
 }  // namespace Corvane::apps

@@ -2,7 +2,8 @@
 # Builds the game server and the load drivers in Release, then, with the game server pinned
 # to one core and the load generators on the others:
 #   1. TABLES tables (default 1000) of six players each, who play as the computer players do
-#      with a think time of THINK seconds (1.0) per action, for SECONDS (30) after a warm-up;
+#      with a think time of THINK seconds (1.0) on average per action (THINK_SPREAD, 0.45: drawn
+#      from THINK x [0.55, 1.45]), for SECONDS_PER_RUN (30) after a warm-up;
 #   2. the relay room logic with as many clients (six a room), each sending RELAY_RATE (1)
 #      messages a second, for the same time.
 # Prints both RESULT lines and the figures against the goals: p99 from a move's send to the
@@ -24,7 +25,10 @@ tables="${TABLES:-1000}"
 seconds="${SECONDS_PER_RUN:-30}"
 think="${THINK:-1.0}"
 ramp="${RAMP:-2.0}"
-think_spread="${THINK_SPREAD:-0}"
+# Each think is drawn from think x [1 - s, 1 + s]: 0.45 is the computer players' own range (1.5 to
+# 4 s) compressed to a 1 s mean; 0 makes every table play in step (the worst case).
+think_spread="${THINK_SPREAD:-0.45}"
+workers="${WORKERS:-0}"  # socket worker threads; 0: the socket work runs on the rooms' thread, on the one core
 relay_rate="${RELAY_RATE:-1}"
 threads=$((cores > 13 ? 12 : cores - 1))
 # The table players: half the client cores read and write the sockets, half run the optimizer.
@@ -41,7 +45,7 @@ start_gs() {  # logic extra... ; sets gs_pid gs_port
   local logic="$1"; shift
   rm -f "$work/gs.port"
   taskset -c "$server_core" "$gs" --config "$work/servers.json" --port 0 --port-file "$work/gs.port" \
-    --room-logic "$logic" --worker-threads 1 --max-players "$((clients + 100))" --bind-address 127.0.0.1 \
+    --room-logic "$logic" --worker-threads "$workers" --max-players "$((clients + 100))" --bind-address 127.0.0.1 \
     --max-pending-connections 20000 --max-pending-per-address 20000 --log-level warn "$@" > "$work/gs.log" 2>&1 &
   gs_pid=$!; pids+=("$gs_pid")
   gs_port="$(wait_port "$work/gs.port")"
@@ -72,7 +76,7 @@ echo "move to last receipt: p50 $(val "$table_line" p50_ms) ms, p99 $p99 ms (goa
 awk -v t="$moves_per_cpu" -v r="$relay_per_cpu" 'BEGIN {
   printf "table moves per CPU-second: %s; relay deliveries per CPU-second: %s; ratio %.2f (goal >= 0.5)\n", t, r, (r > 0 ? t / r : 0) }'
 echo "table deliveries (every message a player receives) per CPU-second: $(val "$table_line" deliveries_per_cpu_s); $(val "$table_line" deliveries_per_move) deliveries of $(val "$table_line" bytes_per_delivery) bytes on average per move"
-echo "server's main thread runnable but waiting for its core: $(val "$table_line" server_wait_share) of the window (behind its own I/O thread or other programs on core $server_core)"
+echo "server's main thread runnable but waiting for its core: $(val "$table_line" server_wait_share) of the window (behind the server's socket threads, if WORKERS > 0, or other programs on core $server_core)"
 echo "tables' clocks: the busiest tenth of a second holds $(val "$table_line" clock_bunching) of the ticks (0.10: evenly spread; RAMP=$ramp s of staggered starts)"
 echo "load generator: decisions back after their think time: $(val "$table_line" late_decisions) (0: the players kept up)"
 echo "server memory per table: $rss KiB (goal <= 64 KiB); the relay's six connections alone: $(awk -v g="$(val "$relay_line" rss_growth_kb)" -v t="$tables" 'BEGIN { printf "%.1f", g / t }') KiB"

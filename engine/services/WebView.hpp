@@ -24,6 +24,9 @@ class WebView {
   virtual void hide() = 0;
   [[nodiscard]] virtual bool isVisible() const = 0;
   virtual void setMessageHandler(MessageHandler handler) = 0;
+  // Whether the page's messages reach the app. A page shown outside the app (the desktop's
+  // system browser) cannot post them: whoever waits for one asks for the state it waits for.
+  [[nodiscard]] virtual bool postsMessages() const { return true; }
 };
 
 }  // namespace tp::engine

@@ -110,6 +110,16 @@ TEST_F(SeatTicketRenewalTest, TheRegistrationAfterARenewalPresentsTheNewTicket) 
   EXPECT_THAT(master.registrations(), ElementsAre("u-42_1.1700003600.second"));
 }
 
+TEST_F(SeatTicketRenewalTest, ATicketOfUnknownLifetimeIsRenewedAtOnceAndThenOnTheAnswersLifetime) {
+  LocalVariable::seatTicketExpiresIn = 0;  // it came with the sign-in answer
+  server.on("POST", kSeatTicketPath).reply(200, ticketAnswer("1.1700003600.second", 120));
+  manager().InitCorvane();
+  ASSERT_TRUE(awaitOutcomes(1));
+  EXPECT_EQ(renewalsAsked(), 1u);
+  EXPECT_EQ(LocalVariable::seatTicket, "1.1700003600.second");
+  expectOneRenewalAfter(60);
+}
+
 TEST_F(SeatTicketRenewalTest, ASessionWithoutATicketRenewsNothing) {
   LocalVariable::seatTicket.clear();
   manager().InitCorvane();

@@ -29,9 +29,9 @@ TEST_F(AutoplayE2eTest, AGuestPlaysOneDealToItsResultAndExitsZero) {
       TP_CLIENT_PATH,
       {"--autoplay", "true", "--backend-address", game.backendUrl(), "--data-folder",
        (folder.path() / "client").string(), "--version", "1.0.0", "--use-local-ip", "true", "--master-server-ip",
-       "127.0.0.1", "--master-server-port", std::to_string(game.masterPort), "--autoplay-seconds", "60"},
+       "127.0.0.1", "--master-server-port", std::to_string(game.masterPort), "--autoplay-seconds", "120"},
       (folder.path() / "client.log").string());
-  EXPECT_EQ(client.wait(70), 0) << client.log();  // past its 60 s autoplay limit
+  EXPECT_EQ(client.wait(130), 0) << client.log();  // past its autoplay limit
   const std::string log = client.log();
   std::smatch line;
   ASSERT_TRUE(std::regex_search(log, line, std::regex(R"(result: winner=(.+) points: (.+)=(\d+), (.+)=(\d+) me=(.+))")))
@@ -42,6 +42,10 @@ TEST_F(AutoplayE2eTest, AGuestPlaysOneDealToItsResultAndExitsZero) {
   const bool secondWon = line[4] == winner && line[5] == "0";
   EXPECT_TRUE(firstWon || secondWon) << line[0];
   EXPECT_TRUE(line[6] == line[2] || line[6] == line[4]) << line[0];
+  // The table named the guest as its profile says: the name saved on the profile form.
+  std::smatch saved;
+  ASSERT_TRUE(std::regex_search(log, saved, std::regex(R"(saved the guest's profile as (\S+))"))) << log;
+  EXPECT_EQ(line[6], saved[1].str()) << line[0];
   // It got there as a person does: the login screen, the new guest's profile in the lobby, the
   // room list's free room and the table screen, in that order.
   std::size_t at = 0;

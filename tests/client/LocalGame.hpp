@@ -1,8 +1,9 @@
 #pragma once
 // The servers of the local game as child processes on loopback and free ports, as
-// scripts/run.sh starts them: a game server with the table logic and quick computer players,
-// a master server linked to it, and the reference back end. Stopped (and their exit codes
-// checked by the caller) when the object goes.
+// scripts/run.sh starts them: the reference back end, a game server with the table logic and
+// quick computer players that takes players' identities and names from the back end, and a
+// master server linked to it. Stopped (and their exit codes checked by the caller) when the
+// object goes.
 
 #include "tests/e2e/ChildProcess.hpp"
 
@@ -30,6 +31,8 @@ class LocalGame {
   [[nodiscard]] std::string backendUrl() const { return "http://127.0.0.1:" + std::to_string(backendPort); }
   // The servers' logs, for a failure message.
   [[nodiscard]] std::string logs() const;
+  // The secret of the back end's table-server API, shared by the back end and the game server.
+  [[nodiscard]] static const char* serverSecret() { return "local-game-test-server-secret-7"; }
   // The seat ticket key (hex) when tickets are required, else "".
   [[nodiscard]] const std::string& seatTicketKeyHex() const { return keyHex_; }
   // Stops the back end alone (a client then finds none); its exit code.

@@ -23,6 +23,8 @@ class ChildProcess {
   // SIGKILL, no clean-up in the child.
   void kill();
   [[nodiscard]] bool running() const { return pid_ > 0; }
+  // Its process id until its exit code is collected, then -1.
+  [[nodiscard]] int pid() const { return pid_; }
   [[nodiscard]] std::string log() const;
   [[nodiscard]] const std::string& logPath() const { return logPath_; }
 

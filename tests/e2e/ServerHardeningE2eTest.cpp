@@ -1,12 +1,18 @@
 // The servers as a hostile outsider meets them, as real programs on free loopback ports:
 // UDP hellos that name someone else's slot, connections that never register or send the
 // start of a huge frame, a process out of descriptors, a player opening room after room,
-// two servers whose link secrets differ, and settings that must not start a server.
+// two servers whose link secrets differ, a master up before its game server, and settings
+// that must not start a server.
 
 #include "tests/e2e/ChildProcess.hpp"
 #include "tests/net/server/FrameTestClient.hpp"
 
 #include "net/shared/Packet.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -68,10 +74,11 @@ class ServerHardeningE2eTest : public ::testing::Test {
   }
 
   // A game server with the shared settings and `extra` flags; `fileLimit` > 0 runs it with
-  // that many descriptors at most.
-  void startGame(std::vector<std::string> extra, int fileLimit = 0, const std::string& settings = "servers.json") {
+  // that many descriptors at most; `port` 0 lets it pick a free one.
+  void startGame(std::vector<std::string> extra, int fileLimit = 0, const std::string& settings = "servers.json",
+                 int port = 0) {
     std::vector<std::string> args{"--config",       (dir / settings).string(),
-                                  "--port",         "0",
+                                  "--port",         std::to_string(port),
                                   "--port-file",    (dir / "gs.port").string(),
                                   "--bind-address", "127.0.0.1",
                                   "--log-level",    "debug"};
@@ -126,6 +133,34 @@ class ServerHardeningE2eTest : public ::testing::Test {
         registerOverStream(client, text, [&](std::int32_t kind) { return frameOf(client, kind); });
     if (key) *key = registration.udpKey;
     return registration.id;
+  }
+
+  // A loopback port free at the time of asking (for a server started later on it).
+  static int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+  }
+
+  // The first answer to a room search ("room_success" or "room_failed") within `seconds`.
+  static std::optional<std::string> roomAnswer(FrameTestClient& player, double seconds) {
+    std::optional<std::string> answer;
+    waitUntil(
+        [&] {
+          player.poll();
+          answer = player.takeLayerMessage(R"("type":"room_)");
+          return answer.has_value();
+        },
+        seconds);
+    return answer;
   }
 
   static void sendLayer(FrameTestClient& client, const std::string& json) {
@@ -254,6 +289,36 @@ TEST_F(ServerHardeningE2eTest, APlayerOpeningRoomAfterRoomGetsRoomFailedPastTheL
   EXPECT_THAT(answers[0], HasSubstr(R"("type":"room_success")"));
   EXPECT_THAT(answers[1], HasSubstr(R"("type":"room_success")"));
   EXPECT_THAT(answers[2], HasSubstr(R"("reason":"too many new rooms: at most 2 a minute")"));
+}
+
+// A master that comes up before its game server holds a room search until its link registers.
+TEST_F(ServerHardeningE2eTest, ARoomSearchBeforeTheGameServerIsUpIsPlacedOnceTheLinkRegisters) {
+  gamePort = freePort();
+  startMaster("servers.json");
+  FrameTestClient player(FrameTestClient::Kind::Tcp, masterPort);
+  ASSERT_EQ(handshake(player, "alice"), "alice");
+  sendLayer(player, R"({"type":"find_room","ConnectionId":"alice","maxPlayers":6,"parameters":{"game":"points"}})");
+  EXPECT_FALSE(roomAnswer(player, 0.5)) << "no game server yet: no answer, and no failure either";
+
+  startGame({}, 0, "servers.json", gamePort);
+  const auto answer = roomAnswer(player, 10);
+  ASSERT_TRUE(answer) << master->log();
+  EXPECT_THAT(*answer, HasSubstr(R"("type":"room_success")"));
+  EXPECT_THAT(*answer, HasSubstr(R"("Port":)" + std::to_string(gamePort)));
+}
+
+TEST_F(ServerHardeningE2eTest, ARoomSearchNoGameServerLinkTakesInTimeGetsRoomFailed) {
+  gamePort = freePort();  // nothing listens there
+  startMaster("servers.json", {"--link-wait-seconds", "1"});
+  FrameTestClient player(FrameTestClient::Kind::Tcp, masterPort);
+  ASSERT_EQ(handshake(player, "alice"), "alice");
+  sendLayer(player, R"({"type":"find_room","ConnectionId":"alice","maxPlayers":6,"parameters":{"game":"points"}})");
+  const auto answer = roomAnswer(player, 5);
+  ASSERT_TRUE(answer) << master->log();
+  EXPECT_THAT(*answer, HasSubstr(R"("type":"room_failed")"));
+  EXPECT_THAT(*answer, HasSubstr(R"("reason":"no game server is available","parameters":{"game":"points"})"));
+  EXPECT_THAT(master->log(),
+              HasSubstr("No game server link registered within 1 s: the room for alice cannot be placed"));
 }
 
 TEST_F(ServerHardeningE2eTest, SecretsThatCouldNeverWorkStopTheStartWithALineThatDoesNotShowThem) {

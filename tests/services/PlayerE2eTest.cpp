@@ -5,6 +5,7 @@
 #include "tests/app/AppTestFixture.hpp"
 #include "tests/backend/BackendProcess.hpp"
 #include "tests/backend/HttpTestClient.hpp"
+#include "tests/services/OtpSignIn.hpp"
 #include "tests/support/TempFolder.hpp"
 
 #include "engine/services/headless/HeadlessWebView.hpp"
@@ -63,14 +64,10 @@ class PlayerE2eTest : public AppTest {
   ~PlayerE2eTest() override { WebViewManager::reset(); }
 
   void signIn() {
-    EXPECT_EQ(
-        http.request("POST", "/api/Client/Login/GenerateOtp", R"({"mobile":")" + std::string(kMobile) + "\"}").status,
-        200);
-    const auto reply = json(http.request("POST", "/api/Client/Login/VerifyOtp",
-                                         R"({"mobile":")" + std::string(kMobile) + R"(","otp":")" +
-                                             backend.lastCode(kMobile) + R"(","referralCode":""})"));
-    token = std::string(reply.at("token").as_string());
-    userId = std::string(reply.at("userId").as_string());
+    const OtpSignIn in = signInByOtp(backend, kMobile);
+    ASSERT_FALSE(in.token.empty()) << backend.log();
+    token = in.token;
+    userId = in.userId;
     // Past sign-up, so the lobby opens on its home panel.
     const auto details = json(
         http.request("PUT", "/api/Client/GameUsers/UpdateUserDetails",
@@ -126,15 +123,12 @@ class PlayerE2eTest : public AppTest {
 
   // Another player with `rupees` deposited, to stake against at the table; returns the user id.
   std::string fundedRival(const std::string& mobile, int rupees) {
-    EXPECT_EQ(http.request("POST", "/api/Client/Login/GenerateOtp", R"({"mobile":")" + mobile + "\"}").status, 200);
-    const auto in = json(http.request(
-        "POST", "/api/Client/Login/VerifyOtp",
-        R"({"mobile":")" + mobile + R"(","otp":")" + backend.lastCode(mobile) + R"(","referralCode":""})"));
-    const std::string id(in.at("userId").as_string());
-    const auto order =
-        json(http.request("POST", "/api/Client/Orders/CreateOrder",
-                          R"({"userId":")" + id + R"(","amount":)" + std::to_string(rupees) + ".0}",
-                          {{"Authorization", "Bearer " + std::string(in.at("token").as_string())}, {"userId", id}}));
+    const OtpSignIn in = signInByOtp(backend, mobile);
+    EXPECT_FALSE(in.token.empty()) << backend.log();
+    const std::string& id = in.userId;
+    const auto order = json(http.request("POST", "/api/Client/Orders/CreateOrder",
+                                         R"({"userId":")" + id + R"(","amount":)" + std::to_string(rupees) + ".0}",
+                                         {{"Authorization", "Bearer " + in.token}, {"userId", id}}));
     const std::string orderId = std::to_string(order.at("orderId").as_int64());
     const HttpReply page = http.request(
         "GET",

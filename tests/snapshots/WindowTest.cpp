@@ -209,6 +209,14 @@ TEST_F(WindowTest, LobbyShowsAsOffscreenAndClicksOnAFreeRoomJoinATable) {
   EXPECT_TRUE(tp::test::XvfbDisplay::waitFor(
       [&] { return client.log().find("Screen :: BridgeScene") != std::string::npos; }, 15.0))
       << client.log();
+  // The table is laid out landscape: the window turns for it, as a phone's screen does.
+  EXPECT_TRUE(tp::test::XvfbDisplay::waitFor(
+      [&] {
+        const tp::engine::PixelSurface shown = display.dumpWindow(kTitle);
+        return shown.width() > shown.height();
+      },
+      15.0))
+      << client.log();
   EXPECT_EQ(client.stop(), 0) << client.log();
   EXPECT_TRUE(game.stop()) << game.logs();
 }

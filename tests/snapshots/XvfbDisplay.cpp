@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -26,6 +27,13 @@ std::string findProgram(const std::string& name) {
   return {};
 }
 
+// The process id an X server's lock file holds (written as decimal text), 0 while none is there.
+int lockHolder(const fs::path& lock) {
+  std::ifstream in(lock);
+  int pid = 0;
+  return in >> pid ? pid : 0;
+}
+
 }  // namespace
 
 XvfbDisplay::~XvfbDisplay() {
@@ -43,21 +51,30 @@ std::string XvfbDisplay::missingProgram() {
 bool XvfbDisplay::start() {
   if (!missingProgram().empty()) return false;
   // Start the search at a number of this process's own, so tests started together (and other
-  // programs' servers) rarely meet on one number; a server that finds its number taken says
-  // so in its log and ends, and the next number is tried.
+  // programs' servers) rarely meet on one number; when they do, the next number is tried.
   const int first = 100 + static_cast<int>(getpid() % 500);
   for (int tried = 0; tried < 100; ++tried) {
     const int number = first + tried;
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+    const fs::path lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    if (fs::exists(socket) || fs::exists(lock)) continue;
     const std::string display = ":" + std::to_string(number);
     const fs::path log = folder_ / ("xvfb-" + std::to_string(number) + ".log");
     auto server = std::make_unique<Corvane::test::ChildProcess>(
         programs_["Xvfb"], std::vector<std::string>{display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
         log.string());
-    if (!waitFor([&] { return fs::exists(socket); }, 5.0)) continue;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a loser of a race has said so by now
-    if (server->log().find("already active") != std::string::npos) continue;
+    // An X server takes a number by writing its process id into the number's lock file, then
+    // opens the socket; one that finds the number held ends. The number is ours when the
+    // lock file names our server, whichever server came first and however slowly each starts.
+    int holder = 0;
+    if (!waitFor(
+            [&] {
+              holder = lockHolder(lock);
+              return holder > 0 && fs::exists(socket);
+            },
+            5.0))
+      continue;
+    if (holder != server->pid()) continue;
     server_ = std::move(server);
     setenv("DISPLAY", display.c_str(), 1);
     return true;

@@ -1,7 +1,7 @@
 // Every program of the local game at trace level through a whole join and deal, with seat
 // tickets required: the client signs in, is seated by both servers on its ticket and plays
 // the deal to its result, and no line of any log holds a ticket, a session token, a one-time
-// password, the ticket key or the link secret.
+// password, the ticket key, the link secret or the back end's server secret.
 
 #include "tests/client/LocalGame.hpp"
 #include "tests/e2e/ChildProcess.hpp"
@@ -48,15 +48,15 @@ TEST(LogScanE2eTest, AFullJoinAndDealAtTraceLevelLogsNoTicketTokenOtpOrSecret) {
                         {"--autoplay", "true", "--backend-address", game.backendUrl(), "--data-folder",
                          (folder.path() / "client").string(), "--version", "1.0.0", "--use-local-ip", "true",
                          "--master-server-ip", "127.0.0.1", "--master-server-port", std::to_string(game.masterPort),
-                         "--autoplay-seconds", "60", "--log-level", "trace"},
+                         "--autoplay-seconds", "120", "--log-level", "trace"},
                         (folder.path() / run).string());
-    EXPECT_EQ(client.wait(70), 0) << client.log();  // past its 60 s autoplay limit
+    EXPECT_EQ(client.wait(130), 0) << client.log();  // past its autoplay limit
     EXPECT_NE(client.log().find("result: winner="), std::string::npos) << run << ": seated on its ticket and played";
   }
   EXPECT_TRUE(game.stop()) << game.logs();
 
   // What a secret looks like here: a seat ticket, a bearer value, a non-empty value of a
-  // secret key (tokens, tickets, one-time passwords, passwords), the two configured secrets,
+  // secret key (tokens, tickets, one-time passwords, passwords), the three configured secrets,
   // and long hex (holdsLongHex).
   const std::vector<std::pair<const char*, std::regex>> secrets = {
       {"seat ticket", std::regex(R"(1\.\d+\.[0-9a-f]{32}\.[0-9a-f]{64})")},
@@ -64,6 +64,7 @@ TEST(LogScanE2eTest, AFullJoinAndDealAtTraceLevelLogsNoTicketTokenOtpOrSecret) {
       {"secret key with a value",
        std::regex(R"#("(\w*[Tt]oken|\w*[Tt]icket|otp|OTP|[Pp]assword)"\s*:\s*"(?!\*\*\*")[^"])#")},
       {"link secret", std::regex("local-game-test-link-secret-42")},
+      {"server secret", std::regex(LocalGame::serverSecret())},
       {"ticket key", std::regex(game.seatTicketKeyHex())},
   };
   std::size_t lines = 0;

@@ -24,6 +24,7 @@ class BrowserWebView final : public WebView {
   void hide() override { visible_ = false; }
   [[nodiscard]] bool isVisible() const override { return visible_; }
   void setMessageHandler(MessageHandler) override {}  // a browser cannot post messages back
+  [[nodiscard]] bool postsMessages() const override { return false; }
 
  private:
   void openOnce() {

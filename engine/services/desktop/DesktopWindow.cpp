@@ -109,7 +109,12 @@ DesktopWindow::DesktopWindow(const Options& options) : impl_(std::make_unique<Im
   // Touch arrives as touch only: no made-up mouse events for it, and the reverse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  if (options.softwareRenderer) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  if (options.softwareRenderer) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The window's own surface without a GL texture behind it: on X11, SDL would otherwise
+    // load the GL driver just to ask whether it renders directly (tens of MB resident).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
   }

@@ -1,0 +1,80 @@
+#include "apps/client/FrameReport.hpp"
+
+#include "engine/scene/World.hpp"
+#include "rummy/hand/MultiplayeScenetable.hpp"
+#include "rummy/seats/MultiplayerScenePlayer.hpp"
+#include "rummy/table/RoomManager.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace Velmora::apps {
+namespace {
+
+double percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(values.size())));
+  return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
+}
+
+bool lobbyShown(tp::engine::World& world) {
+  if (world.screens().activeScreen() != "MainScene") return false;
+  const tp::engine::GameObject* home = world.find("Canvas/Panels/Home");
+  return home != nullptr && home->activeInHierarchy();
+}
+
+// A deal on the table being dealt out: the local hand holds its cards but is not shown yet.
+bool dealing(const tp::engine::World& world) {
+  const tp::engine::GameObject* holder = world.find("RoomManager");
+  const auto* room = holder != nullptr ? holder->getComponent<Rummy::RoomManager>() : nullptr;
+  const Rummy::MultiplayeScenetable* table = room != nullptr ? room->table.get() : nullptr;
+  const Rummy::MultiplayerScenePlayer* me = table != nullptr ? table->localSeat() : nullptr;
+  return me != nullptr && me->hand.playerCards.size() == 13 && table->LocalPlayerCards &&
+         !table->LocalPlayerCards->activeInHierarchy();
+}
+
+}  // namespace
+
+FrameReport::FrameReport(std::string path, Clock::time_point programStart, std::function<int()> dealsPlayed)
+    : path_(std::move(path)),
+      programStart_(programStart),
+      frameStart_(programStart),
+      dealsPlayed_(std::move(dealsPlayed)) {}
+
+void FrameReport::frameEnded(tp::engine::World& world) {
+  const Clock::time_point now = Clock::now();
+  if (firstFrameMs_ < 0) firstFrameMs_ = std::chrono::duration<double, std::milli>(now - programStart_).count();
+  if (firstLobbyFrameMs_ < 0 && lobbyShown(world))
+    firstLobbyFrameMs_ = std::chrono::duration<double, std::milli>(now - programStart_).count();
+  if (dealing(world)) dealFrameMs_.push_back(std::chrono::duration<double, std::milli>(now - frameStart_).count());
+  while (static_cast<int>(rssAfterDeal_.size()) < dealsPlayed_()) rssAfterDeal_.push_back(residentMegabytes());
+}
+
+FrameReport::~FrameReport() {
+  std::ofstream out(path_, std::ios::trunc);
+  out << "first_frame_ms " << firstFrameMs_ << "\n";
+  out << "first_lobby_frame_ms " << firstLobbyFrameMs_ << "\n";
+  out << "deal_frames " << dealFrameMs_.size() << "\n";
+  out << "deal_frame_ms_p50 " << percentile(dealFrameMs_, 0.50) << "\n";
+  out << "deal_frame_ms_p99 " << percentile(dealFrameMs_, 0.99) << "\n";
+  out << "deal_frame_ms_max " << percentile(dealFrameMs_, 1.0) << "\n";
+  for (std::size_t i = 0; i < rssAfterDeal_.size(); ++i)
+    out << "rss_mb_after_deal " << (i + 1) << " " << rssAfterDeal_[i] << "\n";
+  out << "rss_mb_at_exit " << residentMegabytes() << "\n";
+  if (!out) spdlog::error("frame report: cannot write {}", path_);
+}
+
+double FrameReport::residentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return -1;
+}
+
+}  // namespace Velmora::apps
