@@ -97,6 +97,7 @@ class TlsTcpChannel final : public FrameChannel,
       SSL_set_bio(ssl_.get(), bio, bio);
       SSL_set_mode(ssl_.get(),
                    SSL_MODE_RELEASE_BUFFERS | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+      SSL_set_read_ahead(ssl_.get(), 1);  // a record's header and body in one read
       SSL_set_accept_state(ssl_.get());
     }
   }
