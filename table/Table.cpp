@@ -55,6 +55,22 @@ enum Step : int {
   kStepForceClose,
 };
 
+// A run of cards kept as their 2-character codes one after another (every code of the decks
+// has two), a 32nd of the memory of one string per card; the last code is the top.
+void pushCode(std::string& run, const std::string& card) { run += card; }
+std::string popCode(std::string& run) {
+  std::string card = run.substr(run.size() - 2);
+  run.resize(run.size() - 2);
+  return card;
+}
+std::size_t codeCount(const std::string& run) { return run.size() / 2; }
+std::vector<std::string> codesOf(const std::string& run) {
+  std::vector<std::string> cards;
+  cards.reserve(codeCount(run));
+  for (std::size_t at = 0; at + 1 < run.size(); at += 2) cards.push_back(run.substr(at, 2));
+  return cards;
+}
+
 std::vector<std::string> sortedCodes(std::vector<std::string> codes) {
   std::sort(codes.begin(), codes.end());
   return codes;
@@ -237,7 +253,7 @@ struct Table::Seat {
 struct Table::Deal {
   std::vector<int> players;  // seats dealt in, in seat order
   int first = -1;
-  std::string order;  // the shuffled shoe as its 2-character codes one after another, for the audit line
+  std::string order;  // the shuffled shoe (pushCode), for the audit line
   std::string salt;
   std::string commitment;
   std::string startedAt;
@@ -245,8 +261,8 @@ struct Table::Deal {
   std::vector<std::vector<std::string>> reshuffles;
   std::string cut;
   DealJokers jokers;
-  std::vector<std::string> closed;  // the next card to draw is at the back
-  std::vector<std::string> pile;    // top last
+  std::string closed;             // codes one after another (pushCode); the next card to draw is the last
+  std::vector<std::string> pile;  // top last
   std::string finishCard;
   int finisher = -1;
   int turn = -1;
@@ -725,14 +741,13 @@ std::string Table::tryDraw(int seat, bool fromDeck, const std::string& groupsTex
     std::vector<std::string> rest(d.pile.begin(), d.pile.end() - 1);
     shuffleCards(rest, random_);
     d.reshuffles.push_back(rest);
-    d.closed.assign(rest.rbegin(), rest.rend());
+    for (auto it = rest.rbegin(); it != rest.rend(); ++it) pushCode(d.closed, *it);
     d.pile = {top};
   }
   if (auto groups = readGroups(groupsText); groups && sameCards(*groups, s.hand)) s.groups13 = *groups;
   std::string card;
   if (fromDeck) {
-    card = d.closed.back();
-    d.closed.pop_back();
+    card = popCode(d.closed);
   } else {
     card = d.pile.back();
     d.pile.pop_back();
@@ -1127,14 +1142,14 @@ void Table::startDeal() {
   deal->salt = toHex(salt, sizeof(salt));
   deal->commitment = dealCommitment(roomId_, gameHistoryId_, deal->salt, order);
   deal->order.reserve(2 * order.size());
-  for (const std::string& card : order) deal->order += card;
+  for (const std::string& card : order) pushCode(deal->order, card);
   const std::size_t n = players.size();
   const std::size_t firstPosition =
       static_cast<std::size_t>(std::find(players.begin(), players.end(), deal->first) - players.begin());
   for (std::size_t k = 0; k < 13 * n; ++k) seats_[players[(firstPosition + k) % n]].hand.push_back(order[k]);
   deal->cut = order[13 * n];
   deal->pile = {order[13 * n + 1]};
-  deal->closed.assign(order.rbegin(), order.rend() - static_cast<std::ptrdiff_t>(13 * n + 2));
+  for (std::size_t k = order.size(); k > 13 * n + 2; --k) pushCode(deal->closed, order[k - 1]);
   if (deal->cut == "JJ") deal->jokers.jokerCards = {"AS", "JJ"};
   else deal->jokers.jokerCards = {"JJ", deal->cut};
   if (config_.paplu && deal->cut != "JJ") deal->jokers.papluCards = {nextRank(deal->cut)};
@@ -1879,7 +1894,7 @@ void Table::writeAudit() {
   record.endedAt = utcNow();
   record.commitment = d.commitment;
   record.salt = d.salt;
-  for (std::size_t at = 0; at + 1 < d.order.size(); at += 2) record.order.push_back(d.order.substr(at, 2));
+  record.order = codesOf(d.order);
   for (int p : d.players) record.seats.push_back(seats_[p].id);
   record.firstPlayer = seats_[d.first].id;
   record.toss = d.toss;
@@ -1985,7 +2000,7 @@ void Table::sendClock(const std::string& type, const std::string& playerId, cons
   clock.PlayerName = playerName;
   clock.ClockTime = left;
   clock.Totaltime = total;
-  clock.deckCount = deal_ ? static_cast<int>(deal_->closed.size()) : 0;
+  clock.deckCount = deal_ ? static_cast<int>(codeCount(deal_->closed)) : 0;
   if (toOwnOnly) out_.sendTo(playerId, json::toJson(clock));
   else sendAll(json::toJson(clock));
 }
@@ -2188,7 +2203,8 @@ std::string Table::cardCheck() const {
   if (!deal_) return {};
   std::vector<std::string> all;
   for (int p : deal_->players) all.insert(all.end(), seats_[p].hand.begin(), seats_[p].hand.end());
-  all.insert(all.end(), deal_->closed.begin(), deal_->closed.end());
+  const auto closed = codesOf(deal_->closed);
+  all.insert(all.end(), closed.begin(), closed.end());
   all.insert(all.end(), deal_->pile.begin(), deal_->pile.end());
   if (!deal_->finishCard.empty()) all.push_back(deal_->finishCard);
   all.push_back(deal_->cut);
@@ -2212,9 +2228,9 @@ std::string Table::stateText() const {
             std::to_string(s.missedTurns) + " l" + std::to_string(s.left) + " j" + std::to_string(s.jodiApplied) + "\n";
   }
   if (deal_) {
-    text += "pile " + convertLLtoString({deal_->pile}) + " closed " + std::to_string(deal_->closed.size()) +
-            " finish " + deal_->finishCard + " turn " + std::to_string(deal_->turn) + " drew " +
-            std::to_string(deal_->drew) + " finisher " + std::to_string(deal_->finisher) + "\n";
+    text += "pile " + convertLLtoString({deal_->pile}) + " closed " + deal_->closed + " finish " + deal_->finishCard +
+            " turn " + std::to_string(deal_->turn) + " drew " + std::to_string(deal_->drew) + " finisher " +
+            std::to_string(deal_->finisher) + "\n";
   }
   return text;
 }

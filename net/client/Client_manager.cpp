@@ -80,10 +80,7 @@ void Client_manager::closeNodes() {
   try {
     if (tcp) tcp->Disconnect();
     if (webTCP) webTCP->Close();
-    if (udp) {
-      udp->Disconnect();
-      NetworkChecker::state().myId = 0;  // any UDP disconnect clears the process-wide id
-    }
+    if (udp) udp->Disconnect();
   } catch (const std::exception& e) {
     NetLog::Error(std::string("Error while closing the connection :: ") + e.what());
   }
@@ -107,9 +104,8 @@ void Client_manager::ConnectToServer() {
   if (UseProtocol == ConnectionProtocols::UDP) {
     myId_ = 0;
     // Without the key of the stream connection's registration the server would not bind
-    // this address: the hello waits for it (UdpKeyChanged sends it). No node is made until
-    // then, so that the attempt with the key closes none: closing one counts as a UDP
-    // disconnect, which clears the process-wide id and with it every later UDP send.
+    // this address: the hello waits for it (UdpKeyChanged sends it), and no node is made
+    // for a hello the server would refuse.
     if (connectionData.UdpKey.empty()) return;
     udp = std::make_unique<UDP>(weak_from_this(), nodeTag_, settings);
     udp->Connect(IP_, port_, bytesOf(FrameLayout::udpHello(announcedUserId() + "_" + connectionData.UdpKey)));
@@ -124,7 +120,7 @@ void Client_manager::ConnectToServer() {
 
 void Client_manager::SendDataToServer(Packet& packet) {
   if (!isConnected()) {
-    NetLog::Error("Error sending data to server via TCP");
+    NetLog::Error("Error sending data to server via " + protocolNameText());
     return;
   }
   if (UseProtocol == ConnectionProtocols::UDP) {
@@ -146,7 +142,11 @@ void Client_manager::WelcomeRecieved(Packet& packet) {
   stamp();
   state_ = ConnectionState::connected;
   auto& shared = NetworkChecker::state();
-  if (shared.myId == 0 && connectionData.isMasterServerConnection) shared.myId = myId_;
+  // The process-wide id is the slot of the master stream's latest welcome (a reconnect
+  // brings a new one). Only DisconnectFromServer clears it: it gates every UDP send of the
+  // process, so a datagram connection that reconnects, to the master or to a game server,
+  // keeps it and its sends resume as soon as that connection is back.
+  if (connectionData.isMasterServerConnection && UseProtocol != ConnectionProtocols::UDP) shared.myId = myId_;
   if (UseProtocol == ConnectionProtocols::TCP) {
     Packet reply(static_cast<std::int32_t>(ClientPackets::welcomeReceived));
     reply.Write(myId_);
@@ -249,20 +249,19 @@ void Client_manager::onNodeConnectFailed(std::uint64_t tag, const std::string& e
 void Client_manager::onNodeClosed(std::uint64_t tag, const std::string& reason) {
   if (tag != nodeTag_) return;
   NetLog::Error(protocolNameText() + " connection to " + IP_Address_ + " ended :: " + reason);
-  if (udp) NetworkChecker::state().myId = 0;
   Disconnect();
   closeNodes();
 }
 
 void Client_manager::onNodeSendFailed(std::uint64_t tag, const std::string& error) {
   if (tag != nodeTag_) return;
-  NetLog::Error((UseProtocol == ConnectionProtocols::UDP ? "Error sending data to server via UDP: "
-                                                         : "Error sending data to server via TCP: ") +
-                error);
+  NetLog::Error("Error sending data to server via " + protocolNameText() + ": " + error);
 }
 
 std::string Client_manager::protocolNameText() const {
-  return webTCP ? "WebSocket" : std::string(protocolName(UseProtocol));
+  // Between nodes, a stream connection is named by the mode its next node is made in.
+  const bool webSocket = webTCP || (UseProtocol == ConnectionProtocols::TCP && !tcp && SharedVariables::isWebSocket());
+  return webSocket ? "WebSocket" : std::string(protocolName(UseProtocol));
 }
 
 std::uint64_t Client_manager::nodeBytes() const {

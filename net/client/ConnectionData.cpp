@@ -67,7 +67,12 @@ void ConnectionData::WelcomeRecievedFor(ConnectionProtocols protocol, Packet& _p
 
 void ConnectionData::UdpKeyChanged() {
   Client_manager* udp = connection(ConnectionProtocols::UDP);
-  if (udp != nullptr && udp->allowReconnect() && !udp->isRegistered()) udp->ConnectToServer();
+  if (udp == nullptr || !udp->allowReconnect()) return;
+  // A new key comes with a new registration of the stream: the address a registered
+  // datagram connection had bound belonged to the old one, so it says hello again now
+  // rather than sending into the void until its silence check drops it.
+  udp->Disconnect();
+  udp->ConnectToServer();
 }
 
 Client_manager* ConnectionData::connection(ConnectionProtocols protocol) const {

@@ -31,8 +31,8 @@ class ConnectionData {
   void Disconnect(ConnectionProtocols protocol);
   void SendData(Packet& _packet, ConnectionProtocols protocol);
   void WelcomeRecievedFor(ConnectionProtocols protocol, Packet& _packet);
-  // The stream connection learned a new UDP key: a UDP connection not yet registered sends
-  // its hello again, now with the key.
+  // The stream connection learned a new UDP key (it registered anew): the UDP connection
+  // sends its hello again with it, dropping a registration that belonged to the old key.
   void UdpKeyChanged();
   [[nodiscard]] Client_manager* connection(ConnectionProtocols protocol) const;
   [[nodiscard]] std::size_t connectionCount() const { return _connection.size(); }

@@ -119,6 +119,7 @@ void NetworkChecker::DisconnectFromServer() {
   s.ServerConnections.clear();
   for (auto& [address, data] : connections) data->DisconnectAll();
   s.ServerID = "needID";
+  s.myId = 0;
 }
 
 void NetworkChecker::RemoveConnection(const std::string& address) {

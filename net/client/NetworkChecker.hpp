@@ -74,6 +74,8 @@ class NetworkChecker {
   [[nodiscard]] static const std::string& GivenUniqueServerID();
   // The signed-in player's seat ticket, presented after the user id at every registration.
   static void SetSeatTicket(const std::string& ticket);
+  // The master server's slot from its stream's latest welcome; 0 before it and after
+  // DisconnectFromServer. Every UDP send of the process waits for it.
   [[nodiscard]] static std::int32_t myId();
   [[nodiscard]] static const std::string& MasterServerAddr();
   [[nodiscard]] static const std::string& GameServerServerAddr();

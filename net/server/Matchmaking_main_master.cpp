@@ -167,9 +167,22 @@ tp::engine::Routine giveUpOnHeld(std::uint64_t number) {
 }
 
 // Keeps a "find_room" that came while no link was registered until one registers
-// (Matchmaking_main::onGameServerLinked) or the wait ends.
+// (Matchmaking_main::onGameServerLinked) or the wait ends. One player has at most as many
+// searches held as he may open rooms in a minute; past that he is answered at once.
 void holdForLink(FindRoom request) {
   State& s = state();
+  const std::string& player = request.ConnectionId;
+  const auto heldForPlayer =
+      std::count_if(s.heldForLink.begin(), s.heldForLink.end(),
+                    [&](const detail::HeldFindRoom& h) { return h.request.ConnectionId == player; });
+  if (heldForPlayer >= s.maxRoomsPerPlayerPerMinute) {
+    ServerSockets::noteRefused("a held room search of " + player + ": more than " +
+                               std::to_string(s.maxRoomsPerPlayerPerMinute) + " waiting");
+    answerRoomFailed(player,
+                     "too many new rooms: at most " + std::to_string(s.maxRoomsPerPlayerPerMinute) + " a minute",
+                     request.parameters);
+    return;
+  }
   const std::uint64_t number = ++s.heldCounter;
   NetLog::Log("No game server link is registered yet: the room search of " + request.ConnectionId + " waits up to " +
               secondsText(s.linkWaitSeconds) + " s for one");

@@ -19,6 +19,10 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+
 namespace tp::table::test {
 namespace {
 
@@ -315,6 +319,94 @@ TEST_F(TableFlowTest, APlayerSilentPastTheGraceLeavesAndTheComputerPlayerWins) {
   advance(defaults.presenceTimeoutSeconds + defaults.reconnectGraceSeconds + 2);
   EXPECT_THAT(room.removed, ::testing::ElementsAre("alice"));
   EXPECT_TRUE(room.destroyed) << "no person is left at the table";
+}
+
+TEST_F(TableFlowTest, AnEmptyClosedDeckIsRefilledFromThePileBelowItsTop) {
+  // Two people who throw every card they draw: the closed deck runs out and the next draw
+  // shuffles the open pile without its top card into it. The draws follow the audited order.
+  const auto path = std::filesystem::temp_directory_path() / ("tp-table-refill-" + std::to_string(::getpid()));
+  std::filesystem::remove(path);
+  audit = std::make_unique<AuditLog>(path.string());
+  makeTable({{"max_players", "2"}});
+  for (const char* id : {"alice", "bob"}) join(id);
+  std::map<std::string, double> pinged;
+  auto play = [&](const std::string& id) {
+    if (clock.now() - pinged[id] >= 2.0) {
+      sendText(id, "player_connected", R"({"type":"player_connected","PlayerID":")" + id + R"("})");
+      pinged[id] = clock.now();
+    }
+    if (table->phase() != Table::Phase::Turn || table->turnHolder() != id) return;
+    const auto hand = table->handOf(id);
+    if (hand.size() == 13) {
+      sendText(id, "draw_card", R"({"type":"draw_card","playerId":")" + id + R"(","isDrawFromDeck":true})");
+    } else {
+      sendText(
+          id, "drop_card",
+          R"({"type":"drop_card","playerId":")" + id + R"(","Cardname":")" + hand.back() + R"(","cardpos":"0_0"})");
+    }
+  };
+  // Alice's view up to the refill: the pile after each discard and the deck count of each
+  // tick; then the first tick after it.
+  std::size_t pileBefore = 0;
+  int deckBefore = -1;
+  std::optional<MadePlay> refill;
+  std::optional<int> deckAfter;
+  std::size_t seen = 0;
+  auto watch = [&] {
+    const auto heard = to("alice");
+    for (; seen < heard.size(); ++seen) {
+      const Sent& m = heard[seen];
+      const std::string type = m.type();
+      if (type == "drop_card" && !refill) {
+        pileBefore = json::fromJson<CardRemove>(m.json)->droppedCards.size();
+      } else if (type == "clock") {
+        const int deck = json::fromJson<Clock>(m.json)->deckCount;
+        if (refill && !deckAfter) deckAfter = deck;
+        if (!refill) deckBefore = deck;
+      } else if (type == "draw_card" && !refill) {
+        const auto draw = *json::fromJson<MadePlay>(m.json);
+        if (draw.isDrawFromDeck && deckBefore == 0) refill = draw;
+      }
+    }
+  };
+  ASSERT_TRUE(advanceUntil(
+      [&] {
+        play("alice");
+        play("bob");
+        EXPECT_EQ(table->cardCheck(), "");
+        watch();
+        return deckAfter.has_value();
+      },
+      600))
+      << "the closed deck never ran out";
+  ASSERT_GT(pileBefore, 2u);
+  ASSERT_EQ(refill->droppedCards.size(), 1u) << "the pile keeps only its top";
+  ASSERT_TRUE(refill->cardHistory.has_value());
+  EXPECT_EQ(refill->cardHistory->openDeck, refill->droppedCards);
+  EXPECT_EQ(*deckAfter, static_cast<int>(pileBefore) - 2) << "the pile below its top, less the card drawn";
+  EXPECT_EQ(table->phase(), Table::Phase::Turn) << "the deal goes on";
+
+  // Alice leaves, the deal ends and its audit line is written: every closed-deck draw (as
+  // its drawer saw it) came from the order after the 26 dealt cards, the cut and the open
+  // card, and the draw that refilled the deck took the first card of the recorded reshuffle.
+  sendText("alice", "player_left", R"({"type":"player_left","playerId":"alice"})");
+  std::ifstream in(path);
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  const auto record = *json::fromJson<DealRecord>(line);
+  std::vector<std::string> drawn;
+  for (const Sent& m : room.sent) {
+    if (m.type() != "draw_card") continue;
+    const auto draw = *json::fromJson<MadePlay>(m.json);
+    if (draw.isDrawFromDeck && draw.playerId == m.to) drawn.push_back(draw.CardFromDeck);
+  }
+  ASSERT_EQ(record.order.size(), 106u);
+  ASSERT_GT(drawn.size(), 78u);
+  EXPECT_EQ(std::vector<std::string>(drawn.begin(), drawn.begin() + 78),
+            std::vector<std::string>(record.order.begin() + 28, record.order.end()));
+  ASSERT_EQ(record.reshuffles.size(), 1u);
+  EXPECT_EQ(drawn[78], record.reshuffles[0].front());
+  std::filesystem::remove(path);
 }
 
 }  // namespace

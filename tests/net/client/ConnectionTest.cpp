@@ -53,6 +53,7 @@ TEST_P(StreamConnection, WelcomeThenAssignIdRaisesOneConnectedEventAndAReconnect
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
   EXPECT_EQ(events.back(), "master+ again");
   EXPECT_EQ(server.connectionCount(), 2u);
+  EXPECT_EQ(Client::SocID(), 2) << "the slot of the new welcome";
   EXPECT_GE(countLog("ReConnect Called for IP => 127.0.0.1:" + std::to_string(server.port())), 1);
 }
 
@@ -248,12 +249,12 @@ TEST_F(ClientFixture, UdpSaysHelloWithTheStreamsKeyAndLaterDatagramsCarryTheIdFr
   ASSERT_TRUE(pumpUntil([&] { return server.datagrams().size() == 3; }));
   EXPECT_EQ(server.datagrams().at(2), S::join({S::number(9), S::number(2), S::text(R"({"type":"x"})")}));
 
-  // A datagram too short for a frame ends the UDP connection and clears the process-wide
-  // id; the watch loop says hello again and the connection registers anew.
+  // A datagram too short for a frame ends the UDP connection, which leaves the process-wide
+  // id (the stream's slot) alone; the watch loop says hello again and it registers anew.
   server.sendDatagram({1, 2, 3});
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
   EXPECT_EQ(events.back(), "master-");
-  EXPECT_EQ(NetworkChecker::myId(), 0);
+  EXPECT_EQ(NetworkChecker::myId(), 1);
   runner.advance(5.0);
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 4; }));
   EXPECT_EQ(events.back(), "master+ again");
@@ -280,25 +281,82 @@ TEST_F(ClientFixture, ASeatTicketRidesTheStreamRegistrationOfAUserIdOnly) {
   EXPECT_EQ(anonymous.frames(0).at(0), S::join({S::number(1), S::number(1), S::text("needID")}));
 }
 
-TEST_F(ClientFixture, AGameServersUdpWaitingForItsKeyKeepsTheProcessWideIdSoUdpSendsLeave) {
-  S master(S::Options{});
-  S::Options gameOptions;
-  gameOptions.udp = true;
-  gameOptions.udpKey = "g4me";
-  S game(gameOptions);
-  initialize(master.port());
-  Client::ConnectToServer("127.0.0.1", master.port(), {}, true, "u7");
-  ASSERT_TRUE(pumpUntil([&] { return Client::isMasterConnected(); }));
-  const std::int32_t processId = NetworkChecker::myId();
-  ASSERT_NE(processId, 0);
+// A registered master (stream only) and a game server over TCP and UDP, whose stream hands
+// the UDP key "g4me".
+class GameServerUdp : public ClientFixture {
+ protected:
+  static S::Options gameOptions() {
+    S::Options o;
+    o.udp = true;
+    o.udpKey = "g4me";
+    return o;
+  }
 
-  NetworkChecker::ConnectMultiple("127.0.0.1", game.port(), {ConnectionProtocols::TCP, ConnectionProtocols::UDP}, false,
-                                  "u7");
+  void SetUp() override {
+    ClientFixture::SetUp();
+    initialize(master.port());
+    Client::ConnectToServer("127.0.0.1", master.port(), {}, true, "u7");
+    ASSERT_TRUE(pumpUntil([&] { return Client::isMasterConnected(); }));
+    processId = NetworkChecker::myId();
+    ASSERT_NE(processId, 0);
+    NetworkChecker::ConnectMultiple("127.0.0.1", game.port(), {ConnectionProtocols::TCP, ConnectionProtocols::UDP},
+                                    false, "u7");
+  }
+
+  S master{S::Options{}};
+  S game{gameOptions()};
+  const std::string gameAddress = "127.0.0.1:" + std::to_string(game.port());
+  std::int32_t processId = 0;
+};
+
+TEST_F(GameServerUdp, AUdpWaitingForItsKeyKeepsTheProcessWideIdSoUdpSendsLeave) {
   ASSERT_TRUE(pumpUntil([&] { return !game.datagrams().empty(); })) << "the hello, once the stream gave the key";
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));  // master+, then both game protocols
   EXPECT_EQ(NetworkChecker::myId(), processId);
-  ClientSendData::sendJson(R"({"type":"x"})", ConnectionProtocols::UDP, "127.0.0.1:" + std::to_string(game.port()));
+  ClientSendData::sendJson(R"({"type":"x"})", ConnectionProtocols::UDP, gameAddress);
   EXPECT_TRUE(pumpUntil([&] { return game.datagrams().size() == 2; })) << "a UDP send to the game server leaves";
+}
+
+TEST_F(GameServerUdp, AUdpReconnectKeepsTheProcessWideIdSoObjectSyncResumes) {
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
+  const Client_manager* udp = NetworkChecker::connection(gameAddress)->connection(ConnectionProtocols::UDP);
+
+  // The game server ends the datagram connection; the watch loop says hello again and it
+  // registers anew, while the master connection never left.
+  game.sendDatagram({1, 2, 3});
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 4; }));
+  EXPECT_EQ(events.back(), "game-");
+  ClientSendData::sendJson(R"({"type":"on_interpolate_cube"})", ConnectionProtocols::UDP, gameAddress);
+  EXPECT_EQ(countLog("Error sending data to server via UDP"), 1) << "a send while it is down is reported lost";
+  runner.advance(5.0);
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 5; }));
+  EXPECT_EQ(events.back(), "game+ again");
+  EXPECT_EQ(game.datagrams().back(), S::join({S::number(0), S::text("u7_g4me")}));
+  EXPECT_EQ(NetworkChecker::myId(), processId);
+
+  const std::size_t before = game.datagrams().size();
+  ClientSendData::sendJson(R"({"type":"on_interpolate_cube"})", ConnectionProtocols::UDP, gameAddress);
+  ASSERT_TRUE(pumpUntil([&] { return game.datagrams().size() == before + 1; }))
+      << "the send after the reconnect leaves";
+  EXPECT_EQ(game.datagrams().back(),
+            S::join({S::number(udp->myId()), S::number(2), S::text(R"({"type":"on_interpolate_cube"})")}));
+}
+
+TEST_F(GameServerUdp, AStreamReconnectWithANewKeyHasTheUdpSayHelloAgainAtOnce) {
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
+  game.close(0);
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 4; }));
+  EXPECT_EQ(events.back(), "game-");
+  runner.advance(5.0);  // the stream reconnects and registers with the key "g4me2"
+  ASSERT_TRUE(pumpUntil([&] {
+    return game.datagrams().back() == S::join({S::number(0), S::text("u7_g4me2")});
+  })) << "the old key's binding is gone with the old registration";
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 7; }));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"master+", "game+", "game+", "game-", "game-", "game+ again", "game+ again"}));
+  const std::size_t before = game.datagrams().size();
+  ClientSendData::sendJson(R"({"type":"x"})", ConnectionProtocols::UDP, gameAddress);
+  EXPECT_TRUE(pumpUntil([&] { return game.datagrams().size() == before + 1; }));
 }
 
 TEST_F(ClientFixture, AUdpSendBeforeTheProcessHasAClientIdSendsNothing) {

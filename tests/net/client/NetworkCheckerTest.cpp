@@ -59,6 +59,7 @@ TEST_F(ClientFixture, DisconnectingGameServersLeavesTheMasterAndDisconnectingAll
   EXPECT_FALSE(Client::isMasterConnected());
   EXPECT_FALSE(Client::isGameServerConnected());
   EXPECT_EQ(Client::SocID(), 0);
+  EXPECT_EQ(NetworkChecker::myId(), 0) << "the next master's welcome gives the process its id";
 }
 
 TEST_F(ClientFixture, AFrameSentToTheEmptyAddressGoesToTheConfiguredMaster) {

@@ -119,6 +119,10 @@ struct ScriptedServer::Impl : std::enable_shared_from_this<ScriptedServer::Impl>
     queue(c, frame(1, join({text(greeting), number(c.slot)})));
   }
 
+  std::string udpKeyOf(const Connection& c) const {
+    return c.slot == 1 ? options.udpKey : options.udpKey + std::to_string(c.slot);
+  }
+
   void register_(Connection& c, const Bytes& body) {
     // welcomeReceived: kind 1, int32 slot, string user id.
     Packet p(body);
@@ -129,7 +133,7 @@ struct ScriptedServer::Impl : std::enable_shared_from_this<ScriptedServer::Impl>
     const std::string id = user == "needID" ? options.connectionId : user;
     queue(c, frame(4, text(R"({"type":"serverid","ConnectionId":")" + id + "\"}")));
     queue(c, frame(3, options.udpKey.empty() ? join({number(c.slot), text(id)})
-                                             : join({number(c.slot), text(id), text(options.udpKey)})));
+                                             : join({number(c.slot), text(id), text(udpKeyOf(c))})));
     c.registered = true;
   }
 

@@ -24,8 +24,10 @@ class ScriptedServer {
     bool handshake = true;
     bool readAfterRegistration = true;  // false: a peer that stops reading once it has registered the client
     std::string connectionId = "c1";
-    std::string udpKey;  // handed after the id in the stream's assign_ID when not empty
-    int port = 0;        // 0: any free port
+    // Handed after the id in the stream's assign_ID when not empty; a later stream connection
+    // gets it with its slot appended (a new key per registration, as a real server gives).
+    std::string udpKey;
+    int port = 0;  // 0: any free port
   };
   using Bytes = std::vector<std::uint8_t>;
 

@@ -347,6 +347,17 @@ TEST_F(MasterBeforeLinksTest, AFindRoomBeforeAnyLinkRegisteredIsPlacedWhenOneReg
   EXPECT_TRUE(joinRoomOn(host, "b"));
 }
 
+TEST_F(MasterBeforeLinksTest, APlayerHasNoMoreSearchesHeldThanHeMayOpenRoomsInAMinute) {
+  Matchmaking_main::setMaxRoomsPerPlayerPerMinute(2);
+  auto a = player("a");
+  for (int table = 0; table < 3; ++table) sendFindRoom(*a, "a", {{"table", std::to_string(table)}});
+  const auto failed = waitForLayerMessage(*a, R"("type":"room_failed")");
+  ASSERT_TRUE(failed);
+  EXPECT_THAT(*failed, HasSubstr(R"("reason":"too many new rooms: at most 2 a minute","parameters":{"table":"2"})"));
+  linkGameServers();
+  EXPECT_TRUE(pumpUntil([] { return seatsOf("a") == 2; })) << "the two held searches are placed";
+}
+
 TEST_F(MasterBeforeLinksTest, AFindRoomNoLinkTakesInTimeGetsRoomFailedAndStaysUnplaced) {
   Matchmaking_main::setLinkWaitSeconds(3);
   auto a = player("a");
