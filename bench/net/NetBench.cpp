@@ -2,8 +2,8 @@
 // same bytes in the same run:
 //   1. building and parsing one frame carrying a 200-byte JSON text;
 //   2. reassembling a 64 MiB stream cut into random chunks (frames handed out as spans),
-//      straight from the stream (every frame's length a cache miss) and as a server reads:
-//      each chunk copied into the read buffer, then cut into frames there;
+//      straight from the stream (the chunk fetched ahead, as its lengths chain) and as a
+//      server reads: each chunk read into the buffer's room, then cut into frames there;
 //   3. the whole receive path of that stream (reassembly, one body copy per frame, the
 //      main-thread queue and its drain), with the heap allocations it makes per frame.
 
@@ -142,16 +142,15 @@ void reassembly() {
   std::printf("reassembly of %zu MiB in %zu chunks (%zu frames): %.2f ms, memcpy %.2f ms, ratio %.2fx\n",
               stream.size() >> 20, cuts.size(), frames, reassembled * 1e3, copied * 1e3, reassembled / copied);
 
-  // As a server reads: each chunk lands in the read buffer first (the copy any read makes,
-  // the memcpy above) and is cut into frames there while it is still in the cache.
+  // As a server reads: each chunk lands in the receive buffer's own room (the copy any read
+  // makes, the memcpy above) and is cut into frames there; an unfinished frame stays put.
   const double readAndReassembled = bestSeconds(5, [&] {
     Corvane::ReceiveBuffer buffer(1 << 20);
     std::size_t pos = 0;
     seen = 0;
     for (std::size_t n : cuts) {
-      std::memcpy(target.data(), stream.data() + pos, n);
-      buffer.append(std::span<const std::uint8_t>(target.data(), n),
-                    [&](std::span<const std::uint8_t> body) { seen += body.size(); });
+      std::memcpy(buffer.prepare(n).data(), stream.data() + pos, n);
+      buffer.commit(n, [&](std::span<const std::uint8_t> body) { seen += body.size(); });
       pos += n;
     }
   });

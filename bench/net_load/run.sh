@@ -158,6 +158,11 @@ start_gs
 idle="$(taskset -c "$client_cores" "$driver" idle --port "$gs_port" --pid "$gs_pid" --clients "$idle_clients" --seconds "$seconds" | grep RESULT)"
 echo "$idle"
 stop "$gs_pid"
+echo "== idle over TLS: $idle_clients registered TLS clients answering pings"
+TLS=1 start_gs
+idle_tls="$(taskset -c "$client_cores" "$driver" idle --port "$gs_port" --pid "$gs_pid" --clients "$idle_clients" --seconds "$seconds" --tls-ca "$work/ca.pem" | grep RESULT)"
+echo "$idle_tls"
+stop "$gs_pid"
 
 echo "== matchmaking: $players players through a master server; reconnect storm of $storm"
 start_gs
@@ -208,5 +213,6 @@ for key in per_cpu_s p50_ms p99_ms p999_ms cpu_share rss_kb lost misrouted; do
 done
 echo "highest load with p99 < 50 ms (clients x 10 msg/s): $best"
 echo "idle: $(val "$idle" registered) registered, server CPU share $(val "$idle" cpu_share), $(val "$idle" per_client_bytes) bytes per client (RSS $(val "$idle" rss_kb) KiB)"
+echo "idle over TLS: $(val "$idle_tls" registered) registered, server CPU share $(val "$idle_tls" cpu_share), $(val "$idle_tls" per_client_bytes) bytes per client (RSS $(val "$idle_tls" rss_kb) KiB)"
 echo "matchmaking: $(val "$m" seated)/$players seated, find_room -> room_success p50 $(val "$m" p50_ms) ms, p99 $(val "$m" p99_ms) ms"
 echo "reconnect storm: $(val "$s" seated)/$storm back; all registered after $(val "$s" registered_s) s, all seated after $(val "$s" seated_s) s"

@@ -8,6 +8,18 @@ std::optional<std::string> ChannelIntake::take(std::span<const std::uint8_t> chu
                                                const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag) {
   const auto result = frames_.append(
       chunk, [&](std::span<const std::uint8_t> body) { bodies_.emplace_back(body.begin(), body.end()); });
+  return handOver(result, owner, tag);
+}
+
+std::optional<std::string> ChannelIntake::takeRead(std::size_t n, const std::weak_ptr<ChannelOwner>& owner,
+                                                   std::uint64_t tag) {
+  const auto result =
+      frames_.commit(n, [&](std::span<const std::uint8_t> body) { bodies_.emplace_back(body.begin(), body.end()); });
+  return handOver(result, owner, tag);
+}
+
+std::optional<std::string> ChannelIntake::handOver(ReceiveBuffer::Result result,
+                                                   const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag) {
   if (!bodies_.empty()) {
     ThreadManager::ExecuteFramesOnMainThread(owner, tag, bodies_);
     if (limits_->wake) limits_->wake();

@@ -1,8 +1,8 @@
 #pragma once
 // What a server channel (stream socket, WebSocket session) does with the bytes it reads:
-// reassembles them into frames, queues a chunk's frames for its owner on the main thread
-// in one hand-over, wakes the main loop once per chunk, and names the reason to close when a frame's length is above
-// the maximum.
+// reassembles them into frames, queues a read's frames for its owner on the main thread
+// in one hand-over, wakes the main loop once per read, and names the reason to close when
+// a frame's length is above the maximum.
 // Thread safety: the channel's strand only.
 
 #include "net/server/detail/ChannelLimits.hpp"
@@ -33,7 +33,21 @@ class ChannelIntake {
   [[nodiscard]] std::optional<std::string> take(std::span<const std::uint8_t> chunk,
                                                 const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag);
 
+  // A channel that reads straight into the receive buffer: room() for the read, then
+  // takeRead() with the count, which queues and reports as take() does.
+  [[nodiscard]] std::span<std::uint8_t> room(std::size_t size) { return frames_.prepare(size); }
+  [[nodiscard]] std::optional<std::string> takeRead(std::size_t n, const std::weak_ptr<ChannelOwner>& owner,
+                                                    std::uint64_t tag);
+  // Whether the start of a frame waits for more bytes.
+  [[nodiscard]] bool holdsUnfinishedFrame() const { return frames_.bufferedBytes() > 0; }
+  // The channel waits quietly: the receive buffer lets go of its memory unless a frame is unfinished.
+  void release() { frames_.release(); }
+
  private:
+  // Hands the frames collected in bodies_ over and names the reason to close, if any.
+  std::optional<std::string> handOver(ReceiveBuffer::Result result, const std::weak_ptr<ChannelOwner>& owner,
+                                      std::uint64_t tag);
+
   std::shared_ptr<const ChannelLimits> limits_;
   ReceiveBuffer frames_;
   std::vector<std::vector<std::uint8_t>> bodies_;  // the chunk's frames, handed over together

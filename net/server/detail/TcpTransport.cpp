@@ -270,12 +270,21 @@ class TcpChannel final : public FrameChannel,
     }
   }
 
-  // The read that waits for the peer lands in the channel's own few bytes, so a quiet
-  // connection holds no read buffer; one that fills them is read on into the thread's
-  // scratch buffer until the kernel has no more.
+  // While no frame is unfinished, the read that waits for the peer lands in the channel's
+  // own few bytes, so a quiet connection holds no read buffer. A read that fills them, and
+  // any read behind an unfinished frame, goes straight into the receive buffer, where the
+  // frames are cut in place and an unfinished one waits for the next read.
   void doRead() {
+    std::span<std::uint8_t> room(firstBytes_);
+    waitingInBuffer_ = intake_.holdsUnfinishedFrame();
+    if (waitingInBuffer_) {
+      room = intake_.room(limits_->readBufferSize);
+    } else {
+      intake_.release();
+    }
+    waitingRoom_ = room.size();
     socket_.async_read_some(
-        asio::buffer(firstBytes_),
+        asio::buffer(room.data(), room.size()),
         [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) { self->onRead(ec, n); });
   }
 
@@ -292,40 +301,34 @@ class TcpChannel final : public FrameChannel,
       owner = owner_;
       tag = tag_;
     }
-    if (!takeRead(std::span<const std::uint8_t>(firstBytes_.data(), n), owner, tag)) return;
-    if (n == firstBytes_.size()) {
-      std::vector<std::uint8_t>& scratch = readScratch(limits_->readBufferSize);
+    bytes_.fetch_add(n, std::memory_order_relaxed);
+    const auto reason = waitingInBuffer_
+                            ? intake_.takeRead(n, owner, tag)
+                            : intake_.take(std::span<const std::uint8_t>(firstBytes_.data(), n), owner, tag);
+    if (!accepted(reason)) return;
+    if (n == waitingRoom_) {
       for (;;) {
+        const std::span<std::uint8_t> room = intake_.room(limits_->readBufferSize);
         boost::system::error_code readError;
-        const std::size_t more = socket_.read_some(asio::buffer(scratch), readError);
+        const std::size_t more = socket_.read_some(asio::buffer(room.data(), room.size()), readError);
         if (readError == asio::error::would_block || readError == asio::error::try_again) break;
         if (readError || more == 0) {
           fail(readError == asio::error::eof || more == 0 ? std::string("closed by peer") : readError.message());
           return;
         }
-        if (!takeRead(std::span<const std::uint8_t>(scratch.data(), more), owner, tag)) return;
-        if (more < scratch.size()) break;  // a short read emptied the kernel's buffer
+        bytes_.fetch_add(more, std::memory_order_relaxed);
+        if (!accepted(intake_.takeRead(more, owner, tag))) return;
+        if (more < room.size()) break;  // a short read emptied the kernel's buffer
       }
     }
     doRead();
   }
 
-  // Strand: hands the bytes' frames to the owner; false (the channel failed) past the maximum.
-  bool takeRead(std::span<const std::uint8_t> bytes, const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag) {
-    bytes_.fetch_add(bytes.size(), std::memory_order_relaxed);
-    if (auto reason = intake_.take(bytes, owner, tag)) {
-      fail(*reason);
-      return false;
-    }
-    return true;
-  }
-
-  // The reading thread's buffer for the bytes past a channel's first few: every channel
-  // whose strand runs on the thread shares it, as only one reads at a time there.
-  static std::vector<std::uint8_t>& readScratch(std::size_t size) {
-    thread_local std::vector<std::uint8_t> scratch;
-    if (scratch.size() != size) scratch.assign(size, 0);
-    return scratch;
+  // Strand: false (the channel failed) when the read brought a length above the maximum.
+  bool accepted(const std::optional<std::string>& reason) {
+    if (!reason) return true;
+    fail(*reason);
+    return false;
   }
 
   // Strand: the channel ends on its own; the owner hears it once, then it closes.
@@ -366,9 +369,11 @@ class TcpChannel final : public FrameChannel,
   std::shared_ptr<const ChannelLimits> limits_;
   const std::string remote_;
   static constexpr std::size_t kFirstReadBytes = 256;       // most messages fit whole
-  std::array<std::uint8_t, kFirstReadBytes> firstBytes_{};  // strand only, with intake_, buffers_ and readClosed_
+  std::array<std::uint8_t, kFirstReadBytes> firstBytes_{};  // strand only, down to readClosed_
   std::vector<asio::const_buffer> buffers_;
   ChannelIntake intake_;
+  bool waitingInBuffer_ = false;  // the waiting read lands in the receive buffer, not in firstBytes_
+  std::size_t waitingRoom_ = 0;   // the bytes the waiting read may fill
   bool readClosed_ = false;
 
   std::mutex writeLock_;  // guards everything down to waitingWritable_, and the descriptor's life

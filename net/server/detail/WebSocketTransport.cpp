@@ -2,6 +2,7 @@
 #include "net/server/detail/ListeningSocket.hpp"
 
 #include "net/server/detail/ChannelIntake.hpp"
+#include "net/server/detail/FrameQueue.hpp"
 #include "net/server/detail/SendBatch.hpp"
 #include "net/shared/ThreadManager.hpp"
 
@@ -15,9 +16,9 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <array>
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -154,15 +155,29 @@ class WebSocketChannel final : public FrameChannel,
 
   void onAccept(const beast::error_code& ec) {
     if (ec) return shutdown();
+    httpBuffer_.clear();  // the upgrade request is done with: its memory goes
+    httpBuffer_.shrink_to_fit();
     open_ = true;
     deadline_.cancel();
     onOpened_(sessionId_, shared_from_this());
     onOpened_ = nullptr;
   }
 
+  // Message bytes as they come, as over a plain stream: while no frame is unfinished the
+  // read lands in the session's own few bytes, so a quiet session holds no read buffer;
+  // behind an unfinished frame it goes straight into the receive buffer, which lets go of
+  // the memory of a large message once its frame is out.
   void doRead() {
-    ws_.async_read(readBuffer_,
-                   [self = shared_from_this()](const beast::error_code& ec, std::size_t n) { self->onRead(ec, n); });
+    std::span<std::uint8_t> room(firstBytes_);
+    readInBuffer_ = intake_.holdsUnfinishedFrame();
+    if (readInBuffer_) {
+      room = intake_.room(limits_->readBufferSize);
+    } else {
+      intake_.release();
+    }
+    ws_.async_read_some(
+        asio::buffer(room.data(), room.size()),
+        [self = shared_from_this()](const beast::error_code& ec, std::size_t n) { self->onRead(ec, n); });
   }
 
   void onRead(const beast::error_code& ec, std::size_t n) {
@@ -172,10 +187,9 @@ class WebSocketChannel final : public FrameChannel,
       return;
     }
     bytes_.fetch_add(n, std::memory_order_relaxed);
-    const auto data = readBuffer_.cdata();
-    auto reason = intake_.take(
-        std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data.data()), data.size()), owner_, tag_);
-    readBuffer_.consume(readBuffer_.size());
+    const auto reason = readInBuffer_
+                            ? intake_.takeRead(n, owner_, tag_)
+                            : intake_.take(std::span<const std::uint8_t>(firstBytes_.data(), n), owner_, tag_);
     if (reason) {
       fail(*reason);
       return;
@@ -246,10 +260,12 @@ class WebSocketChannel final : public FrameChannel,
   ChannelIntake intake_;
   beast::flat_buffer httpBuffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
-  beast::flat_buffer readBuffer_;
+  static constexpr std::size_t kFirstReadBytes = 256;  // most messages fit whole
+  std::array<std::uint8_t, kFirstReadBytes> firstBytes_{};
+  bool readInBuffer_ = false;          // the read in flight lands in the receive buffer
   std::weak_ptr<ChannelOwner> owner_;  // strand only, like everything below
   std::uint64_t tag_ = 0;
-  std::deque<SharedFrame> queue_;
+  FrameQueue queue_;
   std::size_t queuedBytes_ = 0;
   bool open_ = false;  // handshake done
   bool started_ = false;

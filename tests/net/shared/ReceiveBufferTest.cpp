@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,18 +49,29 @@ struct Chunking {
 
 class ReceiveBufferChunking : public ::testing::TestWithParam<Chunking> {};
 
+// The same bytes give the same frames whether a chunk is handed in (append) or read
+// straight into the buffer's room (prepare, commit).
+Result takeChunk(ReceiveBuffer& buffer, const Bytes& chunk, bool readIntoBuffer, std::vector<Bytes>& got) {
+  auto collect = [&](std::span<const std::uint8_t> body) { got.emplace_back(body.begin(), body.end()); };
+  if (!readIntoBuffer) return buffer.append(chunk, collect);
+  const std::span<std::uint8_t> room = buffer.prepare(chunk.size());
+  EXPECT_GE(room.size(), chunk.size());
+  std::copy(chunk.begin(), chunk.end(), room.begin());
+  return buffer.commit(chunk.size(), collect);
+}
+
 TEST_P(ReceiveBufferChunking, HandsOutExactlyTheCompleteFramesInOrder) {
   const Chunking& c = GetParam();
-  ReceiveBuffer buffer(1024);
-  std::vector<Bytes> got;
-  std::vector<Result> results;
-  for (const Bytes& chunk : c.chunks) {
-    results.push_back(
-        buffer.append(chunk, [&](std::span<const std::uint8_t> body) { got.emplace_back(body.begin(), body.end()); }));
+  for (const bool readIntoBuffer : {false, true}) {
+    SCOPED_TRACE(readIntoBuffer ? "read into the buffer" : "chunk appended");
+    ReceiveBuffer buffer(1024);
+    std::vector<Bytes> got;
+    std::vector<Result> results;
+    for (const Bytes& chunk : c.chunks) results.push_back(takeChunk(buffer, chunk, readIntoBuffer, got));
+    EXPECT_EQ(results, c.results);
+    EXPECT_EQ(got, c.frames);
+    EXPECT_EQ(buffer.bufferedBytes(), c.bufferedAfter);
   }
-  EXPECT_EQ(results, c.results);
-  EXPECT_EQ(got, c.frames);
-  EXPECT_EQ(buffer.bufferedBytes(), c.bufferedAfter);
 }
 
 const Bytes fa = frame(A);
@@ -143,20 +155,42 @@ TEST(ReceiveBuffer, LongRandomStreamCutAtRandomPointsGivesEveryFrameBackInOrder)
   }
 
   const std::size_t maxFrame = 4096;
-  ReceiveBuffer buffer(maxFrame);
-  std::vector<Bytes> got;
   std::uniform_int_distribution<std::size_t> chunkSize(1, 9000);
-  for (std::size_t pos = 0; pos < stream.size();) {
-    const std::size_t n = std::min(chunkSize(random), stream.size() - pos);
-    ASSERT_EQ(buffer.append(std::span<const std::uint8_t>(stream).subspan(pos, n),
-                            [&](std::span<const std::uint8_t> body) { got.emplace_back(body.begin(), body.end()); }),
-              Result::Ok);
-    ASSERT_LE(buffer.bufferedBytes(), maxFrame + 4);
-    pos += n;
+  for (const bool readIntoBuffer : {false, true}) {
+    SCOPED_TRACE(readIntoBuffer ? "read into the buffer" : "chunk appended");
+    ReceiveBuffer buffer(maxFrame);
+    std::vector<Bytes> got;
+    for (std::size_t pos = 0; pos < stream.size();) {
+      const std::size_t n = std::min(chunkSize(random), stream.size() - pos);
+      ASSERT_EQ(takeChunk(buffer, slice(stream, pos, pos + n), readIntoBuffer, got), Result::Ok);
+      ASSERT_LE(buffer.bufferedBytes(), maxFrame + 4);
+      // At most one unfinished frame plus the room of one read.
+      ASSERT_LE(buffer.bufferCapacity(), maxFrame + 4 + 9000);
+      pos += n;
+    }
+    EXPECT_EQ(buffer.bufferedBytes(), 0u);
+    ASSERT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
   }
-  EXPECT_EQ(buffer.bufferedBytes(), 0u);
-  ASSERT_EQ(got.size(), sent.size());
-  EXPECT_TRUE(got == sent);
+}
+
+TEST(ReceiveBuffer, LetsGoOfItsMemoryOnlyWhenNoFrameIsUnfinished) {
+  ReceiveBuffer buffer(1024);
+  auto ignore = [](std::span<const std::uint8_t>) {};
+  const std::span<std::uint8_t> room = buffer.prepare(8);
+  std::copy(fa.begin(), fa.begin() + 8, room.begin());
+  ASSERT_EQ(buffer.commit(8, ignore), Result::Ok);
+  buffer.release();  // the frame's first 8 bytes must survive
+  EXPECT_EQ(buffer.bufferedBytes(), 8u);
+  EXPECT_GT(buffer.bufferCapacity(), 0u);
+
+  std::vector<Bytes> got;
+  ASSERT_EQ(buffer.append(join({slice(fa, 8, fa.size()), fb}),
+                          [&](std::span<const std::uint8_t> body) { got.emplace_back(body.begin(), body.end()); }),
+            Result::Ok);
+  EXPECT_EQ(got, (std::vector<Bytes>{A, B}));
+  buffer.release();
+  EXPECT_EQ(buffer.bufferCapacity(), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "net/client/WebTcpClientNode.hpp"
 #include "net/client/detail/SocketWorkers.hpp"
 #include "net/server/ServerSockets.hpp"
+#include "net/shared/CorvaneResponseHandler.hpp"
 #include "net/shared/FrameLayout.hpp"
 #include "net/shared/SharedVariables.hpp"
 #include "net/shared/ThreadManager.hpp"
@@ -179,6 +180,62 @@ TEST_F(TlsTransportTest, AWrongHostNameOrAnUntrustedCertificateIsRefusedWithOneC
       Server::reset();
       ThreadManager::reset();
     }
+  }
+}
+
+// Frames larger than a TLS record and than a read, both ways, and a drain's burst that
+// leaves as one batch: everything arrives whole and in order.
+TEST_F(TlsTransportTest, LargeFramesAndABatchedBurstCrossBothTransportsWholeAndInOrder) {
+  for (const Transport transport : {Transport::tcp, Transport::webSocket}) {
+    SCOPED_TRACE(nameOf(transport));
+    startTlsServer(transport);
+    owner = std::make_shared<RecordingOwner>();
+    connect(transport, certificates_->caFile(), "localhost");
+    ASSERT_TRUE(pumpUntil([&] { return owner->first(1).has_value() || !owner->failures.empty(); }));
+    ASSERT_TRUE(owner->failures.empty()) << owner->failures.front();
+    auto greeting = *owner->first(1);
+    (void)greeting.ReadString();
+    Packet reply(1);
+    reply.Write(greeting.ReadInt());
+    reply.Write(std::string("player-7"));
+    node->send(reply);
+    ASSERT_TRUE(pumpUntil([&] { return owner->first(3).has_value(); }));
+
+    const std::string bigPad(70000, 'p');  // more than four records
+    std::size_t padSeen = 0;
+    std::vector<std::string> sent;
+    Server::AddPermanentResponseListener(
+        "burst", OnServerResponse(this, "burst", [&](const std::string& text) {
+          padSeen = text.size();
+          for (int i = 0; i < 150; ++i) {
+            const std::string pad = i % 50 == 7 ? bigPad : std::string(static_cast<std::size_t>(i), 'x');
+            sent.push_back(R"({"type":"n","i":)" + std::to_string(i) + R"(,"pad":")" + pad + R"("})");
+            Server::SendDataTo("player-7", sent.back());
+          }
+        }));
+    Packet burst(2);
+    burst.Write(R"({"type":"burst","ConnectionId":"player-7","pad":")" + bigPad + R"("})");
+    node->send(burst);
+
+    std::vector<std::string> received;
+    ASSERT_TRUE(pumpUntil([&] {
+      received.clear();
+      for (const auto& frame : owner->frames) {
+        Packet packet{std::span<const std::uint8_t>(frame)};
+        if (packet.ReadInt() != 2) continue;
+        const std::string text = packet.ReadString();
+        if (text.starts_with(R"({"type":"n")")) received.push_back(text);
+      }
+      return received.size() == 150;
+    }));
+    EXPECT_GT(padSeen, bigPad.size());
+    EXPECT_TRUE(received == sent);
+    EXPECT_TRUE(owner->closes.empty());
+
+    node.reset();
+    workers.drain();
+    Server::reset();
+    ThreadManager::reset();
   }
 }
 
