@@ -89,7 +89,8 @@ backend_port=$(cat "$run_dir/backend.port")
 
 "$build_dir/apps/game_server/tp-game-server" --config "$run_dir/game.json" --port 0 --bind-address 127.0.0.1 \
   --port-file "$run_dir/game.port" --backend-url "http://127.0.0.1:$backend_port" \
-  --audit-log-path "$data_dir/table-audit.log" "${table_flags[@]}" "${ticket_flags[@]}" \
+  --audit-log-path "$data_dir/table-audit.log" --settlement-journal-path "$data_dir/table-settlement.db" \
+  "${table_flags[@]}" "${ticket_flags[@]}" \
   >"$logs/game-server.log" 2>&1 &
 track_child $!
 wait_for_file "$run_dir/game.port" "the game server" "$logs/game-server.log" || exit 1

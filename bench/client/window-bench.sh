@@ -47,7 +47,7 @@ track_child $!
 wait_for_file "$work/backend.port" "the back end" "$work/backend.log" || exit 2
 "$build/apps/game_server/tp-game-server" --config "$work/game.json" --port 0 --bind-address 127.0.0.1 \
   --port-file "$work/game.port" --backend-url "http://127.0.0.1:$(cat "$work/backend.port")" \
-  --audit-log-path "$work/audit.log" --turn-seconds 15 --prepare-seconds 0.5 --result-pause-seconds 0.5 \
+  --audit-log-path "$work/audit.log" --settlement-journal-path "$work/settlement.db" --turn-seconds 15 --prepare-seconds 0.5 --result-pause-seconds 0.5 \
   --next-game-seconds 2 --bot-think-min-seconds 0.05 --bot-think-max-seconds 0.2 >"$work/game.log" 2>&1 &
 track_child $!
 wait_for_file "$work/game.port" "the game server" "$work/game.log" || exit 2

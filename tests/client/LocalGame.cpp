@@ -56,6 +56,8 @@ LocalGame::LocalGame(const fs::path& folder, const LocalGameOptions& options) : 
                                      backendUrl(),
                                      "--audit-log-path",
                                      (folder / "audit.log").string(),
+                                     "--settlement-journal-path",
+                                     (folder / "settlement.db").string(),
                                      "--turn-seconds",  // room for a slow deal animation on a busy machine
                                      "20",
                                      "--alert-clock-seconds",

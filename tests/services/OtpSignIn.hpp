@@ -11,6 +11,9 @@
 
 namespace Velmora::test {
 
+// The mobile number a test's own player signs in with.
+inline constexpr const char* kTestMobile = "919812345678";
+
 struct OtpSignIn {
   std::string userId;  // both "" when a step failed
   std::string token;

@@ -29,8 +29,6 @@ using tp::backend::test::BackendProcess;
 using tp::backend::test::HttpReply;
 using tp::backend::test::HttpTestClient;
 
-constexpr const char* kMobile = "919812345678";
-
 boost::json::object json(const HttpReply& reply) {
   boost::system::error_code ec;
   boost::json::value value = boost::json::parse(reply.body, ec);
@@ -64,7 +62,7 @@ class PlayerE2eTest : public AppTest {
   ~PlayerE2eTest() override { WebViewManager::reset(); }
 
   void signIn() {
-    const OtpSignIn in = signInByOtp(backend, kMobile);
+    const OtpSignIn in = signInByOtp(backend, kTestMobile);
     ASSERT_FALSE(in.token.empty()) << backend.log();
     token = in.token;
     userId = in.userId;

@@ -24,8 +24,6 @@ using tp::backend::test::BackendProcess;
 using tp::backend::test::HttpReply;
 using tp::backend::test::HttpTestClient;
 
-constexpr const char* kMobile = "919812345678";
-
 class BrowserPaymentE2eTest : public ::testing::Test {
  protected:
   BrowserPaymentE2eTest() {
@@ -58,11 +56,11 @@ class BrowserPaymentE2eTest : public ::testing::Test {
   // A player signed in with a mobile number (guests cannot deposit), as the login screen
   // leaves the session.
   void signIn() {
-    const OtpSignIn in = signInByOtp(backend, kMobile);
+    const OtpSignIn in = signInByOtp(backend, kTestMobile);
     ASSERT_FALSE(in.token.empty()) << backend.log();
     LocalPlayer::setUserId(in.userId);
     LocalPlayer::setAuthToken(in.token);
-    LocalPlayer::setMobile(kMobile);
+    LocalPlayer::setMobile(kTestMobile);
     LocalPlayer::setName("Meera");
     LocalPlayer::setIsLoggedIn(true);
   }
