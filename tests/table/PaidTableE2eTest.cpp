@@ -282,6 +282,18 @@ class PaidTableE2eTest : public ::testing::Test {
     return std::llround(details.at("balance").to_number<double>() * 100);
   }
 
+  // Alice and Bob at one two-seat points table at 0.10 a point (80 points hold 8.00 each).
+  void seatBothAtAPaidPointsTable() {
+    const std::map<std::string, std::string> room{{"game_type", "points"},
+                                                  {"point_value", "0.10"},
+                                                  {"max_players", "2"},
+                                                  {"wait_time", "1"},
+                                                  {"remove_player_time", "30"}};
+    ASSERT_TRUE(alice.sitDown(masterPort, room)) << master->log();
+    ASSERT_TRUE(bob.sitDown(masterPort, room)) << master->log();
+    ASSERT_EQ(alice.roomId, bob.roomId);
+  }
+
   bool pumpUntil(const std::function<bool()>& done, double seconds) {
     return waitFor(
         [&] {
@@ -305,14 +317,7 @@ class PaidTableE2eTest : public ::testing::Test {
 };
 
 TEST_F(PaidTableE2eTest, FeesAndWinningsMoveOnceAcrossAKilledGameServer) {
-  const std::map<std::string, std::string> room{{"game_type", "points"},
-                                                {"point_value", "0.10"},
-                                                {"max_players", "2"},
-                                                {"wait_time", "1"},
-                                                {"remove_player_time", "30"}};
-  ASSERT_TRUE(alice.sitDown(masterPort, room)) << master->log();
-  ASSERT_TRUE(bob.sitDown(masterPort, room)) << master->log();
-  ASSERT_EQ(alice.roomId, bob.roomId);
+  ASSERT_NO_FATAL_FAILURE(seatBothAtAPaidPointsTable());
   // The deal starts only after both holds (80 points x 0.10 = 8.00) are confirmed.
   ASSERT_TRUE(pumpUntil([&] { return alice.lastOf("clock").has_value(); }, 30)) << game->log();
   EXPECT_EQ(balance(alice), 9200);
@@ -353,14 +358,7 @@ class PaidNextDealE2eTest : public PaidTableE2eTest {
 };
 
 TEST_F(PaidNextDealE2eTest, TheNextDealHoldsEachEntryOnceMore) {
-  const std::map<std::string, std::string> room{{"game_type", "points"},
-                                                {"point_value", "0.10"},
-                                                {"max_players", "2"},
-                                                {"wait_time", "1"},
-                                                {"remove_player_time", "30"}};
-  ASSERT_TRUE(alice.sitDown(masterPort, room)) << master->log();
-  ASSERT_TRUE(bob.sitDown(masterPort, room)) << master->log();
-  ASSERT_EQ(alice.roomId, bob.roomId);
+  ASSERT_NO_FATAL_FAILURE(seatBothAtAPaidPointsTable());
   std::optional<std::string> first;
   ASSERT_TRUE(pumpUntil([&] { return (first = alice.turnHolderInDeal(1)).has_value(); }, 30)) << game->log();
   EXPECT_EQ(balance(alice), 9200);

@@ -31,6 +31,21 @@ class SocketServerTest : public ServerFixture {
       return client.closedByPeer();
     });
   }
+
+  // `id` registered over the stream, and a datagram client that has sent its hello with the
+  // stream's key (the answer is left for the test to read).
+  struct StreamAndDatagrams {
+    std::unique_ptr<FrameTestClient> tcp;
+    std::unique_ptr<FrameTestClient> udp;
+  };
+  StreamAndDatagrams attachUdp(const std::string& id) {
+    StreamAndDatagrams clients{connectTcp(), nullptr};
+    std::string key;
+    handshake(*clients.tcp, id, nullptr, &key);
+    clients.udp = connectUdp();
+    clients.udp->sendUdpHello(id + "_" + key);
+    return clients;
+  }
 };
 
 TEST_F(SocketServerTest, NeedIdGetsThePrefixAndTheNextCounterValue) {
@@ -106,11 +121,9 @@ TEST_F(SocketServerTest, AUdpHelloWithTheKeyOfTheStreamsAssignIdAttachesToThatSl
 // sent outside a drain leaves at once.
 TEST_F(SocketServerTest, DatagramsSentDuringADrainAllArriveInOrder) {
   startServer(4, "P", /*udp=*/true);
-  auto tcp = connectTcp();
-  std::string key;
-  handshake(*tcp, "u1", nullptr, &key);
-  auto udp = connectUdp();
-  udp->sendUdpHello("u1_" + key);
+  auto clients = attachUdp("u1");
+  auto& tcp = clients.tcp;
+  auto& udp = clients.udp;
   ASSERT_TRUE(waitFor(*udp, 3));
   Server::AddPermanentResponseListener("ask", OnServerResponse(this, "ask", [&](const std::string&) {
                                          for (int i = 1; i <= 100; ++i)
@@ -166,11 +179,8 @@ TEST_F(SocketServerTest, DatagramsFromAnotherAddressAreIgnored) {
   int heard = 0;
   CorvaneResponseHandler::instance().AddPermanentResponseListener(
       "probe", OnServerResponse(this, "probe", [&](const std::string&) { ++heard; }));
-  auto tcp = connectTcp();
-  std::string key;
-  handshake(*tcp, "u1", nullptr, &key);
-  auto udp = connectUdp();
-  udp->sendUdpHello("u1_" + key);
+  auto clients = attachUdp("u1");  // the stream stays open beside the datagrams
+  auto& udp = clients.udp;
   auto assign = waitFor(*udp, 3);
   ASSERT_TRUE(assign);
   const std::int32_t slot = assign->payload().ReadInt();
@@ -446,11 +456,8 @@ TEST_F(SocketServerTest, FramesATimerSendsLeaveWhenTheLoopTurnEnds) {
 // sees a late flush).
 TEST_F(SocketServerTest, ClosingTheServerInsideASendBatchLeavesTheBatchNothingOfIt) {
   startServer(4, "P", /*udp=*/true);
-  auto tcp = connectTcp();
-  std::string key;
-  handshake(*tcp, "u1", nullptr, &key);
-  auto udp = connectUdp();
-  udp->sendUdpHello("u1_" + key);
+  auto clients = attachUdp("u1");  // the stream stays open beside the datagrams
+  auto& udp = clients.udp;
   ASSERT_TRUE(waitFor(*udp, 3));
   {
     detail::SendBatch::Scope batch;
