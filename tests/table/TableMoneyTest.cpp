@@ -18,6 +18,8 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+
 namespace tp::table::test {
 namespace {
 
@@ -55,14 +57,21 @@ class TableMoneyTest : public TableFixture {
     room.table = table.get();
   }
 
-  // Virtual time for the table, real time for the sockets.
+  // Virtual time for the table, real time for the sockets. The virtual clock stands still while
+  // a request is on its way, so a slow loopback reply on a busy machine is never taken for the
+  // back end's time-out (which runs on the virtual clock); 30 real seconds bound the wait.
   template <class F>
   bool runUntil(F&& done, double virtualSeconds = 60) {
-    for (double t = 0; t < virtualSeconds; t += 0.05) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (double t = 0; t < virtualSeconds && std::chrono::steady_clock::now() < giveUp;) {
       http->poll();
       if (done()) return true;
-      http->waitForActivity(0.002);
+      if (http->activeCount() > 0) {
+        http->waitForActivity(0.002);
+        continue;
+      }
       advance(0.05);
+      t += 0.05;
     }
     return done();
   }
