@@ -79,6 +79,15 @@ void answerRoomFailed(const std::string& player, const std::string& reason,
   Matchmaking_main::SendDataTo(player, tp::json::toJson(failed));
 }
 
+// Logs the refusal ("<what>: more than N<over>") and tells the player he asked for more rooms
+// than a minute allows.
+void refuseTooManyRooms(const std::string& player, const std::string& what, const char* over,
+                        const std::map<std::string, std::string>& parameters) {
+  const std::string limit = std::to_string(state().maxRoomsPerPlayerPerMinute);
+  ServerSockets::noteRefused(what + ": more than " + limit + over);
+  answerRoomFailed(player, "too many new rooms: at most " + limit + " a minute", parameters);
+}
+
 // Whether the player may open one more room now; counts it when he may.
 bool mayCreateRoom(const std::string& player) {
   State& s = state();
@@ -123,11 +132,7 @@ void placePlayer(FindRoom request) {
       return;
     }
     if (!mayCreateRoom(player)) {
-      ServerSockets::noteRefused("a new room for " + player + ": more than " +
-                                 std::to_string(s.maxRoomsPerPlayerPerMinute) + " in a minute");
-      answerRoomFailed(player,
-                       "too many new rooms: at most " + std::to_string(s.maxRoomsPerPlayerPerMinute) + " a minute",
-                       request.parameters);
+      refuseTooManyRooms(player, "a new room for " + player, " in a minute", request.parameters);
       return;
     }
     RoomInfoFields fields;
@@ -176,11 +181,7 @@ void holdForLink(FindRoom request) {
       std::count_if(s.heldForLink.begin(), s.heldForLink.end(),
                     [&](const detail::HeldFindRoom& h) { return h.request.ConnectionId == player; });
   if (heldForPlayer >= s.maxRoomsPerPlayerPerMinute) {
-    ServerSockets::noteRefused("a held room search of " + player + ": more than " +
-                               std::to_string(s.maxRoomsPerPlayerPerMinute) + " waiting");
-    answerRoomFailed(player,
-                     "too many new rooms: at most " + std::to_string(s.maxRoomsPerPlayerPerMinute) + " a minute",
-                     request.parameters);
+    refuseTooManyRooms(player, "a held room search of " + player, " waiting", request.parameters);
     return;
   }
   const std::uint64_t number = ++s.heldCounter;
