@@ -18,6 +18,14 @@ std::optional<std::string> ChannelIntake::takeRead(std::size_t n, const std::wea
   return handOver(result, owner, tag);
 }
 
+void ChannelIntake::reportClosed(const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag,
+                                 const std::string& reason) const {
+  ThreadManager::ExecuteOnMainThread([owner, tag, reason] {
+    if (auto o = owner.lock()) o->onChannelClosed(tag, reason);
+  });
+  if (limits_->wake) limits_->wake();
+}
+
 std::optional<std::string> ChannelIntake::handOver(ReceiveBuffer::Result result,
                                                    const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag) {
   if (!bodies_.empty()) {

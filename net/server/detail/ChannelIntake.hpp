@@ -43,6 +43,9 @@ class ChannelIntake {
   // The channel waits quietly: the receive buffer lets go of its memory unless a frame is unfinished.
   void release() { frames_.release(); }
 
+  // The channel ended: `owner` hears it on the main thread, which is woken to hear it.
+  void reportClosed(const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag, const std::string& reason) const;
+
  private:
   // Hands the frames collected in bodies_ over and names the reason to close, if any.
   std::optional<std::string> handOver(ReceiveBuffer::Result result, const std::weak_ptr<ChannelOwner>& owner,

@@ -5,8 +5,6 @@
 #include "net/server/detail/SendBatch.hpp"
 #include "net/server/detail/TlsTcpChannel.hpp"
 
-#include "net/shared/ThreadManager.hpp"
-
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -341,10 +339,7 @@ class TcpChannel final : public FrameChannel,
       owner = owner_;
       tag = tag_;
     }
-    ThreadManager::ExecuteOnMainThread([owner, tag, reason] {
-      if (auto o = owner.lock()) o->onChannelClosed(tag, reason);
-    });
-    if (limits_->wake) limits_->wake();
+    intake_.reportClosed(owner, tag, reason);
     shutdown();
   }
 

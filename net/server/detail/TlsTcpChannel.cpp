@@ -3,8 +3,6 @@
 #include "net/server/detail/FrameQueue.hpp"
 #include "net/server/detail/SendBatch.hpp"
 
-#include "net/shared/ThreadManager.hpp"
-
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/context.hpp>
 
@@ -346,10 +344,7 @@ class TlsTcpChannel final : public FrameChannel,
   // Strand: the channel ends on its own; the owner hears it once, then it closes.
   void fail(const std::string& reason) {
     if (closed_) return;
-    ThreadManager::ExecuteOnMainThread([owner = owner_, tag = tag_, reason] {
-      if (auto o = owner.lock()) o->onChannelClosed(tag, reason);
-    });
-    if (limits_->wake) limits_->wake();
+    intake_.reportClosed(owner_, tag_, reason);
     shutdown();
   }
 

@@ -4,7 +4,6 @@
 #include "net/server/detail/ChannelIntake.hpp"
 #include "net/server/detail/FrameQueue.hpp"
 #include "net/server/detail/SendBatch.hpp"
-#include "net/shared/ThreadManager.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -229,12 +228,7 @@ class WebSocketChannel final : public FrameChannel,
 
   void fail(const std::string& reason) {
     if (closed_) return;
-    if (started_) {
-      ThreadManager::ExecuteOnMainThread([owner = owner_, tag = tag_, reason] {
-        if (auto o = owner.lock()) o->onChannelClosed(tag, reason);
-      });
-      if (limits_->wake) limits_->wake();
-    }
+    if (started_) intake_.reportClosed(owner_, tag_, reason);
     shutdown();
   }
 
