@@ -477,6 +477,16 @@ bool ServerSockets::runSocketWork(std::chrono::steady_clock::time_point until) {
   return socketsOnMainThread() && state().workers->runReady(until) > 0;
 }
 
+std::function<void()> ServerSockets::mainWaker() {
+  State& s = state();
+  if (!s.workers) return {};
+  if (s.workers->onMainThread()) {
+    // The main thread waits in its sockets: any completion ends the wait.
+    return [&context = s.workers->context()] { boost::asio::post(context, [] {}); };
+  }
+  return s.limits ? s.limits->wake : std::function<void()>{};
+}
+
 bool ServerSockets::ScanIfDue() {
   State& s = state();
   if (now() - s.LastScanTime <= s.ScanTimeSpan) return false;
