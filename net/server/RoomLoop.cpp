@@ -63,7 +63,7 @@ void RoomLoop::start() {
       });
       if (wake) wake();
     });
-    runLoop_.run();
+    runLoop_.run([this] { return !stopping_.load(); });
     // The last turn: what was posted before the stop still runs (rooms ended at shutdown).
     loop_.runFrame();
     endAllRooms();
@@ -80,6 +80,7 @@ void RoomLoop::stop() {
     std::lock_guard guard(lock_);
     if (stopped_) return;
   }
+  stopping_ = true;
   runLoop_.requestStop();
   thread_.join();
   std::lock_guard guard(lock_);

@@ -103,7 +103,8 @@ class RoomLoop : public std::enable_shared_from_this<RoomLoop> {
   std::vector<Entry> pending_;
   bool stopped_ = false;
   std::atomic<bool> wakePending_{false};
-  std::vector<Entry> running_;  // loop thread: the batch being run
+  std::atomic<bool> stopping_{false};  // the run ends after its current frame
+  std::vector<Entry> running_;         // loop thread: the batch being run
 
   tp::engine::SteadyClock clock_;
   tp::engine::FrameLoop loop_{clock_};
