@@ -371,6 +371,17 @@ struct Worker {
   }
 };
 
+// Runs every worker on a thread of its own until stopWorkers.
+void startWorkers(std::vector<Worker>& workers, Shared& shared) {
+  shared.stop = false;
+  for (auto& w : workers) w.thread = std::thread([&w, &shared] { w.run(shared); });
+}
+
+void stopWorkers(std::vector<Worker>& workers, Shared& shared) {
+  shared.stop = true;
+  for (auto& w : workers) w.thread.join();
+}
+
 bool waitReady(Shared& shared, int count, double seconds) {
   const auto deadline = nowNs() + static_cast<std::int64_t>(seconds * 1e9);
   while (shared.ready < count && nowNs() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -433,10 +444,9 @@ int relay(const Args& args) {
     const int worker = (roomTiming ? c->room : c->index) % threads;
     workers[static_cast<std::size_t>(worker)].conns.push_back(c.get());
   }
-  for (auto& w : workers) w.thread = std::thread([&w, &shared] { w.run(shared); });
+  startWorkers(workers, shared);
   if (!waitReady(shared, clients, 60)) {
-    shared.stop = true;
-    for (auto& w : workers) w.thread.join();
+    stopWorkers(workers, shared);
     std::printf("RESULT relay target=%s clients=%d error=not_ready ready=%d\n", targetName.c_str(), clients,
                 shared.ready.load());
     return 1;
@@ -458,8 +468,7 @@ int relay(const Args& args) {
   const long rssAfter = rssKb(pid);
   shared.sending = false;
   std::this_thread::sleep_for(std::chrono::seconds(2));  // the last relays arrive
-  shared.stop = true;
-  for (auto& w : workers) w.thread.join();
+  stopWorkers(workers, shared);
 
   std::int64_t sent = 0, received = 0, inWindow = 0, misrouted = 0;
   std::vector<std::uint32_t> latency;
@@ -507,15 +516,14 @@ int idle(const Args& args) {
   }
   std::vector<Worker> workers(4);
   for (auto& c : conns) workers[static_cast<std::size_t>(c->index % 4)].conns.push_back(c.get());
-  for (auto& w : workers) w.thread = std::thread([&w, &shared] { w.run(shared); });
+  startWorkers(workers, shared);
   const bool ready = waitReady(shared, clients, 120);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const double cpu0 = cpuSeconds(pid);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const double cpu1 = cpuSeconds(pid);
   const long rssAfter = rssKb(pid);
-  shared.stop = true;
-  for (auto& w : workers) w.thread.join();
+  stopWorkers(workers, shared);
   std::printf("RESULT idle clients=%d registered=%d cpu_share=%.4f rss_kb=%ld per_client_bytes=%.0f%s\n", clients,
               shared.ready.load(), (cpu1 - cpu0) / seconds, rssAfter,
               1024.0 * static_cast<double>(rssAfter - rssBefore) / clients, ready ? "" : " error=not_all_registered");
@@ -556,15 +564,13 @@ int match(const Args& args) {
   }
   std::vector<Worker> workers(4);
   for (auto& c : conns) workers[static_cast<std::size_t>(c->index % 4)].conns.push_back(c.get());
-  for (auto& w : workers) w.thread = std::thread([&w, &shared] { w.run(shared); });
+  startWorkers(workers, shared);
   if (!waitReady(shared, players, 60)) {
     std::printf("RESULT match error=not_registered registered=%d\n", shared.ready.load());
-    shared.stop = true;
-    for (auto& w : workers) w.thread.join();
+    stopWorkers(workers, shared);
     return 1;
   }
-  shared.stop = true;
-  for (auto& w : workers) w.thread.join();
+  stopWorkers(workers, shared);
   // Ask for rooms from this thread, one after the other, as fast as the sockets take them.
   const std::int64_t begin = nowNs();
   for (auto& c : conns) {
@@ -578,13 +584,11 @@ int match(const Args& args) {
     asked[static_cast<std::size_t>(c->index)] = nowNs();
     queue(*c, frameOf(p));
   }
-  shared.stop = false;
-  for (auto& w : workers) w.thread = std::thread([&w, &shared] { w.run(shared); });
+  startWorkers(workers, shared);
   const auto deadline = nowNs() + 60'000'000'000LL;
   while (seated < players && nowNs() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   const double all = static_cast<double>(nowNs() - begin) / 1e9;
-  shared.stop = true;
-  for (auto& w : workers) w.thread.join();
+  stopWorkers(workers, shared);
   std::printf("RESULT match players=%d seated=%d p50_ms=%.2f p99_ms=%.2f all_s=%.3f\n", players, seated.load(),
               percentileMs(waits, 0.5), percentileMs(waits, 0.99), all);
 
@@ -603,15 +607,13 @@ int match(const Args& args) {
   game.roomSize = 1 << 30;  // every relay counts as routed: rooms here mix players
   std::vector<Worker> gameWorkers(4);
   for (auto& c : gameConns) gameWorkers[static_cast<std::size_t>(c->index % 4)].conns.push_back(c.get());
-  for (auto& w : gameWorkers) w.thread = std::thread([&w, &game] { w.run(game); });
+  startWorkers(gameWorkers, game);
   if (!waitReady(game, storm, 60)) {
     std::printf("RESULT storm error=not_registered registered=%d\n", game.ready.load());
-    game.stop = true;
-    for (auto& w : gameWorkers) w.thread.join();
+    stopWorkers(gameWorkers, game);
     return 1;
   }
-  game.stop = true;
-  for (auto& w : gameWorkers) w.thread.join();
+  stopWorkers(gameWorkers, game);
   const std::int64_t dropped = nowNs();
   for (auto& c : gameConns) {
     ::close(c->fd);
@@ -619,7 +621,6 @@ int match(const Args& args) {
     c->heardSelf = false;
   }
   // Back: register again, then send one probe each; seated = the game server relays it.
-  game.stop = false;
   game.ready = 0;
   game.windowStart = dropped;
   game.windowEnd = std::numeric_limits<std::int64_t>::max();
@@ -628,7 +629,7 @@ int match(const Args& args) {
     ::close(w.epollFd);
     w.epollFd = ::epoll_create1(0);
   }
-  for (auto& w : gameWorkers) w.thread = std::thread([&w, &game] { w.run(game); });
+  startWorkers(gameWorkers, game);
   waitReady(game, storm, 60);
   const double registered = static_cast<double>(nowNs() - dropped) / 1e9;
   game.periodNs = 3'600'000'000'000LL;
@@ -643,8 +644,7 @@ int match(const Args& args) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const double back = static_cast<double>(nowNs() - dropped) / 1e9;
-  game.stop = true;
-  for (auto& w : gameWorkers) w.thread.join();
+  stopWorkers(gameWorkers, game);
   std::printf("RESULT storm clients=%d registered_s=%.3f seated_s=%.3f seated=%d\n", storm, registered, back, back_);
   return 0;
 }
