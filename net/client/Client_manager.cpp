@@ -120,7 +120,7 @@ void Client_manager::ConnectToServer() {
 
 void Client_manager::SendDataToServer(Packet& packet) {
   if (!isConnected()) {
-    NetLog::Error("Error sending data to server via " + protocolNameText());
+    dropWhileDown();
     return;
   }
   if (UseProtocol == ConnectionProtocols::UDP) {
@@ -141,6 +141,7 @@ void Client_manager::WelcomeRecieved(Packet& packet) {
   myId_ = packet.ReadInt();
   stamp();
   state_ = ConnectionState::connected;
+  endOutage("is back");
   auto& shared = NetworkChecker::state();
   // The process-wide id is the slot of the master stream's latest welcome (a reconnect
   // brings a new one). Only DisconnectFromServer clears it: it gates every UDP send of the
@@ -193,6 +194,22 @@ void Client_manager::Disconnect() {
 void Client_manager::DisconnectFromServer() {
   leave(ConnectionState::ended);
   closeNodes();
+  endOutage("ended");
+}
+
+void Client_manager::dropWhileDown() {
+  // Object sync sends many frames a second: while the connection is down the first dropped
+  // one is reported, the rest are counted for the line that ends the outage.
+  if (framesDroppedWhileDown_++ == 0)
+    NetLog::Error("Error sending data to server via " + protocolNameText() + " (" + IP_Address_ +
+                  " is not connected: frames are dropped until it is back)");
+}
+
+void Client_manager::endOutage(const std::string& how) {
+  if (framesDroppedWhileDown_ == 0) return;
+  NetLog::Log(protocolNameText() + " connection to " + IP_Address_ + " " + how + ": " +
+              std::to_string(framesDroppedWhileDown_) + " frame(s) dropped while it was down");
+  framesDroppedWhileDown_ = 0;
 }
 
 void Client_manager::leave(ConnectionState next) {

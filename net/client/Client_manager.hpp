@@ -84,6 +84,11 @@ class Client_manager final : public NodeOwner, public std::enable_shared_from_th
   // connection was up.
   void leave(ConnectionState next);
   void stamp();
+  // A frame could not be sent because the connection is down: the first of an outage is
+  // logged, the others are counted.
+  void dropWhileDown();
+  // The outage ends (`how`: "is back" or "ended"): one line with the count it dropped, if any.
+  void endOutage(const std::string& how);
   [[nodiscard]] std::string announcedUserId() const;
   // The text of welcomeReceived: "<id>_<link secret>" on a master server's link,
   // "<user id>_<seat ticket>" for a player holding a ticket, the bare id otherwise.
@@ -106,6 +111,7 @@ class Client_manager final : public NodeOwner, public std::enable_shared_from_th
   double LastMessageRecievedTime_ = 0;
   ConnectionState state_ = ConnectionState::idle;
   bool watchLoopStarted_ = false;
+  std::uint64_t framesDroppedWhileDown_ = 0;  // since the first frame of the outage was dropped
 };
 
 }  // namespace Corvane
