@@ -10,6 +10,8 @@
 
 #include <exception>
 
+#include <pthread.h>
+
 namespace Corvane {
 
 namespace {
@@ -56,6 +58,8 @@ void RoomLoop::start() {
   drainHook_ = loop_.addFrameHook([this] { drain(); });
   thread_ = std::thread([this] {
     currentLoop = this;
+    const std::string name = "room-loop-" + std::to_string(index_);  // in top, perf and debuggers
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
     NetLog::relayThisThread([wake = wakeMain_](NetLog::Level level, std::string line) {
       ThreadManager::ExecuteOnMainThread([level, line = std::move(line)] {
         if (level == NetLog::Level::Error) NetLog::Error(line);
