@@ -271,7 +271,14 @@ void Client_manager::onNodeClosed(std::uint64_t tag, const std::string& reason) 
 
 void Client_manager::onNodeSendFailed(std::uint64_t tag, const std::string& error) {
   if (tag != nodeTag_) return;
-  NetLog::Error("Error sending data to server via " + protocolNameText() + ": " + error);
+  NetLog::Error("Error sending data to server via " + protocolNameText() + ": " + error +
+                " (the failures that follow it are counted)");
+}
+
+void Client_manager::onNodeSendsResumed(std::uint64_t tag, std::uint64_t failed) {
+  if (tag != nodeTag_) return;
+  NetLog::Log("Sending to server via " + protocolNameText() + " works again: " + std::to_string(failed) +
+              " send(s) had failed in a row");
 }
 
 std::string Client_manager::protocolNameText() const {

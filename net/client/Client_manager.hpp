@@ -74,6 +74,7 @@ class Client_manager final : public NodeOwner, public std::enable_shared_from_th
   void onNodeConnectFailed(std::uint64_t tag, const std::string& error) override;
   void onNodeClosed(std::uint64_t tag, const std::string& reason) override;
   void onNodeSendFailed(std::uint64_t tag, const std::string& error) override;
+  void onNodeSendsResumed(std::uint64_t tag, std::uint64_t failed) override;
 
  private:
   static tp::engine::Routine watchLoop(std::weak_ptr<Client_manager> weak);
