@@ -1900,7 +1900,7 @@ void Table::writeAudit() {
   record.toss = d.toss;
   record.reshuffles = d.reshuffles;
   record.outcome = d.voided ? "void" : "won";
-  audit_->append(record);
+  audit_->append(std::move(record));
 }
 
 // ---------------------------------------------------------------------------------------

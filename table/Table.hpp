@@ -7,7 +7,7 @@
 // Thread safety: main thread only; no call blocks.
 
 #include "table/BotPolicy.hpp"
-#include "table/DealAudit.hpp"
+#include "table/AuditLog.hpp"
 #include "table/RandomSource.hpp"
 #include "table/ServerApi.hpp"
 #include "table/Settler.hpp"

@@ -390,6 +390,7 @@ TEST_F(TableFlowTest, AnEmptyClosedDeckIsRefilledFromThePileBelowItsTop) {
   // its drawer saw it) came from the order after the 26 dealt cards, the cut and the open
   // card, and the draw that refilled the deck took the first card of the recorded reshuffle.
   sendText("alice", "player_left", R"({"type":"player_left","playerId":"alice"})");
+  ASSERT_TRUE(audit->flush());
   std::ifstream in(path);
   std::string line;
   ASSERT_TRUE(std::getline(in, line));
