@@ -11,7 +11,7 @@
 # half the relay's deliveries per CPU-second; at most 64 KiB of server memory per table.
 #   bench/table/run.sh [build-folder]      (default: build-bench next to the sources)
 # PERF=file records the server's profile (perf record -g) over 15 s of the table run, and its
-# sendmsg, sendmmsg and recvfrom calls in PERF.syscalls.
+# sendmsg, sendmmsg and recvfrom calls in PERF.syscalls (the relay's in PERF.relay.syscalls).
 # SERVER_CORE=n pins the server to core n instead of 0 (the rest carry the players); a list
 # such as SERVER_CORE=4,5 gives it more than one core (not the goals' setting: a diagnosis).
 set -euo pipefail
@@ -73,6 +73,12 @@ stop "$gs_pid"
 
 echo "== relay: $clients clients in rooms of 6, $relay_rate message(s)/s each, $seconds s"
 start_gs relay
+if [[ -n "${PERF:-}" ]]; then  # the relay's socket calls over 15 s, in PERF.relay.syscalls
+  (sleep 8; perf stat -x, -o "$PERF.relay.syscalls" \
+    -e syscalls:sys_enter_sendmsg,syscalls:sys_enter_sendmmsg,syscalls:sys_enter_recvfrom -p "$gs_pid" -- sleep 15 \
+    > /dev/null 2>&1) &
+  pids+=("$!")
+fi
 relay_line="$(taskset -c "$client_cores" "$build/bench/net_load/tp-net-load" relay --target corvane --port "$gs_port" \
   --pid "$gs_pid" --clients "$clients" --rate "$relay_rate" --seconds "$seconds" --threads "$threads" | grep RESULT)"
 echo "$relay_line"
