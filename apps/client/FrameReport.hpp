@@ -2,12 +2,19 @@
 // The client's frame figures for the window bench (--frame-report FILE): from the program's
 // start to its first frame and to the first frame of the lobby's home, the work time of every frame at a table while
 // the deal is being dealt out (the hand not shown yet), and the resident memory after each
-// deal. Written to the file when the object goes, one "name value" line per figure:
+// deal with what holds it (the heap in use, the objects of the tree, live routines and timer
+// waits), so that growth over a long session shows and can be told apart from the allocator
+// keeping freed pages. Written to the file when the object goes, one "name value" line per figure:
 //   first_frame_ms 150.3
 //   first_lobby_frame_ms 1187.2
 //   deal_frames 412
 //   deal_frame_ms_p50 4.1 / deal_frame_ms_p99 11.9 / deal_frame_ms_max 15.0
-//   rss_mb_after_deal 1 96.3 ... (one line per deal)
+//   rss_mb_after_deal 1 96.3 ... (one line per deal, as the four below)
+//   heap_mb_after_deal 1 41.0 (bytes handed out by malloc; -1 where the C library cannot tell)
+//   objects_after_deal 1 2304 (objects in the tree)
+//   routines_after_deal 1 57 (live routines) / timers_after_deal 1 12 (timer waits queued)
+//   sprite_cache_mb_after_deal 1 9.5 / text_cache_mb_after_deal 1 2.1 (the window's bounded
+//   picture caches; 0 without a window)
 // Thread safety: main thread only.
 
 #include <chrono>
@@ -16,8 +23,10 @@
 #include <vector>
 
 namespace tp::engine {
+class FontLibrary;
+class SoftwareRenderer;
 class World;
-}
+}  // namespace tp::engine
 
 namespace Velmora::apps {
 
@@ -25,8 +34,14 @@ class FrameReport {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // The window's picture caches, when there is a window.
+  struct Caches {
+    const tp::engine::SoftwareRenderer* renderer = nullptr;
+    const tp::engine::FontLibrary* fonts = nullptr;
+  };
+
   // `dealsPlayed` reads how many deals have ended so far.
-  FrameReport(std::string path, Clock::time_point programStart, std::function<int()> dealsPlayed);
+  FrameReport(std::string path, Clock::time_point programStart, std::function<int()> dealsPlayed, Caches caches);
   ~FrameReport();
   FrameReport(const FrameReport&) = delete;
   FrameReport& operator=(const FrameReport&) = delete;
@@ -37,16 +52,28 @@ class FrameReport {
 
   // Resident memory of this process in MiB (-1 where unknown).
   [[nodiscard]] static double residentMegabytes();
+  // Memory handed out by malloc and not yet freed, in MiB (-1 where unknown).
+  [[nodiscard]] static double heapInUseMegabytes();
 
  private:
   std::string path_;
   Clock::time_point programStart_;
   Clock::time_point frameStart_;
   std::function<int()> dealsPlayed_;
+  Caches caches_;
   double firstFrameMs_ = -1;
   double firstLobbyFrameMs_ = -1;
   std::vector<double> dealFrameMs_;
-  std::vector<double> rssAfterDeal_;
+  struct DealEnd {
+    double rssMb;
+    double heapMb;
+    std::size_t objects;
+    std::size_t routines;
+    std::size_t timers;
+    double spriteCacheMb;
+    double textCacheMb;
+  };
+  std::vector<DealEnd> afterDeal_;
 };
 
 }  // namespace Velmora::apps
