@@ -8,16 +8,21 @@
 //   first_frame_ms 150.3
 //   first_lobby_frame_ms 1187.2
 //   deal_frames 412
-//   deal_frame_ms_p50 4.1 / deal_frame_ms_p99 11.9 / deal_frame_ms_max 15.0
+//   deal_frame_ms_p50 4.1 / deal_frame_ms_p99 11.9 / deal_frame_ms_max 15.0 (percentiles to
+//   0.05 ms, the maximum exact)
 //   rss_mb_after_deal 1 96.3 ... (one line per deal, as the four below)
 //   heap_mb_after_deal 1 41.0 (bytes handed out by malloc; -1 where the C library cannot tell)
 //   objects_after_deal 1 2304 (objects in the tree)
 //   routines_after_deal 1 57 (live routines) / timers_after_deal 1 12 (timer waits queued)
 //   sprite_cache_mb_after_deal 1 9.5 / text_cache_mb_after_deal 1 2.1 (the window's bounded
 //   picture caches; 0 without a window)
+// The figures take a fixed amount of memory (frame times go into a histogram), so that a long
+// run measures the client and not its own record.
 // Thread safety: main thread only.
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,7 +68,23 @@ class FrameReport {
   Caches caches_;
   double firstFrameMs_ = -1;
   double firstLobbyFrameMs_ = -1;
-  std::vector<double> dealFrameMs_;
+  // Frame work times in buckets of kBucketMs up to 100 ms; longer ones share the last bucket.
+  class FrameTimes {
+   public:
+    void add(double ms);
+    [[nodiscard]] double percentile(double fraction) const;
+    [[nodiscard]] std::uint64_t count() const { return count_; }
+    [[nodiscard]] double max() const { return max_; }
+
+   private:
+    static constexpr double kBucketMs = 0.05;
+    std::array<std::uint32_t, 2001> buckets_{};
+    std::uint64_t count_ = 0;
+    double max_ = 0;
+  };
+  static constexpr std::size_t kReservedDeals = 100;  // as many as --autoplay-deals allows
+
+  FrameTimes dealFrames_;
   struct DealEnd {
     double rssMb;
     double heapMb;

@@ -35,8 +35,7 @@ class FontLibrary {
   [[nodiscard]] int measure(std::string_view text, int pixelSize, bool bold);
   // The run drawn in white; height is the font's height at that size. Empty for empty text.
   [[nodiscard]] const PixelSurface& render(std::string_view text, int pixelSize, bool bold);
-  // Text pictures kept for reuse: how many (at most kCachedRuns) and their bytes.
-  [[nodiscard]] std::size_t cachedRuns() const { return recent_.size(); }
+  // Bytes of the text pictures kept for reuse (at most kCachedRuns of them).
   [[nodiscard]] std::size_t cachedBytes() const { return cachedBytes_; }
   static constexpr std::size_t kCachedRuns = 1024;
 
