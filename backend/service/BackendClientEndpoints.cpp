@@ -168,9 +168,12 @@ http::Response Backend::verifyOtp(Exchange& x) {
   if (!live) return signInRefusal("Please request an OTP first.");
   const std::int64_t now = clock_.nowMs();
   if (now >= live->expiresMs) return signInRefusal("OTP expired. Please request a new OTP.");
-  if (live->attempts >= kMaxOtpAttempts) return signInRefusal("Too many wrong attempts. Please request a new OTP.");
+  // The attempt is taken before the comparison: guesses sent together share the five.
+  const auto attempt =
+      live->attempts < kMaxOtpAttempts ? store_.claimOtpAttempt(live->id, kMaxOtpAttempts) : std::optional<int>();
+  if (!attempt) return signInRefusal("Too many wrong attempts. Please request a new OTP.");
   if (!crypto::constantTimeEqual(crypto::hmacSha256Hex(otpPepper_, mobile + ":" + otp), live->codeHash)) {
-    const int left = kMaxOtpAttempts - store_.countOtpFailure(live->id);
+    const int left = kMaxOtpAttempts - *attempt;
     if (left <= 0) return signInRefusal("Too many wrong attempts. Please request a new OTP.");
     return signInRefusal("Invalid OTP. " + std::to_string(left) + (left == 1 ? " attempt left." : " attempts left."));
   }
