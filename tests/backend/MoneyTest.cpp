@@ -222,6 +222,19 @@ TEST_F(MoneyTest, PayoutsNeedAnEntryStayWithinThePoolAndRefundsReverseEntries) {
   expectNoLedgerDrift();
 }
 
+// The shortest form of a round double is an exponent from 100000 up ("1e+05"): money still
+// goes out as a plain number with two decimals.
+TEST_F(MoneyTest, RoundLakhsGoOutWithTwoDecimalsAndNoExponent) {
+  deposit(token, userId, kMobile, 50000);
+  deposit(token, userId, kMobile, 50000);
+  const std::string details = client("GET", "GameUsers/GetUserDetails", "", token).text;
+  EXPECT_NE(details.find(R"("balance":100000.00,"cash":100000.00,)"), std::string::npos) << details;
+  for (int i = 0; i < 2; ++i) deposit(token, userId, kMobile, 50000);
+  EXPECT_DOUBLE_EQ(bucket("balance"), 200000.0);
+  EXPECT_NE(client("GET", "GameUsers/GetUserDetails", "", token).text.find(R"("balance":200000.00,)"),
+            std::string::npos);
+}
+
 // A refund gives back an entry the game's payouts may already have been drawn from: it is
 // refused when the payouts would then exceed what the game kept of its entry fees.
 TEST_F(MoneyTest, ARefundNeverLeavesAGamePayingOutMoreThanItTook) {
