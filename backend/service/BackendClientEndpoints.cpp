@@ -42,6 +42,8 @@ constexpr int kMaxOtpAttempts = 5;
 constexpr int kMaxSessions = 5;
 constexpr int kMaxOpenOrders = 10;
 constexpr int kMaxQueriesPerDay = 20;
+constexpr int kBankSavesPerDay = 10;
+constexpr std::int64_t kDayMs = 24 * kHourMs;
 constexpr std::int64_t kOrderLifeMs = 30 * kMinuteMs;
 constexpr std::size_t kMaxPhotoBytes = 5'242'880;
 constexpr std::string_view kReferralAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
@@ -380,14 +382,21 @@ http::Response Backend::updateAccount(Exchange& x) {
   const auto saved = store_.payoutDetails(x.session->userId);
   if (!photo && (!saved || saved->photoFile.empty()))
     return answer::refusal("Passbook or Cancel Cheque photo is required.");
+  const char* extension = nullptr;
   if (photo) {
     if (photo->body.size() > kMaxPhotoBytes) return answer::refusal("File Size cannot be greater than 5 MB");
     // The type comes from the bytes; the part's file name and content type are never used.
-    const std::string& bytes = photo->body;
-    const char* extension = nullptr;
-    if (bytes.starts_with(std::string_view("\x89PNG\r\n\x1a\n", 8))) extension = ".png";
-    else if (bytes.starts_with(std::string_view("\xFF\xD8\xFF", 3))) extension = ".jpg";
+    if (photo->body.starts_with(std::string_view("\x89PNG\r\n\x1a\n", 8))) extension = ".png";
+    else if (photo->body.starts_with(std::string_view("\xFF\xD8\xFF", 3))) extension = ".jpg";
     if (!extension) return answer::refusal("Only PNG or JPEG images are accepted.");
+  }
+  // Each save keeps its row and photo (a withdrawal names the details it was made with).
+  int wait = 0;
+  if (!limits_.allow("bank-details:" + std::to_string(x.session->userId), kBankSavesPerDay, kDayMs, clock_.nowMs(),
+                     wait))
+    return answer::refusal("Too many requests. Please try again in " + std::to_string(std::max(wait, 1)) + " seconds.");
+  if (photo) {
+    const std::string& bytes = photo->body;
     const std::filesystem::path folder = dataFolder_ / "uploads" / "passbook";
     std::filesystem::create_directories(folder);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
