@@ -143,15 +143,11 @@ http::Response Backend::generateOtp(Exchange& x) {
     return signInRefusal("Invalid Mobile Number");
   const std::int64_t now = clock_.nowMs();
   int wait = 0;
-  const std::string numberKey = "otp:" + mobile;
-  const std::string hourKey = "otp-hour:" + mobile;
-  const std::string addressKey = "otp-address:" + x.request.remoteAddress;
-  if (!limits_.wouldAllow(numberKey, 1, 30 * 1000, now, wait) || !limits_.wouldAllow(hourKey, 5, kHourMs, now, wait) ||
-      !limits_.wouldAllow(addressKey, settings_.otpCodesPerAddressPerHour, kHourMs, now, wait))
+  if (!limits_.allowAll({{"otp:" + mobile, 1, 30 * 1000},
+                         {"otp-hour:" + mobile, 5, kHourMs},
+                         {"otp-address:" + x.request.remoteAddress, settings_.otpCodesPerAddressPerHour, kHourMs}},
+                        now, wait))
     return tooMany(wait);
-  (void)limits_.allow(numberKey, 1, 30 * 1000, now, wait);
-  (void)limits_.allow(hourKey, 5, kHourMs, now, wait);
-  (void)limits_.allow(addressKey, settings_.otpCodesPerAddressPerHour, kHourMs, now, wait);
   const std::string code = crypto::randomDigits(6);
   store_.storeOtp(mobile, crypto::hmacSha256Hex(otpPepper_, mobile + ":" + code), now,
                   now + settings_.otpTtlSeconds * 1000LL);
