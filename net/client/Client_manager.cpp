@@ -200,16 +200,15 @@ void Client_manager::DisconnectFromServer() {
 void Client_manager::dropWhileDown() {
   // Object sync sends many frames a second: while the connection is down the first dropped
   // one is reported, the rest are counted for the line that ends the outage.
-  if (framesDroppedWhileDown_++ == 0)
+  if (droppedWhileDown_.drop())
     NetLog::Error("Error sending data to server via " + protocolNameText() + " (" + IP_Address_ +
                   " is not connected: frames are dropped until it is back)");
 }
 
 void Client_manager::endOutage(const std::string& how) {
-  if (framesDroppedWhileDown_ == 0) return;
-  NetLog::Log(protocolNameText() + " connection to " + IP_Address_ + " " + how + ": " +
-              std::to_string(framesDroppedWhileDown_) + " frame(s) dropped while it was down");
-  framesDroppedWhileDown_ = 0;
+  if (const std::uint64_t dropped = droppedWhileDown_.end(); dropped > 0)
+    NetLog::Log(protocolNameText() + " connection to " + IP_Address_ + " " + how + ": " + std::to_string(dropped) +
+                " frame(s) dropped while it was down");
 }
 
 void Client_manager::leave(ConnectionState next) {
@@ -272,7 +271,14 @@ void Client_manager::onNodeClosed(std::uint64_t tag, const std::string& reason) 
 
 void Client_manager::onNodeSendFailed(std::uint64_t tag, const std::string& error) {
   if (tag != nodeTag_) return;
-  NetLog::Error("Error sending data to server via " + protocolNameText() + ": " + error);
+  NetLog::Error("Error sending data to server via " + protocolNameText() + ": " + error +
+                " (the failures that follow it are counted)");
+}
+
+void Client_manager::onNodeSendsResumed(std::uint64_t tag, std::uint64_t failed) {
+  if (tag != nodeTag_) return;
+  NetLog::Log("Sending to server via " + protocolNameText() + " works again: " + std::to_string(failed) +
+              " send(s) had failed in a row");
 }
 
 std::string Client_manager::protocolNameText() const {

@@ -5,6 +5,7 @@
 // Thread safety: main thread only; its nodes report through ThreadManager.
 
 #include "net/client/NodeOwner.hpp"
+#include "net/client/detail/DropStreak.hpp"
 #include "net/shared/ConnectionProtocols.hpp"
 #include "net/shared/Packet.hpp"
 
@@ -73,6 +74,7 @@ class Client_manager final : public NodeOwner, public std::enable_shared_from_th
   void onNodeConnectFailed(std::uint64_t tag, const std::string& error) override;
   void onNodeClosed(std::uint64_t tag, const std::string& reason) override;
   void onNodeSendFailed(std::uint64_t tag, const std::string& error) override;
+  void onNodeSendsResumed(std::uint64_t tag, std::uint64_t failed) override;
 
  private:
   static tp::engine::Routine watchLoop(std::weak_ptr<Client_manager> weak);
@@ -111,7 +113,7 @@ class Client_manager final : public NodeOwner, public std::enable_shared_from_th
   double LastMessageRecievedTime_ = 0;
   ConnectionState state_ = ConnectionState::idle;
   bool watchLoopStarted_ = false;
-  std::uint64_t framesDroppedWhileDown_ = 0;  // since the first frame of the outage was dropped
+  detail::DropStreak droppedWhileDown_;  // frames SendDataToServer dropped in this outage
 };
 
 }  // namespace Corvane

@@ -78,7 +78,7 @@ struct UDP::Impl : detail::NodeSession<UDP::Impl> {
     auto data = std::make_shared<std::vector<std::uint8_t>>(std::move(datagram));
     socket.async_send(asio::buffer(*data),
                       [self = shared_from_this(), data](const boost::system::error_code& ec, std::size_t) {
-                        if (ec && !self->closed) self->report.sendFailed(ec.message());
+                        if (!self->closed) self->sendEnded(ec);
                       });
   }
 

@@ -8,6 +8,7 @@
 // strand only (bytes: any thread).
 
 #include "net/client/NodeSettings.hpp"
+#include "net/client/detail/DropStreak.hpp"
 #include "net/client/detail/NodeReport.hpp"
 #include "net/client/detail/SocketWorkers.hpp"
 
@@ -47,10 +48,21 @@ struct NodeSession : std::enable_shared_from_this<Session> {
   }
   [[nodiscard]] std::uint64_t bytesReceived() const { return bytes; }
 
+  // The end of one send (a datagram, or a stream's write). Of a run of failures only the first
+  // is reported; the send that works after them reports how many there were.
+  void sendEnded(const boost::system::error_code& ec) {
+    if (ec) {
+      if (failedSends.drop()) report.sendFailed(ec.message());
+    } else if (const std::uint64_t failed = failedSends.end(); failed > 0) {
+      report.sendsResumed(failed);
+    }
+  }
+
   NodeStrand strand;
   NodeReport report;
   bool closed = false;  // set once by close(); every completion after it does nothing
   std::atomic<std::uint64_t> bytes{0};
+  DropStreak failedSends;
 };
 
 }  // namespace Corvane::detail

@@ -127,7 +127,7 @@ struct StreamSession : NodeSession<Session> {
 
   void onWrite(const ErrorCode& ec) {
     if (this->closed) return;
-    if (ec) this->report.sendFailed(ec.message());
+    this->sendEnded(ec);
     if (sendQueue.written(ec.failed())) session().doWrite();
   }
 

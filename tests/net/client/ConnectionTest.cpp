@@ -371,6 +371,19 @@ TEST_F(GameServerUdp, ObjectSyncWhileTheUdpIsDownLogsOneLineAndTheCountOfDropsWh
   EXPECT_EQ(countLog("UDP connection to " + gameAddress + " ended: 3 frame(s) dropped while it was down"), 1);
 }
 
+TEST_F(GameServerUdp, DatagramsTheSocketRefusesAreOneLineAndTheNextOneThatLeavesCountsThem) {
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
+  const std::string tooLarge = R"({"type":"x","pad":")" + std::string(70 * 1024, 'p') + R"("})";
+  for (int i = 0; i < 5; ++i) ClientSendData::sendJson(tooLarge, ConnectionProtocols::UDP, gameAddress);
+  const std::size_t before = game.datagrams().size();
+  ClientSendData::sendJson(R"({"type":"x"})", ConnectionProtocols::UDP, gameAddress);
+  ASSERT_TRUE(pumpUntil([&] { return game.datagrams().size() == before + 1; })) << "the small one leaves";
+  ASSERT_TRUE(pumpUntil([&] { return countLog("Sending to server via UDP works again") == 1; }));
+  EXPECT_EQ(countLog("Error sending data to server via UDP: "), 1) << "one line for the run, not one per datagram";
+  EXPECT_EQ(countLog("Sending to server via UDP works again: 5 send(s) had failed in a row"), 1);
+  EXPECT_EQ(events.size(), 3u) << "a refused datagram does not end the connection";
+}
+
 TEST_F(GameServerUdp, AStreamReconnectWithANewKeyHasTheUdpSayHelloAgainAtOnce) {
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
   game.close(0);
