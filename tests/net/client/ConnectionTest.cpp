@@ -384,6 +384,17 @@ TEST_F(GameServerUdp, DatagramsTheSocketRefusesAreOneLineAndTheNextOneThatLeaves
   EXPECT_EQ(events.size(), 3u) << "a refused datagram does not end the connection";
 }
 
+TEST_F(GameServerUdp, ADatagramLargerThanOneStreamReadArrivesWholeAndKeepsTheConnection) {
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
+  std::vector<std::size_t> heard;
+  Client::AddPermanentResponseListener("table_state", [&](const std::string& json) { heard.push_back(json.size()); });
+  const std::string json = R"({"type":"table_state","pad":")" + std::string(20000, 'p') + R"("})";
+  game.sendDatagram(S::frame(2, S::text(json)));
+  ASSERT_TRUE(pumpUntil([&] { return !heard.empty() || events.size() > 3; }));
+  EXPECT_EQ(heard, (std::vector<std::size_t>{json.size()}));
+  EXPECT_EQ(events.size(), 3u) << "the UDP connection stays up";
+}
+
 TEST_F(GameServerUdp, AStreamReconnectWithANewKeyHasTheUdpSayHelloAgainAtOnce) {
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
   game.close(0);
