@@ -5,7 +5,8 @@
 // one http::Response; HttpServer carries them.
 // The table server's money requests (entries, payouts, refunds) are queued for one writer
 // thread that commits all those waiting in one transaction (group commit): each stays
-// all-or-nothing, and each is answered only once its commit is on disk.
+// all-or-nothing, and each is answered only once its commit is in the write-ahead log (a crash of
+// the process then loses nothing; the log is flushed to the disk by the checkpoints).
 // Thread safety: handle() is called from every worker thread at once; the members it uses
 // are the thread-safe store, clock, sender and rate limiter; queueLock_ guards queue_ and
 // stopping_.

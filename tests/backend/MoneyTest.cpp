@@ -222,6 +222,40 @@ TEST_F(MoneyTest, PayoutsNeedAnEntryStayWithinThePoolAndRefundsReverseEntries) {
   expectNoLedgerDrift();
 }
 
+// The shortest form of a round double is an exponent from 100000 up ("1e+05"): money still
+// goes out as a plain number with two decimals.
+TEST_F(MoneyTest, RoundLakhsGoOutWithTwoDecimalsAndNoExponent) {
+  deposit(token, userId, kMobile, 50000);
+  deposit(token, userId, kMobile, 50000);
+  const std::string details = client("GET", "GameUsers/GetUserDetails", "", token).text;
+  EXPECT_NE(details.find(R"("balance":100000.00,"cash":100000.00,)"), std::string::npos) << details;
+  for (int i = 0; i < 2; ++i) deposit(token, userId, kMobile, 50000);
+  EXPECT_DOUBLE_EQ(bucket("balance"), 200000.0);
+  EXPECT_NE(client("GET", "GameUsers/GetUserDetails", "", token).text.find(R"("balance":200000.00,)"),
+            std::string::npos);
+}
+
+// A refund gives back an entry the game's payouts may already have been drawn from: it is
+// refused when the payouts would then exceed what the game kept of its entry fees.
+TEST_F(MoneyTest, ARefundNeverLeavesAGamePayingOutMoreThanItTook) {
+  deposit(token, userId, kMobile, 100);
+  const auto [otherToken, otherId] = signIn("919800000003");
+  deposit(otherToken, otherId, "919800000003", 100);
+  const auto [thirdToken, thirdId] = signIn("919800000004");
+  deposit(thirdToken, thirdId, "919800000004", 100);
+  for (const std::string& player : {userId, otherId, thirdId}) ASSERT_EQ(entry("g1", "30.00", player).status, 200);
+
+  ASSERT_EQ(payout("g1", "54.00").status, 200);
+  const Answer kept = refund("g1", thirdId);
+  ASSERT_EQ(kept.status, 200) << "60.00 of entries still cover the 54.00 paid: " << kept.text;
+  EXPECT_EQ(kept.json.at("balance").as_string(), "100.00");
+  const Answer refused = refund("g1", otherId);
+  EXPECT_EQ(refused.status, 409) << "30.00 would be left for the 54.00 paid: " << refused.text;
+  EXPECT_EQ(refused.json.at("error").as_string(), "already_paid");
+  EXPECT_DOUBLE_EQ(wallet(otherToken).at("balance").to_number<double>(), 70.0) << "nothing was refunded";
+  expectNoLedgerDrift();
+}
+
 // An entry of 80.00 drawn as 50.00 bonus and 30.00 cash, then paid out: the stake part returns
 // in the entry's proportions (spare paise to bonus first), only the excess becomes winnings.
 TEST_F(MoneyTest, PayoutsReturnTheStakeToItsBalancesAndCreditOnlyTheExcessAsWinnings) {

@@ -3,8 +3,11 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace Corvane::detail {
 
@@ -15,7 +18,13 @@ struct ServerWorkers::Impl {
 };
 
 ServerWorkers::ServerWorkers(int threads) : impl_(std::make_unique<Impl>()) {
-  for (int i = 0; i < threads; ++i) impl_->threads.emplace_back([this] { impl_->context.run(); });
+  for (int i = 0; i < threads; ++i) {
+    impl_->threads.emplace_back([this, i] {
+      const std::string name = "socket-worker-" + std::to_string(i + 1);  // in top, perf and debuggers
+      pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+      impl_->context.run();
+    });
+  }
 }
 
 ServerWorkers::~ServerWorkers() {
