@@ -187,7 +187,13 @@ bool isBatchedWrite(const http::Request& request) {
 }  // namespace
 
 void Backend::handle(http::Request& request, std::function<void(http::Response)> respond) {
-  if (!isBatchedWrite(request)) return respond(handle(request));
+  if (!isBatchedWrite(request) || settings_.serverSecret.empty()) return respond(handle(request));
+  // Only a request the secret and the limits admit waits for the writer: any other is
+  // answered here and takes no place in the queue.
+  if (auto refused = admitServerCall(Exchange(request))) {
+    refused->headers.emplace_back("X-Request-Id", requestIdPrefix_ + std::to_string(nextRequestId_++));
+    return respond(std::move(*refused));
+  }
   {
     std::lock_guard guard(queueLock_);
     queue_.push_back({std::move(request), std::move(respond)});
@@ -207,7 +213,7 @@ void Backend::writerLoop() {
     std::vector<http::Response> answers(batch.size());
     try {
       store_.runBatch([&] {
-        for (std::size_t i = 0; i < batch.size(); ++i) answers[i] = handle(batch[i].request);
+        for (std::size_t i = 0; i < batch.size(); ++i) answers[i] = handle(batch[i].request, true);
       });
     } catch (const std::exception& e) {
       // The commit failed: none of the batch holds, and none is answered as done.
@@ -242,9 +248,12 @@ http::Response Backend::errorAnswer(int status) {
   return r;
 }
 
-http::Response Backend::handle(http::Request& request) {
+http::Response Backend::handle(http::Request& request) { return handle(request, false); }
+
+http::Response Backend::handle(http::Request& request, bool admitted) {
   const std::string requestId = requestIdPrefix_ + std::to_string(nextRequestId_++);
   Exchange exchange(request);
+  exchange.admitted = admitted;
   http::Response response;
   try {
     response = route(exchange);
