@@ -3,6 +3,8 @@
 #include "common/json/JsonRecord.hpp"
 #include "net/server/RoomData.hpp"
 
+#include <openssl/ssl.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -77,14 +79,49 @@ std::vector<std::uint8_t> frameOf(Packet& packet) {
   return {bytes.begin(), bytes.end()};
 }
 
-void writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
+ssl_ctx_st* loopbackTlsContext(const std::string& caFile) {
+  SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+  SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  if (SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr) == 1) return context;
+  SSL_CTX_free(context);
+  return nullptr;
+}
+
+ssl_st* secureLoopback(ssl_ctx_st* context, int fd) {
+  if (context == nullptr) return nullptr;
+  SSL* ssl = SSL_new(context);
+  SSL_set_fd(ssl, fd);
+  SSL_set_tlsext_host_name(ssl, "localhost");
+  SSL_set1_host(ssl, "localhost");
+  SSL_set_connect_state(ssl);
+  return ssl;
+}
+
+ssize_t sendSome(int fd, ssl_st* ssl, const std::uint8_t* data, std::size_t size) {
+  if (ssl == nullptr) return ::send(fd, data, size, MSG_NOSIGNAL);
+  const int n = SSL_write(ssl, data, static_cast<int>(size));
+  return n > 0 ? n : -1;
+}
+
+ssize_t recvSome(int fd, ssl_st* ssl, std::uint8_t* data, std::size_t size) {
+  if (ssl == nullptr) return ::recv(fd, data, size, MSG_DONTWAIT);
+  const int n = SSL_read(ssl, data, static_cast<int>(size));
+  if (n > 0) return n;
+  const int error = SSL_get_error(ssl, n);
+  return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ? -1 : 0;
+}
+
+void writeAll(int fd, const std::vector<std::uint8_t>& bytes, ssl_st* ssl) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    const ssize_t n = sendSome(fd, ssl, bytes.data() + sent, bytes.size() - sent);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
     } else {
-      pollfd p{fd, POLLOUT, 0};
+      // A TLS session may have to read (a handshake step) before it can write.
+      pollfd p{fd, static_cast<short>(ssl != nullptr ? POLLOUT | POLLIN : POLLOUT), 0};
       ::poll(&p, 1, 100);
     }
   }
@@ -106,9 +143,13 @@ Corvane::RoomInfoRecord loopbackRoom(const std::string& roomId, const std::strin
   return room;
 }
 
-MasterLink::MasterLink(int port) : fd_(connectLoopback(port, true)) {}
+MasterLink::MasterLink(int port, ssl_ctx_st* tls)
+    : fd_(connectLoopback(port, tls == nullptr)), ssl_(secureLoopback(tls, fd_)) {}
 
-MasterLink::~MasterLink() { ::close(fd_); }
+MasterLink::~MasterLink() {
+  if (ssl_ != nullptr) SSL_free(ssl_);
+  ::close(fd_);
+}
 
 bool MasterLink::handshake(const std::string& id) {
   auto welcome = next(1);
@@ -117,7 +158,7 @@ bool MasterLink::handshake(const std::string& id) {
   Packet reply(1);
   reply.Write(welcome->ReadInt());
   reply.Write(id);
-  writeAll(fd_, frameOf(reply));
+  writeAll(fd_, frameOf(reply), ssl_);
   return next(3).has_value();
 }
 
@@ -148,7 +189,7 @@ void MasterLink::seat(const Corvane::RoomInfoRecord& room, const Corvane::FindRo
   data.playerData = tp::json::toJson(request);
   Packet p(4);
   p.Write(tp::json::toJson(data));
-  writeAll(fd_, frameOf(p));
+  writeAll(fd_, frameOf(p), ssl_);
 }
 
 bool MasterLink::awaitLayerMessages(int count) {
@@ -169,13 +210,18 @@ std::optional<Packet> MasterLink::next(std::int32_t kind) {
       if (k == 6) {  // the server's ping
         Packet answer(6);
         answer.Write(0);
-        writeAll(fd_, frameOf(answer));
+        writeAll(fd_, frameOf(answer), ssl_);
       }
       if (k == kind) return p;
     }
-    pollfd waiting{fd_, POLLIN, 0};
-    ::poll(&waiting, 1, 100);
-    const ssize_t n = ::recv(fd_, chunk.data(), chunk.size(), MSG_DONTWAIT);
+    // TLS: bytes the session already holds are read without waiting, and a read may be
+    // what moves its handshake on.
+    if (ssl_ == nullptr || SSL_pending(ssl_) == 0) {
+      pollfd waiting{fd_, POLLIN, 0};
+      ::poll(&waiting, 1, 100);
+    }
+    if (ssl_ != nullptr && !SSL_is_init_finished(ssl_)) SSL_do_handshake(ssl_);
+    const ssize_t n = recvSome(fd_, ssl_, chunk.data(), chunk.size());
     if (n == 0) return std::nullopt;
     if (n < 0) continue;
     buffer_.append(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(n)),

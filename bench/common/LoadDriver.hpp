@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
+struct ssl_ctx_st;
+struct ssl_st;
+
 // Pieces the socket load drivers (bench/table, bench/net_load) share. Free functions are safe
 // on any thread; a MasterLink belongs to the thread that made it.
 namespace tp::bench {
@@ -29,8 +34,19 @@ void raiseFileLimit();
 int connectLoopback(int port, bool blocking);
 // The packet's bytes with its length prefix written.
 std::vector<std::uint8_t> frameOf(Corvane::Packet& packet);
-// Sends all the bytes, waiting for room on a full socket.
-void writeAll(int fd, const std::vector<std::uint8_t>& bytes);
+
+// The client side of a TLS run: the server's certificate must chain to `caFile` and name
+// "localhost". Null when the file cannot be used. Lives as long as the process.
+ssl_ctx_st* loopbackTlsContext(const std::string& caFile);
+// A TLS session over `fd` made with `context` (its handshake runs with the first read or
+// write); null, for a plain socket, when the context is null.
+ssl_st* secureLoopback(ssl_ctx_st* context, int fd);
+// send() and recv() through the TLS session when there is one: bytes moved, 0 when the peer
+// closed, -1 when nothing can move now.
+ssize_t sendSome(int fd, ssl_st* ssl, const std::uint8_t* data, std::size_t size);
+ssize_t recvSome(int fd, ssl_st* ssl, std::uint8_t* data, std::size_t size);
+// Sends all the bytes (through `ssl` when there is one), waiting for room on a full socket.
+void writeAll(int fd, const std::vector<std::uint8_t>& bytes, ssl_st* ssl = nullptr);
 // The p-quantile (0..1) of microsecond values, in milliseconds; reorders the values.
 double percentileMs(std::vector<std::uint32_t>& values, double p);
 
@@ -38,10 +54,10 @@ double percentileMs(std::vector<std::uint32_t>& values, double p);
 Corvane::RoomInfoRecord loopbackRoom(const std::string& roomId, const std::string& linkId, int port);
 
 // The blocking link of a game server's master: registers with the link secret, answers the
-// server's pings, and seats players with join_room.
+// server's pings, and seats players with join_room; over TLS when `tls` is a context.
 class MasterLink {
  public:
-  explicit MasterLink(int port);
+  explicit MasterLink(int port, ssl_ctx_st* tls = nullptr);
   ~MasterLink();
   MasterLink(const MasterLink&) = delete;
   MasterLink& operator=(const MasterLink&) = delete;
@@ -63,6 +79,7 @@ class MasterLink {
   std::optional<Corvane::Packet> next(std::int32_t kind);
 
   int fd_;
+  ssl_st* ssl_;  // TLS links
   Corvane::ReceiveBuffer buffer_{1 << 20};
   std::vector<std::vector<std::uint8_t>> pending_;
 };

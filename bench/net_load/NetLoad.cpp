@@ -20,8 +20,7 @@
 // certificate must chain to CA_FILE and name "localhost").
 
 #include "bench/common/LoadDriver.hpp"
-#include "net/server/RoomData.hpp"
-#include "net/server/RoomInfoFields.hpp"
+#include "common/json/JsonRecord.hpp"
 #include "net/shared/FindRoom.hpp"
 #include "net/shared/Packet.hpp"
 #include "net/shared/ReceiveBuffer.hpp"
@@ -60,49 +59,21 @@ using Corvane::ReceiveBuffer;
 using tp::bench::connectLoopback;
 using tp::bench::cpuSeconds;
 using tp::bench::frameOf;
+using tp::bench::loopbackRoom;
+using tp::bench::loopbackTlsContext;
+using tp::bench::MasterLink;
 using tp::bench::nowNs;
+using tp::bench::percentileMs;
 using tp::bench::raiseFileLimit;
+using tp::bench::recvSome;
 using tp::bench::rssKb;
+using tp::bench::secureLoopback;
+using tp::bench::sendSome;
 
 namespace {
 
 // The client TLS context of a TLS run; null in plain runs.
 SSL_CTX* tlsContext = nullptr;
-
-bool useTls(const std::string& caFile) {
-  tlsContext = SSL_CTX_new(TLS_client_method());
-  SSL_CTX_set_min_proto_version(tlsContext, TLS1_2_VERSION);
-  SSL_CTX_set_verify(tlsContext, SSL_VERIFY_PEER, nullptr);
-  SSL_CTX_set_mode(tlsContext, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-  return SSL_CTX_load_verify_locations(tlsContext, caFile.c_str(), nullptr) == 1;
-}
-
-// A TLS session over `fd` when the run uses TLS (the handshake runs with the first read or write).
-SSL* secure(int fd) {
-  if (tlsContext == nullptr) return nullptr;
-  SSL* ssl = SSL_new(tlsContext);
-  SSL_set_fd(ssl, fd);
-  SSL_set_tlsext_host_name(ssl, "localhost");
-  SSL_set1_host(ssl, "localhost");
-  SSL_set_connect_state(ssl);
-  return ssl;
-}
-
-// send() and recv() through the TLS session when there is one: bytes moved, 0 when the peer
-// closed, -1 when nothing can move now.
-ssize_t sendSome(int fd, SSL* ssl, const std::uint8_t* data, std::size_t size) {
-  if (ssl == nullptr) return ::send(fd, data, size, MSG_NOSIGNAL);
-  const int n = SSL_write(ssl, data, static_cast<int>(size));
-  return n > 0 ? n : -1;
-}
-
-ssize_t recvSome(int fd, SSL* ssl, std::uint8_t* data, std::size_t size) {
-  if (ssl == nullptr) return ::recv(fd, data, size, 0);
-  const int n = SSL_read(ssl, data, static_cast<int>(size));
-  if (n > 0) return n;
-  const int error = SSL_get_error(ssl, n);
-  return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ? -1 : 0;
-}
 
 struct Args {
   std::map<std::string, std::string> values;
@@ -332,7 +303,7 @@ void onReadable(Conn& c, Shared& shared, Stats& stats, std::vector<std::uint8_t>
 void open(Conn& c, int epollFd) {
   c.fd = connectLoopback(c.port, false);
   if (c.ssl != nullptr) SSL_free(c.ssl);
-  c.ssl = c.target == Target::Corvane ? secure(c.fd) : nullptr;
+  c.ssl = c.target == Target::Corvane ? secureLoopback(tlsContext, c.fd) : nullptr;
   c.ready = false;
   c.wsOpen = false;
   c.frames.clear();
@@ -400,103 +371,15 @@ struct Worker {
   }
 };
 
-// The blocking link of a game server's "master": registers, then seats players with join_room.
-class Link {
- public:
-  explicit Link(int port) : fd_(connectLoopback(port, false)), ssl_(secure(fd_)) {}
-  ~Link() {
-    if (ssl_ != nullptr) SSL_free(ssl_);
-    ::close(fd_);
-  }
+// Runs every worker on a thread of its own until stopWorkers.
+void startWorkers(std::vector<Worker>& workers, Shared& shared) {
+  shared.stop = false;
+  for (auto& w : workers) w.thread = std::thread([&w, &shared] { w.run(shared); });
+}
 
-  bool handshake(const std::string& id) {
-    auto welcome = next(1);
-    if (!welcome) return false;
-    (void)welcome->ReadString();
-    Packet reply(1);
-    reply.Write(welcome->ReadInt());
-    reply.Write(id);
-    write(frameOf(reply));
-    return next(3).has_value();
-  }
-
-  void seat(const std::string& roomId, const std::string& player, const std::string& linkId, int port) {
-    Corvane::FindRoom request;
-    request.ConnectionId = player;
-    request.maxPlayers = 6;
-    request.removePlayerTime = 120;
-    request.parameters = {{"bench", "relay"}};
-    Corvane::RoomInfoRecord room;
-    room.roomId = roomId;
-    room.ServerIP = "127.0.0.1";
-    room.ServerPort = port;
-    room.ServerID = linkId;
-    Corvane::RoomData data;
-    data.roomInfo = tp::json::toJson(room);
-    data.playerData = tp::json::toJson(request);
-    Packet p(4);
-    p.Write(tp::json::toJson(data));
-    write(frameOf(p));
-  }
-
-  // Waits for `count` layer messages of the link.
-  bool awaitLayerMessages(int count) {
-    for (int i = 0; i < count; ++i) {
-      if (!next(4)) return false;
-    }
-    return true;
-  }
-
- private:
-  void write(const std::vector<std::uint8_t>& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-      const ssize_t n = sendSome(fd_, ssl_, bytes.data() + sent, bytes.size() - sent);
-      if (n > 0) sent += static_cast<std::size_t>(n);
-      else waitFor(POLLOUT | POLLIN);
-    }
-  }
-  void waitFor(short what) {
-    pollfd p{fd_, what, 0};
-    ::poll(&p, 1, 100);
-  }
-  std::optional<Packet> next(std::int32_t kind) {
-    const auto deadline = nowNs() + 20'000'000'000LL;
-    std::vector<std::uint8_t> chunk(65536);
-    while (nowNs() < deadline) {
-      while (!pending_.empty()) {
-        Packet p(std::span<const std::uint8_t>(pending_.front()));
-        pending_.erase(pending_.begin());
-        const std::int32_t k = p.ReadInt();
-        if (k == 6) {
-          Packet answer(6);
-          answer.Write(0);
-          write(frameOf(answer));
-        }
-        if (k == kind) return p;
-      }
-      if (ssl_ == nullptr || SSL_pending(ssl_) == 0) waitFor(POLLIN);
-      if (ssl_ != nullptr && !SSL_is_init_finished(ssl_)) SSL_do_handshake(ssl_);
-      const ssize_t n = recvSome(fd_, ssl_, chunk.data(), chunk.size());
-      if (n == 0) return std::nullopt;
-      if (n < 0) continue;
-      buffer_.append(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(n)),
-                     [&](std::span<const std::uint8_t> body) { pending_.emplace_back(body.begin(), body.end()); });
-    }
-    return std::nullopt;
-  }
-
-  int fd_;
-  SSL* ssl_;
-  ReceiveBuffer buffer_{1 << 20};
-  std::vector<std::vector<std::uint8_t>> pending_;
-};
-
-double percentile(std::vector<std::uint32_t>& values, double p) {
-  if (values.empty()) return 0;
-  const std::size_t k = std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())));
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
-  return values[k] / 1000.0;
+void stopWorkers(std::vector<Worker>& workers, Shared& shared) {
+  shared.stop = true;
+  for (auto& w : workers) w.thread.join();
 }
 
 bool waitReady(Shared& shared, int count, double seconds) {
@@ -538,24 +421,22 @@ int relay(const Args& args) {
     conns.push_back(std::move(c));
   }
   if (target == Target::Corvane) {
-    Link link(port);
+    MasterLink link(port, tlsContext);
     const std::string linkId = "GS-bench" + run;
-    // The game server seats players only for a link that presents its secret.
-    const char* secret = std::getenv("TP_LINK_SECRET");
-    if (!link.handshake(linkId + "_" + (secret != nullptr ? secret : ""))) {
+    if (!link.handshakeWithSecretFromEnvironment(linkId)) {
       std::printf("RESULT relay error=link\n");
       return 1;
     }
-    // In chunks, reading the answers (one player_joined each) between them: a link that
-    // stops reading is dropped once the server's queue for it passes its limit.
-    const std::size_t chunk = 500;
-    for (std::size_t first = 0; first < conns.size(); first += chunk) {
-      const std::size_t last = std::min(conns.size(), first + chunk);
-      for (std::size_t i = first; i < last; ++i) link.seat(conns[i]->roomId, conns[i]->id, linkId, port);
-      if (!link.awaitLayerMessages(static_cast<int>(last - first))) {
-        std::printf("RESULT relay error=seating\n");
-        return 1;
-      }
+    const bool seated = link.seatAll(conns.size(), [&](std::size_t i, auto& room, auto& request) {
+      room = loopbackRoom(conns[i]->roomId, linkId, port);
+      request.ConnectionId = conns[i]->id;
+      request.maxPlayers = 6;
+      request.removePlayerTime = 120;
+      request.parameters = {{"bench", "relay"}};
+    });
+    if (!seated) {
+      std::printf("RESULT relay error=seating\n");
+      return 1;
     }
   }
   std::vector<Worker> workers(static_cast<std::size_t>(threads));
@@ -563,10 +444,9 @@ int relay(const Args& args) {
     const int worker = (roomTiming ? c->room : c->index) % threads;
     workers[static_cast<std::size_t>(worker)].conns.push_back(c.get());
   }
-  for (auto& w : workers) w.thread = std::thread([&w, &shared] { w.run(shared); });
+  startWorkers(workers, shared);
   if (!waitReady(shared, clients, 60)) {
-    shared.stop = true;
-    for (auto& w : workers) w.thread.join();
+    stopWorkers(workers, shared);
     std::printf("RESULT relay target=%s clients=%d error=not_ready ready=%d\n", targetName.c_str(), clients,
                 shared.ready.load());
     return 1;
@@ -588,8 +468,7 @@ int relay(const Args& args) {
   const long rssAfter = rssKb(pid);
   shared.sending = false;
   std::this_thread::sleep_for(std::chrono::seconds(2));  // the last relays arrive
-  shared.stop = true;
-  for (auto& w : workers) w.thread.join();
+  stopWorkers(workers, shared);
 
   std::int64_t sent = 0, received = 0, inWindow = 0, misrouted = 0;
   std::vector<std::uint32_t> latency;
@@ -614,7 +493,8 @@ int relay(const Args& args) {
       targetName.c_str(), timing.c_str(), clients, static_cast<long long>(sent), static_cast<long long>(expected),
       static_cast<long long>(received), static_cast<long long>(expected - received), static_cast<long long>(misrouted),
       static_cast<long long>(inWindow), cpu, cpu / seconds, cpu > 0 ? static_cast<double>(inWindow) / cpu : 0.0,
-      percentile(latency, 0.50), percentile(latency, 0.99), percentile(latency, 0.999), rssAfter, rssAfter - rssBefore);
+      percentileMs(latency, 0.50), percentileMs(latency, 0.99), percentileMs(latency, 0.999), rssAfter,
+      rssAfter - rssBefore);
   for (auto& c : conns) ::close(c->fd);
   return 0;
 }
@@ -636,15 +516,14 @@ int idle(const Args& args) {
   }
   std::vector<Worker> workers(4);
   for (auto& c : conns) workers[static_cast<std::size_t>(c->index % 4)].conns.push_back(c.get());
-  for (auto& w : workers) w.thread = std::thread([&w, &shared] { w.run(shared); });
+  startWorkers(workers, shared);
   const bool ready = waitReady(shared, clients, 120);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const double cpu0 = cpuSeconds(pid);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   const double cpu1 = cpuSeconds(pid);
   const long rssAfter = rssKb(pid);
-  shared.stop = true;
-  for (auto& w : workers) w.thread.join();
+  stopWorkers(workers, shared);
   std::printf("RESULT idle clients=%d registered=%d cpu_share=%.4f rss_kb=%ld per_client_bytes=%.0f%s\n", clients,
               shared.ready.load(), (cpu1 - cpu0) / seconds, rssAfter,
               1024.0 * static_cast<double>(rssAfter - rssBefore) / clients, ready ? "" : " error=not_all_registered");
@@ -685,15 +564,13 @@ int match(const Args& args) {
   }
   std::vector<Worker> workers(4);
   for (auto& c : conns) workers[static_cast<std::size_t>(c->index % 4)].conns.push_back(c.get());
-  for (auto& w : workers) w.thread = std::thread([&w, &shared] { w.run(shared); });
+  startWorkers(workers, shared);
   if (!waitReady(shared, players, 60)) {
     std::printf("RESULT match error=not_registered registered=%d\n", shared.ready.load());
-    shared.stop = true;
-    for (auto& w : workers) w.thread.join();
+    stopWorkers(workers, shared);
     return 1;
   }
-  shared.stop = true;
-  for (auto& w : workers) w.thread.join();
+  stopWorkers(workers, shared);
   // Ask for rooms from this thread, one after the other, as fast as the sockets take them.
   const std::int64_t begin = nowNs();
   for (auto& c : conns) {
@@ -707,15 +584,13 @@ int match(const Args& args) {
     asked[static_cast<std::size_t>(c->index)] = nowNs();
     queue(*c, frameOf(p));
   }
-  shared.stop = false;
-  for (auto& w : workers) w.thread = std::thread([&w, &shared] { w.run(shared); });
+  startWorkers(workers, shared);
   const auto deadline = nowNs() + 60'000'000'000LL;
   while (seated < players && nowNs() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   const double all = static_cast<double>(nowNs() - begin) / 1e9;
-  shared.stop = true;
-  for (auto& w : workers) w.thread.join();
+  stopWorkers(workers, shared);
   std::printf("RESULT match players=%d seated=%d p50_ms=%.2f p99_ms=%.2f all_s=%.3f\n", players, seated.load(),
-              percentile(waits, 0.5), percentile(waits, 0.99), all);
+              percentileMs(waits, 0.5), percentileMs(waits, 0.99), all);
 
   // The storm: the first `storm` players join their game server, drop at once and come back.
   Shared game;
@@ -732,15 +607,13 @@ int match(const Args& args) {
   game.roomSize = 1 << 30;  // every relay counts as routed: rooms here mix players
   std::vector<Worker> gameWorkers(4);
   for (auto& c : gameConns) gameWorkers[static_cast<std::size_t>(c->index % 4)].conns.push_back(c.get());
-  for (auto& w : gameWorkers) w.thread = std::thread([&w, &game] { w.run(game); });
+  startWorkers(gameWorkers, game);
   if (!waitReady(game, storm, 60)) {
     std::printf("RESULT storm error=not_registered registered=%d\n", game.ready.load());
-    game.stop = true;
-    for (auto& w : gameWorkers) w.thread.join();
+    stopWorkers(gameWorkers, game);
     return 1;
   }
-  game.stop = true;
-  for (auto& w : gameWorkers) w.thread.join();
+  stopWorkers(gameWorkers, game);
   const std::int64_t dropped = nowNs();
   for (auto& c : gameConns) {
     ::close(c->fd);
@@ -748,7 +621,6 @@ int match(const Args& args) {
     c->heardSelf = false;
   }
   // Back: register again, then send one probe each; seated = the game server relays it.
-  game.stop = false;
   game.ready = 0;
   game.windowStart = dropped;
   game.windowEnd = std::numeric_limits<std::int64_t>::max();
@@ -757,7 +629,7 @@ int match(const Args& args) {
     ::close(w.epollFd);
     w.epollFd = ::epoll_create1(0);
   }
-  for (auto& w : gameWorkers) w.thread = std::thread([&w, &game] { w.run(game); });
+  startWorkers(gameWorkers, game);
   waitReady(game, storm, 60);
   const double registered = static_cast<double>(nowNs() - dropped) / 1e9;
   game.periodNs = 3'600'000'000'000LL;
@@ -772,8 +644,7 @@ int match(const Args& args) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const double back = static_cast<double>(nowNs() - dropped) / 1e9;
-  game.stop = true;
-  for (auto& w : gameWorkers) w.thread.join();
+  stopWorkers(gameWorkers, game);
   std::printf("RESULT storm clients=%d registered_s=%.3f seated_s=%.3f seated=%d\n", storm, registered, back, back_);
   return 0;
 }
@@ -848,7 +719,7 @@ int main(int argc, char** argv) {
   Args args;
   for (int i = 2; i + 1 < argc; i += 2) args.values[std::string(argv[i]).substr(2)] = argv[i + 1];
   raiseFileLimit();
-  if (const std::string ca = args.get("tls-ca", ""); !ca.empty() && !useTls(ca)) {
+  if (const std::string ca = args.get("tls-ca", ""); !ca.empty() && (tlsContext = loopbackTlsContext(ca)) == nullptr) {
     std::printf("RESULT error=tls-ca\n");
     return 1;
   }

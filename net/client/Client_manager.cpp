@@ -120,7 +120,7 @@ void Client_manager::ConnectToServer() {
 
 void Client_manager::SendDataToServer(Packet& packet) {
   if (!isConnected()) {
-    NetLog::Error("Error sending data to server via " + protocolNameText());
+    dropWhileDown();
     return;
   }
   if (UseProtocol == ConnectionProtocols::UDP) {
@@ -141,6 +141,7 @@ void Client_manager::WelcomeRecieved(Packet& packet) {
   myId_ = packet.ReadInt();
   stamp();
   state_ = ConnectionState::connected;
+  endOutage("is back");
   auto& shared = NetworkChecker::state();
   // The process-wide id is the slot of the master stream's latest welcome (a reconnect
   // brings a new one). Only DisconnectFromServer clears it: it gates every UDP send of the
@@ -193,6 +194,21 @@ void Client_manager::Disconnect() {
 void Client_manager::DisconnectFromServer() {
   leave(ConnectionState::ended);
   closeNodes();
+  endOutage("ended");
+}
+
+void Client_manager::dropWhileDown() {
+  // Object sync sends many frames a second: while the connection is down the first dropped
+  // one is reported, the rest are counted for the line that ends the outage.
+  if (droppedWhileDown_.drop())
+    NetLog::Error("Error sending data to server via " + protocolNameText() + " (" + IP_Address_ +
+                  " is not connected: frames are dropped until it is back)");
+}
+
+void Client_manager::endOutage(const std::string& how) {
+  if (const std::uint64_t dropped = droppedWhileDown_.end(); dropped > 0)
+    NetLog::Log(protocolNameText() + " connection to " + IP_Address_ + " " + how + ": " + std::to_string(dropped) +
+                " frame(s) dropped while it was down");
 }
 
 void Client_manager::leave(ConnectionState next) {
@@ -255,7 +271,14 @@ void Client_manager::onNodeClosed(std::uint64_t tag, const std::string& reason) 
 
 void Client_manager::onNodeSendFailed(std::uint64_t tag, const std::string& error) {
   if (tag != nodeTag_) return;
-  NetLog::Error("Error sending data to server via " + protocolNameText() + ": " + error);
+  NetLog::Error("Error sending data to server via " + protocolNameText() + ": " + error +
+                " (the failures that follow it are counted)");
+}
+
+void Client_manager::onNodeSendsResumed(std::uint64_t tag, std::uint64_t failed) {
+  if (tag != nodeTag_) return;
+  NetLog::Log("Sending to server via " + protocolNameText() + " works again: " + std::to_string(failed) +
+              " send(s) had failed in a row");
 }
 
 std::string Client_manager::protocolNameText() const {

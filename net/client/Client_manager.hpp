@@ -5,6 +5,7 @@
 // Thread safety: main thread only; its nodes report through ThreadManager.
 
 #include "net/client/NodeOwner.hpp"
+#include "net/client/detail/DropStreak.hpp"
 #include "net/shared/ConnectionProtocols.hpp"
 #include "net/shared/Packet.hpp"
 
@@ -73,6 +74,7 @@ class Client_manager final : public NodeOwner, public std::enable_shared_from_th
   void onNodeConnectFailed(std::uint64_t tag, const std::string& error) override;
   void onNodeClosed(std::uint64_t tag, const std::string& reason) override;
   void onNodeSendFailed(std::uint64_t tag, const std::string& error) override;
+  void onNodeSendsResumed(std::uint64_t tag, std::uint64_t failed) override;
 
  private:
   static tp::engine::Routine watchLoop(std::weak_ptr<Client_manager> weak);
@@ -84,6 +86,11 @@ class Client_manager final : public NodeOwner, public std::enable_shared_from_th
   // connection was up.
   void leave(ConnectionState next);
   void stamp();
+  // A frame could not be sent because the connection is down: the first of an outage is
+  // logged, the others are counted.
+  void dropWhileDown();
+  // The outage ends (`how`: "is back" or "ended"): one line with the count it dropped, if any.
+  void endOutage(const std::string& how);
   [[nodiscard]] std::string announcedUserId() const;
   // The text of welcomeReceived: "<id>_<link secret>" on a master server's link,
   // "<user id>_<seat ticket>" for a player holding a ticket, the bare id otherwise.
@@ -106,6 +113,7 @@ class Client_manager final : public NodeOwner, public std::enable_shared_from_th
   double LastMessageRecievedTime_ = 0;
   ConnectionState state_ = ConnectionState::idle;
   bool watchLoopStarted_ = false;
+  detail::DropStreak droppedWhileDown_;  // frames SendDataToServer dropped in this outage
 };
 
 }  // namespace Corvane

@@ -343,9 +343,14 @@ bool CorvaneSyncObj::bufferUpdate(const PlayerTransformUpdate& update) {
   // an older update left it for good, whenever the way took longer than the interpolation delay.
   if (update.Tick <= interpolationTick() && !newerThanAllKnown(update.Tick)) return false;
   if (futureTransformUpdates.size() >= kMaxBufferedUpdates) {
-    NetLog::Error("Sync update dropped for " + ObjectID + " :: the buffer is full");
+    if (droppedWhileFull_.drop())
+      NetLog::Error("Sync update dropped for " + ObjectID +
+                    " :: the buffer is full (more are counted until it has room)");
     return false;
   }
+  if (const std::uint64_t dropped = droppedWhileFull_.end(); dropped > 0)
+    NetLog::Log("Sync buffer of " + ObjectID + " has room again: " + std::to_string(dropped) +
+                " update(s) dropped while it was full");
   const auto later =
       std::upper_bound(futureTransformUpdates.begin(), futureTransformUpdates.end(), update.Tick,
                        [](std::int32_t tick, const PlayerTransformUpdate& buffered) { return tick < buffered.Tick; });

@@ -19,6 +19,7 @@
 // animator state that does not read are dropped with a log line and change nothing.
 // Thread safety: main thread only (fixed steps, frames and listeners).
 
+#include "net/client/detail/DropStreak.hpp"
 #include "net/client/SyncServerRoom.hpp"
 #include "net/shared/PlayerTransformUpdate.hpp"
 
@@ -42,7 +43,8 @@ enum class UpdateMethods : std::int32_t { PerFrame = 0, PerPhysicsStep = 1, Afte
 
 class CorvaneSyncObj final : public tp::engine::Behaviour {
  public:
-  // At most this many updates wait in the buffer; later ones are dropped with a log line.
+  // At most this many updates wait in the buffer; later ones are dropped, logged as one line
+  // when the buffer fills and one with their count when it takes updates again.
   static constexpr std::size_t kMaxBufferedUpdates = 64;
 
   // Settings.
@@ -122,6 +124,7 @@ class CorvaneSyncObj final : public tp::engine::Behaviour {
   PlayerTransformUpdate to;
   PlayerTransformUpdate from;
   std::vector<PlayerTransformUpdate> futureTransformUpdates;
+  detail::DropStreak droppedWhileFull_;  // updates the full buffer refused since it filled
   SyncVector LastPostion;
   SyncVector LastEuler;
   SyncVector LastScale{1, 1, 1};

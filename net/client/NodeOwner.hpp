@@ -20,8 +20,10 @@ class NodeOwner : public FrameReceiver {
   virtual void onNodeConnectFailed(std::uint64_t tag, const std::string& error) = 0;
   // The socket ended: closed by the server, read or receive error, malformed frame.
   virtual void onNodeClosed(std::uint64_t tag, const std::string& reason) = 0;
-  // A send failed; logged only.
+  // A send failed, the first of a run of failures; logged only.
   virtual void onNodeSendFailed(std::uint64_t tag, const std::string& error) = 0;
+  // A send worked after `failed` sends in a row had failed; logged only.
+  virtual void onNodeSendsResumed(std::uint64_t tag, std::uint64_t failed) = 0;
 };
 
 }  // namespace Corvane

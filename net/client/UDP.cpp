@@ -1,37 +1,26 @@
 #include "net/client/UDP.hpp"
 
-#include "net/client/detail/NodeReport.hpp"
-#include "net/client/detail/SocketWorkers.hpp"
+#include "net/client/detail/NodeSession.hpp"
 #include "net/shared/FrameLayout.hpp"
 
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/udp.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
-
-#include <atomic>
 
 namespace Corvane {
 
 namespace asio = boost::asio;
 using asio::ip::udp;
 
-struct UDP::Impl : std::enable_shared_from_this<UDP::Impl> {
+struct UDP::Impl : detail::NodeSession<UDP::Impl> {
   Impl(detail::NodeReport report, const NodeSettings& settings)
-      : strand(asio::make_strand(settings.workers->context())),
+      : NodeSession(std::move(report), settings),
         socket(strand),
-        report(std::move(report)),
         receiveBuffer(settings.readBufferSize),
         maxFrame(settings.maxFrameLength) {}
 
-  asio::strand<asio::io_context::executor_type> strand;
   udp::socket socket;
-  detail::NodeReport report;
   std::vector<std::uint8_t> receiveBuffer;
   std::size_t maxFrame;
-  bool closed = false;  // strand only
-  std::atomic<std::uint64_t> bytes{0};
 
   void start(const std::string& host, int port, std::vector<std::uint8_t> hello) {
     if (closed) return;
@@ -89,7 +78,7 @@ struct UDP::Impl : std::enable_shared_from_this<UDP::Impl> {
     auto data = std::make_shared<std::vector<std::uint8_t>>(std::move(datagram));
     socket.async_send(asio::buffer(*data),
                       [self = shared_from_this(), data](const boost::system::error_code& ec, std::size_t) {
-                        if (ec && !self->closed) self->report.sendFailed(ec.message());
+                        if (!self->closed) self->sendEnded(ec);
                       });
   }
 
@@ -107,20 +96,13 @@ UDP::UDP(std::weak_ptr<NodeOwner> instance, std::uint64_t tag, const NodeSetting
 UDP::~UDP() { Disconnect(); }
 
 void UDP::Connect(const std::string& host, int port, std::vector<std::uint8_t> hello) {
-  asio::post(impl_->strand, [impl = impl_, host, port, hello = std::move(hello)]() mutable {
-    impl->start(host, port, std::move(hello));
-  });
+  impl_->postStart(host, port, std::move(hello));
 }
 
-void UDP::SendData(std::vector<std::uint8_t> datagram) {
-  asio::post(impl_->strand,
-             [impl = impl_, datagram = std::move(datagram)]() mutable { impl->send(std::move(datagram)); });
-}
+void UDP::SendData(std::vector<std::uint8_t> datagram) { impl_->postSend(std::move(datagram)); }
 
-void UDP::Disconnect() {
-  asio::post(impl_->strand, [impl = impl_] { impl->close(); });
-}
+void UDP::Disconnect() { impl_->postClose(); }
 
-std::uint64_t UDP::bytesReceived() const { return impl_->bytes; }
+std::uint64_t UDP::bytesReceived() const { return impl_->bytesReceived(); }
 
 }  // namespace Corvane

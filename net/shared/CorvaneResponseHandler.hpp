@@ -1,16 +1,15 @@
 #pragma once
 // The layer-internal listener table for kind 4 (corvane) messages, shared by the client
-// and server parts of one process.
+// and server parts of one process. It logs the types nobody listens to.
 // Thread safety: main thread only.
 
-#include "net/shared/ResponseHandler.hpp"
+#include "net/shared/detail/ProcessResponseHandler.hpp"
 
 namespace Corvane {
 
-class CorvaneResponseHandler {
+class CorvaneResponseHandler : public detail::ProcessResponseHandler<CorvaneResponseHandler> {
  public:
-  [[nodiscard]] static ResponseHandler& instance();
-  static void reset();
+  [[nodiscard]] static ResponseHandler::Texts texts();
 };
 
 }  // namespace Corvane

@@ -1,23 +1,7 @@
 #include "net/shared/ServerResponseHandler.hpp"
 
-#include <memory>
-
 namespace Corvane {
 
-namespace {
-
-std::unique_ptr<ResponseHandler>& table() {
-  static std::unique_ptr<ResponseHandler> t;
-  return t;
-}
-
-}  // namespace
-
-ResponseHandler& ServerResponseHandler::instance() {
-  if (!table()) table() = std::make_unique<ResponseHandler>(ResponseHandler::Texts{" ALL Listners Removed", false});
-  return *table();
-}
-
-void ServerResponseHandler::reset() { table().reset(); }
+ResponseHandler::Texts ServerResponseHandler::texts() { return {" ALL Listners Removed", false}; }
 
 }  // namespace Corvane

@@ -2,14 +2,13 @@
 // The client-wide listener table for kind 2 (Json) messages.
 // Thread safety: main thread only.
 
-#include "net/shared/ResponseHandler.hpp"
+#include "net/shared/detail/ProcessResponseHandler.hpp"
 
 namespace Corvane {
 
-class ServerResponseHandler {
+class ServerResponseHandler : public detail::ProcessResponseHandler<ServerResponseHandler> {
  public:
-  [[nodiscard]] static ResponseHandler& instance();
-  static void reset();
+  [[nodiscard]] static ResponseHandler::Texts texts();
 };
 
 }  // namespace Corvane

@@ -119,11 +119,7 @@ TEST_F(ApiTest, SessionCheckedAnswerWithoutValidSessionForcesLogoutAndStaysWaiti
     api->GetUserDetails(id);
     const std::size_t seen = server.requests().size();
     ASSERT_TRUE(awaitRequests(seen + 1));
-    ASSERT_TRUE(tp::test::pollUntil([&] { return host.forcedLogouts > before; },
-                                    [&] {
-                                      tester.frames(1);
-                                      http.waitForActivity(0.005);
-                                    }));
+    ASSERT_TRUE(tp::test::framesUntil([&] { return host.forcedLogouts > before; }, tester, http));
     tester.advance(1.0);
     EXPECT_EQ(APIStatus::GetStatus(id), Status::Waiting);
     EXPECT_EQ(LocalPlayer::name(), "Guest");  // the answer was not applied

@@ -12,7 +12,7 @@
 #include "engine/services/system/CurlHttpClient.hpp"
 #include "engine/testing/ScreenTester.hpp"
 #include "tests/support/HttpFixtureServer.hpp"
-#include "tests/support/PollUntil.hpp"
+#include "tests/support/HeldClockWait.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,24 +62,15 @@ class ApiTest : public ::testing::Test {
     LocalPlayer::setIsLoggedIn(true);
   }
 
-  // Runs frames until the status leaves Waiting or `maxSeconds` of real time pass.
+  // Runs frames until the status leaves Waiting or `maxSeconds` of real time pass; the virtual
+  // clock stands still while a request is in flight.
   Status await(const std::string& id, double maxSeconds = 10.0) {
-    tp::test::pollUntil([&] { return APIStatus::GetStatus(id) != Status::Waiting; },
-                        [&] {
-                          tester.frames(1);
-                          http.waitForActivity(0.005);
-                        },
-                        maxSeconds);
+    (void)tp::test::framesUntil([&] { return APIStatus::GetStatus(id) != Status::Waiting; }, tester, http, maxSeconds);
     return APIStatus::GetStatus(id);
   }
   // Runs frames until the server has received `count` requests.
   bool awaitRequests(std::size_t count, double maxSeconds = 10.0) {
-    return tp::test::pollUntil([&] { return server.requests().size() >= count; },
-                               [&] {
-                                 tester.frames(1);
-                                 http.waitForActivity(0.005);
-                               },
-                               maxSeconds);
+    return tp::test::framesUntil([&] { return server.requests().size() >= count; }, tester, http, maxSeconds);
   }
 
   tp::test::HttpFixtureServer server;

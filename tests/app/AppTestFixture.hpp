@@ -19,7 +19,7 @@
 #include "net/client/detail/SocketWorkers.hpp"
 #include "net/shared/SharedVariables.hpp"
 #include "tests/support/HttpFixtureServer.hpp"
-#include "tests/support/PollUntil.hpp"
+#include "tests/support/HeldClockWait.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,11 +78,8 @@ class AppTest : public ::testing::Test {
   // Frames until the back end has answered `requests` requests and the answers are applied.
   bool awaitAnswers(std::size_t requests) {
     const bool answered =
-        tp::test::pollUntil([&] { return server.requests().size() >= requests && headless.http.activeCount() == 0; },
-                            [&] {
-                              tester->frames(1);
-                              headless.http.waitForActivity(0.005);
-                            });
+        tp::test::framesUntil([&] { return server.requests().size() >= requests && headless.http.activeCount() == 0; },
+                              *tester, headless.http);
     tester->frames(2);
     return answered;
   }

@@ -3,6 +3,7 @@
 // connection ends with the could-not-connect message.
 
 #include "tests/app/AppTestFixture.hpp"
+#include "tests/support/PollUntil.hpp"
 
 #include "net/client/GameRooms.hpp"
 #include "net/client/Room.hpp"

@@ -3,6 +3,7 @@
 // presented by the next registration; never written to the log.
 
 #include "tests/app/AppTestFixture.hpp"
+#include "tests/support/PollUntil.hpp"
 #include "tests/net/server/StandInServer.hpp"
 
 #include "net/shared/ThreadManager.hpp"
@@ -51,14 +52,11 @@ class SeatTicketRenewalTest : public AppTest {
     for (std::size_t at = log.str().find(text); at != std::string::npos; at = log.str().find(text, at + 1)) ++count;
     return count;
   }
-  // Runs frames with the clock all but stopped until the renewal's answer has been applied
-  // (its outcome logged `outcomes` times in all), so the next wait starts where it went out.
+  // Runs frames until the renewal's answer has been applied (its outcome logged `outcomes`
+  // times in all); the clock stands still while it is on its way, so the next wait starts
+  // where it went out.
   bool awaitOutcomes(std::size_t outcomes) {
-    return tp::test::pollUntil([&] { return linesWith("Seat ticket renew") >= outcomes; },
-                               [&] {
-                                 tester->advance(1e-5);
-                                 headless.http.waitForActivity(0.005);
-                               });
+    return tp::test::framesUntil([&] { return linesWith("Seat ticket renew") >= outcomes; }, *tester, headless.http);
   }
   // Checks that nothing is asked until just before `wait` has passed and one renewal just after.
   void expectOneRenewalAfter(double wait) {

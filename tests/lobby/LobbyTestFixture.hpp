@@ -52,12 +52,9 @@ class LobbyTest : public AppTest {
 
   // Frames until `path` has had `hits` requests and every answer is applied.
   bool awaitRoute(const char* method, const char* path, int hits) {
-    const bool answered =
-        tp::test::pollUntil([&] { return server.on(method, path).hits() >= hits && headless.http.activeCount() == 0; },
-                            [&] {
-                              tester->frames(1);
-                              headless.http.waitForActivity(0.005);
-                            });
+    const bool answered = tp::test::framesUntil(
+        [&] { return server.on(method, path).hits() >= hits && headless.http.activeCount() == 0; }, *tester,
+        headless.http);
     tester->frames(2);
     return answered;
   }

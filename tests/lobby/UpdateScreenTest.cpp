@@ -72,11 +72,8 @@ TEST_F(UpdateScreenTest, CompletePackageOverwritesTheOldOneAndGoesToTheInstaller
   openUpdate(sha256Hex(package), static_cast<std::int64_t>(package.size()));
 
   // Part of the body is in: the progress reads "Downloading\n" and a percentage.
-  tp::test::pollUntil([&] { return progress().starts_with("Downloading\n") && progress() != "Downloading\n0%"; },
-                      [&] {
-                        tester->frames(1);
-                        headless.http.waitForActivity(0.005);
-                      });
+  tp::test::framesUntil([&] { return progress().starts_with("Downloading\n") && progress() != "Downloading\n0%"; },
+                        *tester, headless.http);
   EXPECT_EQ(progress(), "Downloading\n25%");
   EXPECT_TRUE(server.requestsTo("GET", kPackagePath).at(0).header("User-Agent")->starts_with("Mozilla/5.0"));
   server.on("GET", kPackagePath).release();
@@ -144,11 +141,8 @@ TEST_F(UpdateScreenTest, AnInstallerErrorLeavesInstallingOnTheScreen) {
 TEST_F(UpdateScreenTest, CloseQuitsTheAppAndLeavingEndsTheDownload) {
   server.on("GET", kPackagePath).never();
   openUpdate("", 0);
-  ASSERT_TRUE(tp::test::pollUntil([&] { return server.on("GET", kPackagePath).hits() == 1; },
-                                  [&] {
-                                    tester->frames(1);
-                                    headless.http.waitForActivity(0.005);
-                                  }));
+  ASSERT_TRUE(
+      tp::test::framesUntil([&] { return server.on("GET", kPackagePath).hits() == 1; }, *tester, headless.http));
   EXPECT_EQ(headless.http.activeCount(), 1u);
   ASSERT_TRUE(tester->tap("Canvas/CloseBtn"));
   EXPECT_TRUE(tester->world().application().quitRequested());

@@ -59,12 +59,12 @@ TEST_F(InboxTest, NewMessagesAreBrightReadOnesDimAndOpeningOneMarksItReadOnce) {
   EXPECT_EQ(tester->text("Canvas/InboxView/Content/Description"), "Body 49");
   EXPECT_FALSE(GeneralFX::instance()->isLoadingOpen());
   ASSERT_TRUE(
-      tp::test::pollUntil([&] { return server.on("PUT", kReadMessage).hits() == 1; }, [&] { tester->frames(1); }));
+      tp::test::framesUntil([&] { return server.on("PUT", kReadMessage).hits() == 1; }, *tester, headless.http));
   EXPECT_EQ(server.requestsTo("PUT", kReadMessage).at(0).queryParam("messageId"), "49");
 
   switches.LoadInboxList();  // back: the list fetches again
   EXPECT_EQ(server.on("GET", kMessages).hits(), 1);
-  ASSERT_TRUE(tp::test::pollUntil([&] { return server.on("GET", kMessages).hits() == 2; }, [&] { tester->frames(1); }));
+  ASSERT_TRUE(tp::test::framesUntil([&] { return server.on("GET", kMessages).hits() == 2; }, *tester, headless.http));
   EXPECT_EQ(server.on("PUT", kReadMessage).hits(), 1);
 }
 

@@ -36,12 +36,9 @@ class LobbyPanelsTest : public MainSceneTest {
   // Frames until no request is in flight and no indicator is up.
   bool settle() {
     tester->frames(1);
-    return tp::test::pollUntil(
-        [&] { return headless.http.activeCount() == 0 && !GeneralFX::instance()->isLoadingOpen(); },
-        [&] {
-          tester->frames(1);
-          headless.http.waitForActivity(0.002);
-        });
+    return tp::test::framesUntil(
+        [&] { return headless.http.activeCount() == 0 && !GeneralFX::instance()->isLoadingOpen(); }, *tester,
+        headless.http);
   }
 
   // One round through every wallet and service panel by the lobby's switches, each showing

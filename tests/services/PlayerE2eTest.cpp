@@ -76,13 +76,8 @@ class PlayerE2eTest : public AppTest {
     EXPECT_TRUE(details.at("status").as_bool());
   }
 
-  // Frames until `done`, with the HTTP transfers moving.
-  bool settle(const std::function<bool()>& done) {
-    return tp::test::pollUntil(done, [&] {
-      tester->frames(1);
-      headless.http.waitForActivity(0.005);
-    });
-  }
+  // Frames until `done`; the clock stands still while a request to the back end is on its way.
+  bool settle(const std::function<bool()>& done) { return tp::test::framesUntil(done, *tester, headless.http); }
   // Frames until no request is in flight and no indicator is up.
   bool idle() {
     tester->frames(1);

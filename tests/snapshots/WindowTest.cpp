@@ -13,6 +13,7 @@
 #include "tests/lobby/LobbyTestFixture.hpp"
 #include "tests/snapshots/Snapshot.hpp"
 #include "tests/snapshots/XvfbDisplay.hpp"
+#include "tests/support/PollUntil.hpp"
 #include "tests/support/TempFolder.hpp"
 
 #include "art/GameArt.hpp"
@@ -188,12 +189,8 @@ TEST_F(WindowTest, LobbyShowsAsOffscreenAndClicksOnAFreeRoomJoinATable) {
   LobbyScreens::Register(tester->world(), headless.services(), lobbyConfig);
   start();
   const std::string home = "Canvas/Panels/Home";
-  ASSERT_TRUE(tp::test::pollUntil([&] { return activeScreen() == "MainScene" && tester->isActive(home); },
-                                  [&] {
-                                    tester->frames(1);
-                                    headless.http.waitForActivity(0.005);
-                                  },
-                                  15.0));
+  ASSERT_TRUE(tp::test::framesUntil([&] { return activeScreen() == "MainScene" && tester->isActive(home); }, *tester,
+                                    headless.http, 15.0));
   tester->advance(1.0);
   ASSERT_TRUE(windowMatches(renderReplica(), "lobby")) << client.log();
 

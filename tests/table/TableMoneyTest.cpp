@@ -3,6 +3,7 @@
 // or unreachable debit starts nothing and leaves nothing charged, and the settlement (payouts,
 // then the result) adds up to the entries and survives a restart through the journal.
 
+#include "tests/support/HeldClockWait.hpp"
 #include "tests/support/HttpFixtureServer.hpp"
 #include "tests/support/TempFolder.hpp"
 #include "tests/table/TableFixture.hpp"
@@ -18,7 +19,7 @@
 
 #include <gmock/gmock.h>
 
-#include <chrono>
+#include <functional>
 
 namespace tp::table::test {
 namespace {
@@ -57,23 +58,14 @@ class TableMoneyTest : public TableFixture {
     room.table = table.get();
   }
 
-  // Virtual time for the table, real time for the sockets. The virtual clock stands still while
-  // a request is on its way, so a slow loopback reply on a busy machine is never taken for the
-  // back end's time-out (which runs on the virtual clock); 30 real seconds bound the wait.
-  template <class F>
-  bool runUntil(F&& done, double virtualSeconds = 60) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (double t = 0; t < virtualSeconds && std::chrono::steady_clock::now() < giveUp;) {
-      http->poll();
-      if (done()) return true;
-      if (http->activeCount() > 0) {
-        http->waitForActivity(0.002);
-        continue;
-      }
-      advance(0.05);
-      t += 0.05;
-    }
-    return done();
+  // Virtual time for the table (up to `virtualSeconds` in 50 ms steps), real time for the back
+  // end's replies: the clock stands still while a request is on its way.
+  bool runUntil(const std::function<bool()>& done, double virtualSeconds = 60) {
+    return tp::test::pollWithClockHeld(done, {.http = *http,
+                                              .step = [&] { advance(0.05); },
+                                              .hold = [&] { http->poll(); },
+                                              .maxSteps = static_cast<std::size_t>(virtualSeconds / 0.05),
+                                              .realSeconds = 30.0});
   }
 
   void sitDown(const std::string& id, const std::string& user) {

@@ -8,6 +8,7 @@
 #include "tests/backend/BackendProcess.hpp"
 #include "tests/backend/HttpTestClient.hpp"
 #include "tests/services/OtpSignIn.hpp"
+#include "tests/support/HeldClockWait.hpp"
 
 #include "app/GeneralFX.hpp"
 #include "engine/services/desktop/DesktopWebViews.hpp"
@@ -65,15 +66,14 @@ class BrowserPaymentE2eTest : public ::testing::Test {
     LocalPlayer::setIsLoggedIn(true);
   }
 
-  // Real seconds of frames (HTTP moves on meanwhile) with `seconds` of virtual time passing
-  // evenly, until `done`.
+  // Frames until `done`, with up to `seconds` of virtual time passing in 400 even steps; the
+  // clock stands still while a request to the back end is on its way.
   bool runUntil(const std::function<bool()>& done, double seconds) {
-    for (int step = 0; step < 400; ++step) {
-      if (done()) return true;
-      tester.advance(seconds / 400);
-      headless.http.waitForActivity(0.005);
-    }
-    return done();
+    return tp::test::pollWithClockHeld(done, {.http = headless.http,
+                                              .step = [&] { tester.advance(seconds / 400); },
+                                              .hold = [&] { tester.world().loop().runFrame(); },
+                                              .maxSteps = 400,
+                                              .realSeconds = 30.0});
   }
 
   // The simulator page of the address the browser opened, and one of its buttons pressed.

@@ -36,6 +36,11 @@ struct NodeReport {
   void sendFailed(std::string error) const {
     post([](NodeOwner& o, std::uint64_t t, const std::string& e) { o.onNodeSendFailed(t, e); }, std::move(error));
   }
+  void sendsResumed(std::uint64_t failed) const {
+    ThreadManager::ExecuteOnMainThread([owner = owner, tag = tag, failed] {
+      if (auto o = owner.lock()) o->onNodeSendsResumed(tag, failed);
+    });
+  }
 
  private:
   using Call = void (*)(NodeOwner&, std::uint64_t, const std::string&);

@@ -175,6 +175,12 @@ class TcpChannel final : public FrameChannel,
     asio::post(readiness_.executor(), [self = shared_from_this()] { self->intake_.registered(); });
   }
 
+  void routeRoomFrames(std::shared_ptr<RoomFrameSink> sink) override {
+    asio::post(readiness_.executor(), [self = shared_from_this(), sink = std::move(sink)]() mutable {
+      if (!self->readClosed_) self->intake_.routeRoomFrames(std::move(sink));
+    });
+  }
+
   void close() override {
     asio::post(readiness_.executor(), [self = shared_from_this()] { self->shutdown(); });
   }

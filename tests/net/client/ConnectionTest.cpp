@@ -4,6 +4,7 @@
 #include "net/client/ClientSendData.hpp"
 #include "net/client/ConnectionData.hpp"
 #include "net/client/Client_manager.hpp"
+#include "net/shared/NetLog.hpp"
 
 namespace Corvane::test {
 namespace {
@@ -340,6 +341,47 @@ TEST_F(GameServerUdp, AUdpReconnectKeepsTheProcessWideIdSoObjectSyncResumes) {
       << "the send after the reconnect leaves";
   EXPECT_EQ(game.datagrams().back(),
             S::join({S::number(udp->myId()), S::number(2), S::text(R"({"type":"on_interpolate_cube"})")}));
+}
+
+TEST_F(GameServerUdp, ObjectSyncWhileTheUdpIsDownLogsOneLineAndTheCountOfDropsWhenItIsBack) {
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
+  game.sendDatagram({1, 2, 3});  // the server ends the datagram connection
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 4; }));
+  int errorLines = 0;
+  NetLog::subscribe([&](NetLog::Level level, const std::string&) { errorLines += level == NetLog::Level::Error; });
+
+  const auto syncSends = [&](int count) {
+    for (int i = 0; i < count; ++i)
+      ClientSendData::sendCorvaneJson(R"({"type":"on_interpolate_cube"})", ConnectionProtocols::UDP, gameAddress);
+  };
+  syncSends(40);
+  EXPECT_EQ(errorLines, 1) << "one line for the outage, not one per frame";
+  EXPECT_EQ(countLog("Error sending data to server via UDP (" + gameAddress + " is not connected"), 1);
+
+  runner.advance(5.0);  // the watch loop says hello again
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 5; }));
+  EXPECT_EQ(countLog("UDP connection to " + gameAddress + " is back: 40 frame(s) dropped while it was down"), 1);
+
+  // A second outage is reported anew, and ending the connection for good tells its count.
+  game.sendDatagram({1, 2, 3});
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 6; }));
+  syncSends(3);
+  EXPECT_EQ(countLog("Error sending data to server via UDP"), 2);
+  NetworkChecker::connection(gameAddress)->Disconnect(ConnectionProtocols::UDP);
+  EXPECT_EQ(countLog("UDP connection to " + gameAddress + " ended: 3 frame(s) dropped while it was down"), 1);
+}
+
+TEST_F(GameServerUdp, DatagramsTheSocketRefusesAreOneLineAndTheNextOneThatLeavesCountsThem) {
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
+  const std::string tooLarge = R"({"type":"x","pad":")" + std::string(70 * 1024, 'p') + R"("})";
+  for (int i = 0; i < 5; ++i) ClientSendData::sendJson(tooLarge, ConnectionProtocols::UDP, gameAddress);
+  const std::size_t before = game.datagrams().size();
+  ClientSendData::sendJson(R"({"type":"x"})", ConnectionProtocols::UDP, gameAddress);
+  ASSERT_TRUE(pumpUntil([&] { return game.datagrams().size() == before + 1; })) << "the small one leaves";
+  ASSERT_TRUE(pumpUntil([&] { return countLog("Sending to server via UDP works again") == 1; }));
+  EXPECT_EQ(countLog("Error sending data to server via UDP: "), 1) << "one line for the run, not one per datagram";
+  EXPECT_EQ(countLog("Sending to server via UDP works again: 5 send(s) had failed in a row"), 1);
+  EXPECT_EQ(events.size(), 3u) << "a refused datagram does not end the connection";
 }
 
 TEST_F(GameServerUdp, AStreamReconnectWithANewKeyHasTheUdpSayHelloAgainAtOnce) {

@@ -210,6 +210,26 @@ TEST_F(CorvaneSyncObjTest, InterpolatesOverTheTicksToTheTargetOrSnapsWithoutLerp
   EXPECT_FLOAT_EQ(x(snapping), 70) << "an older one is not";
 }
 
+TEST_F(CorvaneSyncObjTest, AFullBufferLogsOneLineForWhatItDropsAndTheirCountOnceItHasRoom) {
+  startManager(BuildType::isClient);
+  manager->setServerTick(100);  // interpolation tick 98
+  CorvaneSyncObj& cube = addCube([](CorvaneSyncObj& c) { c.LerpTransformVals = true; });
+  const int full = static_cast<int>(CorvaneSyncObj::kMaxBufferedUpdates);
+  for (int i = 0; i < full + 25; ++i) deliver(update(101 + i, i));
+  EXPECT_EQ(cube.bufferedUpdateCount(), CorvaneSyncObj::kMaxBufferedUpdates);
+  EXPECT_EQ(logged("Sync update dropped for cube :: the buffer is full"), 1u) << "one line, not one per update";
+
+  tick(103);  // the first updates are due and leave the buffer
+  ASSERT_LT(cube.bufferedUpdateCount(), CorvaneSyncObj::kMaxBufferedUpdates);
+  deliver(update(101 + full + 25, 0));
+  EXPECT_EQ(logged("Sync buffer of cube has room again: 25 update(s) dropped while it was full"), 1u);
+
+  while (cube.bufferedUpdateCount() < CorvaneSyncObj::kMaxBufferedUpdates)
+    deliver(update(200 + static_cast<int>(cube.bufferedUpdateCount()), 0));
+  deliver(update(400, 0));
+  EXPECT_EQ(logged("Sync update dropped for cube :: the buffer is full"), 2u) << "a new run gets its own line";
+}
+
 TEST_F(CorvaneSyncObjTest, ThePhysicsStepModeSnapsToBufferedUpdatesToo) {
   startManager(BuildType::isClient);
   manager->setServerTick(10);

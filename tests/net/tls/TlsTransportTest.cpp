@@ -37,6 +37,7 @@ class RecordingOwner final : public NodeOwner {
   void onNodeConnectFailed(std::uint64_t, const std::string& error) override { failures.push_back(error); }
   void onNodeClosed(std::uint64_t, const std::string& reason) override { closes.push_back(reason); }
   void onNodeSendFailed(std::uint64_t, const std::string& error) override { failures.push_back(error); }
+  void onNodeSendsResumed(std::uint64_t, std::uint64_t) override {}
 
   // The payload (after the kind) of the first frame of `kind` received, if any.
   [[nodiscard]] std::optional<Packet> first(std::int32_t kind) const {
