@@ -42,11 +42,11 @@ std::string errorText(int error) { return std::strerror(error); }
 // One accepted stream socket, driven by its readiness set: the set's pass reads it once per
 // edge (until a short read or EAGAIN) and writes what waits when the kernel takes bytes
 // again; its control work (start, registration, close, failure) runs on the set's strand as
-// well. Writes go straight to the socket from the thread that sends (the main thread)
-// while nothing is pending; inside a send batch they are held back (without the lock: only
-// the batch's thread touches them) until the batch closes and go out in one gathered
-// write. What the kernel does not take waits in a bounded queue that the next write
-// readiness drains. `writeLock_` guards the queue and the descriptor's life, so a close on
+// well. Writes go straight to the socket from the thread that sends (the main thread or a
+// room loop) while nothing is pending; inside a send batch they are held back (without the
+// lock: only the batch's thread touches them) until the batch closes and go out in one
+// gathered write. What the kernel does not take waits in a bounded queue that the next
+// write readiness drains. `writeLock_` guards the queue and the descriptor's life, so a close on
 // the strand never races a send.
 class TcpChannel final : public FrameChannel,
                          public SendBatch::Member,
