@@ -230,8 +230,10 @@ int run(int argc, char** argv) {
     std::signal(SIGUSR1, onDumpSignal);
     std::unique_ptr<FrameReport> frames;
     if (!settings.frameReport.empty()) {
-      frames = std::make_unique<FrameReport>(settings.frameReport, programStart,
-                                             [&autoplayOutcome] { return autoplayOutcome.dealsPlayed; });
+      FrameReport::Caches caches;
+      if (window) caches = {.renderer = &window->renderer, .fonts = &window->fonts};
+      frames = std::make_unique<FrameReport>(
+          settings.frameReport, programStart, [&autoplayOutcome] { return autoplayOutcome.dealsPlayed; }, caches);
       world.loop().addFrameHook([&frames] { frames->frameStarted(); });
     }
     tp::engine::RunLoop loop(world.loop());

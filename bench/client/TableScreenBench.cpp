@@ -63,12 +63,6 @@ long residentKiB() {
   return 0;
 }
 
-std::size_t objectsBelow(const tp::engine::GameObject& object) {
-  std::size_t n = 1;
-  for (std::size_t i = 0; i < object.childCount(); ++i) n += objectsBelow(object.child(i));
-  return n;
-}
-
 // Figures kept in memory written once up front, so that recording them does not show as
 // growth of the table's memory.
 class Samples {
@@ -237,11 +231,7 @@ class Bench {
     frames(90);
   }
 
-  std::size_t objectCount() const {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < world.rootCount(); ++i) n += objectsBelow(world.root(i));
-    return n;
-  }
+  std::size_t objectCount() const { return world.objectCount(); }
 
   tp::engine::VirtualClock virtualClock;
   tp::engine::World world{virtualClock, {1920.0f, 1080.0f}};

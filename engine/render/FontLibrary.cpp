@@ -8,7 +8,6 @@
 namespace tp::engine {
 namespace {
 
-constexpr std::size_t kCachedRuns = 1024;
 constexpr int kLargestSize = 512;
 
 std::string cacheKey(std::string_view text, int pixelSize, bool bold) {
@@ -99,9 +98,11 @@ const PixelSurface& FontLibrary::render(std::string_view text, int pixelSize, bo
     }
   }
   if (recent_.size() >= kCachedRuns) {
+    cachedBytes_ -= recent_.back().second.byteSize();
     byKey_.erase(recent_.back().first);
     recent_.pop_back();
   }
+  cachedBytes_ += picture.byteSize();
   recent_.emplace_front(key, std::move(picture));
   byKey_[key] = recent_.begin();
   return recent_.front().second;

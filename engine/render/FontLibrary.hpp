@@ -35,6 +35,9 @@ class FontLibrary {
   [[nodiscard]] int measure(std::string_view text, int pixelSize, bool bold);
   // The run drawn in white; height is the font's height at that size. Empty for empty text.
   [[nodiscard]] const PixelSurface& render(std::string_view text, int pixelSize, bool bold);
+  // Bytes of the text pictures kept for reuse (at most kCachedRuns of them).
+  [[nodiscard]] std::size_t cachedBytes() const { return cachedBytes_; }
+  static constexpr std::size_t kCachedRuns = 1024;
 
  private:
   struct Font;
@@ -46,6 +49,7 @@ class FontLibrary {
   using Entry = std::pair<std::string, PixelSurface>;
   std::list<Entry> recent_;
   std::unordered_map<std::string, std::list<Entry>::iterator> byKey_;
+  std::size_t cachedBytes_ = 0;
   PixelSurface empty_;
 };
 

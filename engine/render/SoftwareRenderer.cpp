@@ -19,7 +19,6 @@ namespace {
 // Sprite pictures kept between frames, in bytes: every picture of a full screen several times
 // over (a full-screen felt at 1080 x 1920 is 8 MB). Sizes seen only while an object grows or
 // turns are dropped first, being the least recently used.
-constexpr std::size_t kSpriteCacheBytes = 24u << 20;
 
 std::uint8_t toByte(float value) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));

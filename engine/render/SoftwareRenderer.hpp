@@ -44,6 +44,10 @@ class SoftwareRenderer final : public Renderer {
   [[nodiscard]] const PixelSurface& surface() const { return surface_; }
   // Graphics drawn by the last render (for diagnostics and benchmarks).
   [[nodiscard]] int lastDrawCount() const { return drawCount_; }
+  // Bytes of the sprite pictures kept for reuse (at most kSpriteCacheBytes, beyond one
+  // picture larger than that).
+  [[nodiscard]] std::size_t spriteCacheBytes() const { return spriteBytes_; }
+  static constexpr std::size_t kSpriteCacheBytes = 24u << 20;
 
  private:
   struct Clip {

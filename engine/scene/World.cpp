@@ -105,6 +105,12 @@ std::size_t World::updatingCount() const {
                                                 [](const Behaviour* b) { return b != nullptr; }));
 }
 
+std::size_t World::objectCount() const {
+  std::size_t count = 0;
+  for (const auto& root : roots_) forEachInSubtree(*root, [&count](const GameObject&) { ++count; });
+  return count;
+}
+
 // --- life calls -------------------------------------------------------------------------------
 
 void World::componentAdded(Component& component) {

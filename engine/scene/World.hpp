@@ -68,6 +68,8 @@ class World final : public FrameStages {
   void setRenderer(Renderer* renderer) { renderer_ = renderer; }
   // Behaviours currently called each frame, for diagnostics and tests.
   [[nodiscard]] std::size_t updatingCount() const;
+  // Objects in the tree (roots and every descendant, inactive ones too), for diagnostics and tests.
+  [[nodiscard]] std::size_t objectCount() const;
 
  private:
   friend class Behaviour;

@@ -15,13 +15,16 @@ void DealSelection_Result::Start() { dealSelectionBox.rest(); }
 
 int DealSelection_Result::GetLocalIndex(int roundIndex) const {
   const auto at = std::find(rounds_.begin(), rounds_.end(), roundIndex);
-  return static_cast<int>(at - rounds_.begin()) + 1;
+  return droppedRounds_ + static_cast<int>(at - rounds_.begin()) + 1;
 }
 
 void DealSelection_Result::AddRound(int roundIndex) {
   if (!RoundBtn_Template || !RoundBtn_Parent) return;
+  if (std::find(rounds_.begin(), rounds_.end(), roundIndex) == rounds_.end()) {
+    if (rounds_.size() >= kKeptRounds) dropOldestRound();
+    rounds_.push_back(roundIndex);
+  }
   const std::string label = "ROUND " + std::to_string(GetLocalIndex(roundIndex));
-  if (std::find(rounds_.begin(), rounds_.end(), roundIndex) == rounds_.end()) rounds_.push_back(roundIndex);
   GameObject& button = world().instantiate(RoundBtn_Template, RoundBtn_Parent.get());
   button.setName("Round" + std::to_string(roundIndex));
   if (button.childCount() > 0) {
@@ -42,10 +45,22 @@ void DealSelection_Result::selectRound(int roundIndex, const std::string& label)
   if (showRound) showRound(roundIndex);
 }
 
+void DealSelection_Result::dropOldestRound() {
+  const int oldest = rounds_.front();
+  rounds_.erase(rounds_.begin());
+  ++droppedRounds_;
+  const std::string name = "Round" + std::to_string(oldest);
+  for (std::size_t i = 0; i < RoundBtn_Parent->childCount(); ++i) {
+    GameObject& button = RoundBtn_Parent->child(i);
+    if (button.name() == name) world().destroy(button);
+  }
+  if (forgetRound) forgetRound(oldest);
+}
+
 void DealSelection_Result::LoadLatestRound() {
   if (rounds_.empty()) return;
   if (sounds) sounds->PlayButtonSound();
-  selectRound(rounds_.back(), "ROUND " + std::to_string(rounds_.size()));
+  selectRound(rounds_.back(), "ROUND " + std::to_string(GetLocalIndex(rounds_.back())));
 }
 
 void DealSelection_Result::ShowSelection() {

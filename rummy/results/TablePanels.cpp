@@ -124,6 +124,9 @@ void buildResults(GameObject& controller, RoomManager& room, SoundsManager* soun
     const auto stored = session.RoundsResult.find(roundIndex);
     if (ref && stored != session.RoundsResult.end()) ref->updateResultPanel(stored->second);
   };
+  list.forgetRound = [manager = room.manager](int roundIndex) {
+    if (manager) manager->RoundsResult.erase(roundIndex);
+  };
 
   GameObject& header = box(panel, "Header", {0.0f, 430.0f}, {1700.0f, 60.0f});
   label(header, "Name", {-680.0f, 0.0f}, {220.0f, 50.0f}, "NAME");

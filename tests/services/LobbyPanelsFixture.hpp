@@ -64,16 +64,7 @@ class LobbyPanelsTest : public MainSceneTest {
   }
 
   // Every object of the world.
-  [[nodiscard]] std::size_t objectCount() {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < tester->world().rootCount(); ++i) count += objectsBelow(tester->world().root(i));
-    return count;
-  }
-  static std::size_t objectsBelow(const tp::engine::GameObject& object) {
-    std::size_t count = 1;
-    for (std::size_t i = 0; i < object.childCount(); ++i) count += objectsBelow(object.child(i));
-    return count;
-  }
+  [[nodiscard]] std::size_t objectCount() { return tester->world().objectCount(); }
 };
 
 }  // namespace Velmora::test

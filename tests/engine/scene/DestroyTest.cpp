@@ -35,12 +35,15 @@ TEST_F(DestroyFixture, DestroyTakesEffectAtTheEndOfTheFrame) {
   Ref<GameObject> itemRef(&item);
   Destroyer& destroyer = world.createObject("D").addComponent<Destroyer>();
   destroyer.target = &item;
+  panel.addChild("Hidden").setActive(false);
+  EXPECT_EQ(world.objectCount(), 5u);  // inactive objects count
   log.clear();
   runner.frames(1);
+  EXPECT_EQ(world.objectCount(), 3u);
   EXPECT_TRUE(destroyer.stillFoundAfterDestroy);
   EXPECT_FALSE(itemRef);
   EXPECT_EQ(world.find("Panel/Item"), nullptr);
-  EXPECT_EQ(panel.childCount(), 0u);
+  EXPECT_EQ(panel.childCount(), 1u);
   // Start ran first (new behaviours), then every OnDisable of the subtree before any OnDestroy.
   EXPECT_EQ(log,
             (Log{"Item.Start", "Leaf.Start", "Item.OnDisable", "Leaf.OnDisable", "Item.OnDestroy", "Leaf.OnDestroy"}));

@@ -155,6 +155,43 @@ TEST_F(ResultPanelTest, ScoreboardShowsTheLatestRoundAndTheRoundListReopensEarli
   EXPECT_FALSE(shown("Canvas/ResultPanel"));
 }
 
+// A points table deals a new round every game: an evening at one table keeps only the latest
+// rounds' buttons and results, still numbered as the table counts them.
+TEST_F(ResultPanelTest, AnEveningAtOneTableKeepsTheLatestRoundsNumberedFromTheFirst) {
+  constexpr int kKept = static_cast<int>(DealSelection_Result::kKeptRounds);
+  constexpr int kPlayed = kKept + 12;
+  deal();
+  for (int round = 1; round <= kPlayed; ++round) {
+    if (round > 1) startRound(round);
+    showResult(roundResult(round));
+  }
+  const auto& rounds = panel<DealSelection_Result>().rounds();
+  ASSERT_EQ(rounds.size(), DealSelection_Result::kKeptRounds);
+  EXPECT_EQ(rounds.front(), kPlayed - kKept + 1);
+  EXPECT_EQ(rounds.back(), kPlayed);
+  EXPECT_EQ(manager().RoundsResult.size(), DealSelection_Result::kKeptRounds);
+  EXPECT_EQ(manager().RoundsResult.count(kPlayed - kKept), 0u);
+  EXPECT_EQ(tester.world().find("Canvas/ResultPanel/RoundList/Buttons")->childCount(),
+            DealSelection_Result::kKeptRounds);
+  EXPECT_EQ(tester.world().find("Canvas/ResultPanel/RoundList/Buttons/Round1"), nullptr);
+  // The labels keep the table's count; the oldest kept round still shows its own result.
+  EXPECT_EQ(tester.text("Canvas/ResultPanel/SelectedRound"), "ROUND " + std::to_string(kPlayed));
+  startRound(kPlayed + 1);
+  tapPath("Canvas/Table/MenuBtn");
+  tester.advance(1.0);
+  tapPath("Canvas/Menu/Scoreboard");
+  tester.advance(1.0);
+  EXPECT_EQ(tester.text("Canvas/ResultPanel/SelectedRound"), "ROUND " + std::to_string(kPlayed));
+  tapPath("Canvas/ResultPanel/RoundsBtn");
+  tester.advance(1.0);
+  const std::string oldest = "Canvas/ResultPanel/RoundList/Buttons/Round" + std::to_string(kPlayed - kKept + 1);
+  EXPECT_EQ(tester.text(oldest), "ROUND " + std::to_string(kPlayed - kKept + 1));
+  tapPath(oldest);
+  tester.advance(1.0);
+  EXPECT_EQ(tester.text("Canvas/ResultPanel/SelectedRound"), "ROUND " + std::to_string(kPlayed - kKept + 1));
+  EXPECT_EQ(rowText(0, &ResultManager::Name), "Asha");
+}
+
 TEST_F(ResultPanelTest, PoolRowsShowRunningTotalsAndDroppedPlayersWithoutPoints) {
   RummyLocalVariable::isPoolRummy = true;
   deal();
