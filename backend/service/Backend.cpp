@@ -8,8 +8,6 @@
 #include <spdlog/spdlog.h>
 
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <ctime>
 #include <fstream>
 
@@ -51,20 +49,14 @@ void writeMoneyWithTwoDecimals(std::string& json) {
     out.append(json, at, keyLength);
     at += keyLength;
     std::size_t end = at;
-    while (end < json.size() && (std::isdigit(static_cast<unsigned char>(json[end])) || json[end] == '.' ||
-                                 json[end] == '-' || json[end] == '+' || json[end] == 'e' || json[end] == 'E'))
+    while (end < json.size() &&
+           (std::isdigit(static_cast<unsigned char>(json[end])) || json[end] == '.' || json[end] == '-'))
       ++end;
     const std::string number = json.substr(at, end - at);
     const auto point = number.find('.');
-    double scientific = 0;
-    if (number.find_first_of("eE") != std::string::npos &&
-        std::from_chars(number.data(), number.data() + number.size(), scientific).ptr ==
-            number.data() + number.size()) {
-      // The shortest form of a round amount can be an exponent (100000 is "1e+05").
-      out += formatPaise(std::llround(scientific * 100));
-    } else if (!number.empty() && number.find_first_not_of("-0123456789.") == std::string::npos &&
-               (point == std::string::npos || number.size() - point - 1 <= 2)) {
-      // Only a plain decimal gets its decimals completed; text values (reward "₹750") stay as they are.
+    // Only a plain decimal gets its decimals completed; text values (reward "₹750") stay as they are.
+    if (!number.empty() && number.find_first_not_of("-0123456789.") == std::string::npos &&
+        (point == std::string::npos || number.size() - point - 1 <= 2)) {
       out += number;
       if (point == std::string::npos) out += ".00";
       else out.append(2 - (number.size() - point - 1), '0');
