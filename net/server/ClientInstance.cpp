@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace Corvane {
 
@@ -45,10 +46,27 @@ bool ClientInstance::HasProtocol(ConnectionProtocols protocol) const {
 // would fall due together are spread). A due ping rides with the next frame to the client
 // (sendDuePing); when none has come kPingRideSeconds later, it leaves alone then. So the rate
 // stays two a second and no ping leaves more than a quarter of a second after it fell due.
+// A client whose stream a room loop batches gets his room frames from that loop, not through
+// ServerSend: at the due time the stream ping is armed for the loop to take (RidingPing).
 tp::engine::Routine ClientInstance::pingLoop(std::weak_ptr<ClientInstance> weak) {
   double due = ServerSockets::now() + kFirstPingSeconds + ServerSockets::takePingTurn();
+  // A player is seated on his room's loop just after he registers, so the first turn cannot
+  // tell yet: it looks again at the due time.
+  bool firstTurn = true;
   for (;;) {
-    if (auto self = weak.lock()) self->pingDueAt_ = due;
+    bool streamOnLoop = false;
+    if (auto self = weak.lock()) {
+      self->pingDueAt_ = due;
+      streamOnLoop = self->tcp->sendLoop != nullptr;
+    }
+    if (streamOnLoop || std::exchange(firstTurn, false)) {
+      co_await tp::engine::realtime(due - ServerSockets::now());
+      // Unless a frame the main thread sent took it already (the wait may end a hair before
+      // `due` on the clock, so the owed ping is told by its due time, not by the clock).
+      if (auto self = weak.lock(); self && !self->disposed && self->tcp->sendLoop && self->pingDueAt_ == due) {
+        self->armRidingPing();
+      }
+    }
     co_await tp::engine::realtime(due + kPingRideSeconds - ServerSockets::now());
     {
       auto self = weak.lock();
@@ -70,14 +88,33 @@ void ClientInstance::sendDuePing() {
   if (pingDueAt_ <= ServerSockets::now()) sendPing();
 }
 
-void ClientInstance::sendPing() {
-  pingDueAt_ = std::numeric_limits<double>::infinity();
+const detail::SharedFrame& ClientInstance::pingFrame() {
   if (!pingFrame_) {
     Packet ping(static_cast<std::int32_t>(ServerPackets::ping));
     ping.Write(id);
     pingFrame_ = ServerSend::Frame(ping);
   }
-  for (ConnectionProtocols protocol : ConnectedProtocols) ServerSend::Send(this, pingFrame_, protocol);
+  return pingFrame_;
+}
+
+const std::shared_ptr<detail::RidingPing>& ClientInstance::ridingPing() {
+  if (!ridingPing_) ridingPing_ = std::make_shared<detail::RidingPing>(pingFrame());
+  return ridingPing_;
+}
+
+void ClientInstance::armRidingPing() {
+  ridingPingArmed_ = true;
+  ridingPing()->arm();
+}
+
+void ClientInstance::sendPing() {
+  pingDueAt_ = std::numeric_limits<double>::infinity();
+  // The stream's ping is owed unless the room loop took it into one of its writes.
+  const bool streamPingOwed = !std::exchange(ridingPingArmed_, false) || ridingPing_->take();
+  for (ConnectionProtocols protocol : ConnectedProtocols) {
+    if (protocol == ConnectionProtocols::TCP && !streamPingOwed) continue;
+    ServerSend::Send(this, pingFrame(), protocol);
+  }
 }
 
 void ClientInstance::refreshLife() {

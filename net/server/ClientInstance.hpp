@@ -5,6 +5,7 @@
 
 #include "net/server/detail/ChannelOwner.hpp"
 #include "net/server/detail/FrameChannel.hpp"
+#include "net/server/detail/RidingPing.hpp"
 #include "net/shared/ConnectionProtocols.hpp"
 #include "engine/core/RoutineHandle.hpp"
 
@@ -52,6 +53,8 @@ class ClientInstance final : public detail::ChannelOwner, public std::enable_sha
   // A ping that fell due rides with the next frame to this client: ServerSend calls this
   // before each frame, so the ping leaves first, in that frame's write. Nothing when none is due.
   void sendDuePing();
+  // The stream ping a room loop that batches this client's sends lets ride in its writes.
+  [[nodiscard]] const std::shared_ptr<detail::RidingPing>& ridingPing();
 
   // Adds a registered protocol; the first one starts the ping loop.
   void AddProtocol(ConnectionProtocols protocol);
@@ -79,11 +82,16 @@ class ClientInstance final : public detail::ChannelOwner, public std::enable_sha
   static constexpr double kFirstPingSeconds = 1.0;
 
   static tp::engine::Routine pingLoop(std::weak_ptr<ClientInstance> weak);
+  [[nodiscard]] const detail::SharedFrame& pingFrame();
+  // At the due time of a client whose stream a room loop batches: the loop may take the ping.
+  void armRidingPing();
   void sendPing();
 
   tp::engine::RoutineHandle pings_;
   double pingDueAt_ = std::numeric_limits<double>::infinity();  // engine clock seconds; none owed: infinity
   detail::SharedFrame pingFrame_;                               // the client's ping, built once
+  std::shared_ptr<detail::RidingPing> ridingPing_;              // made when a room loop first asks
+  bool ridingPingArmed_ = false;                                // the due stream ping is armed for the loop to take
 };
 
 }  // namespace Corvane

@@ -114,15 +114,19 @@ void Room::sendFromLoop(const std::string& player, const detail::SharedFrame& fr
   auto it = channels_.find(player);
   if (it == channels_.end()) return;
   const detail::PlayerChannel& channel = it->second;
-  if (protocol == ConnectionProtocols::TCP && channel.stream) {
+  if (protocol == ConnectionProtocols::TCP && channel.stream && channel.sendLoop) {
+    // A ping that fell due leaves first, in this frame's write.
+    const detail::SharedFrame ping = channel.ping && channel.ping->take() ? channel.ping->frame() : nullptr;
     if (channel.sendLoop.get() == loop_) {
-      channel.stream->send(frame);  // this loop batches the channel's sends: into its turn's batch
+      if (ping) channel.stream->send(ping);  // this loop batches the channel's sends: into its turn's batch
+      channel.stream->send(frame);
       return;
     }
-    if (channel.sendLoop) {
-      channel.sendLoop->post([stream = channel.stream, frame] { stream->send(frame); });
-      return;
-    }
+    channel.sendLoop->post([stream = channel.stream, ping, frame] {
+      if (ping) stream->send(ping);
+      stream->send(frame);
+    });
+    return;
   }
   // Datagrams, and a channel the main thread sends on: there, through the slot.
   loop_->toMain([slot = channel.slot, frame, protocol] {

@@ -56,7 +56,7 @@ std::shared_ptr<RoomLoop> RoomLoops::place(const IRoomController* controller) {
 detail::PlayerChannel RoomLoops::channelOf(const std::string& player) {
   auto instance = ServerSockets::GetPlayerSocket(player);
   if (!instance || instance->disposed) return {};
-  return detail::PlayerChannel{instance->tcp->socket, instance->tcp->sendLoop, instance};
+  return detail::PlayerChannel{instance->tcp->socket, instance->tcp->sendLoop, instance, instance->ridingPing()};
 }
 
 void RoomLoops::seat(const std::string& player, const std::shared_ptr<RoomLoop>& loop) {

@@ -1,10 +1,12 @@
 #pragma once
 // How a room on a room loop reaches one of its players: his stream channel, the loop that
 // batches that channel's sends (null: the main thread) and his slot, for what goes through
-// the main thread (datagrams, sends another thread batches). A copy taken on the main
+// the main thread (datagrams, sends another thread batches), and the stream ping the main
+// thread owes him, which rides in the loop's next write to him. A copy taken on the main
 // thread when he joins, comes back or connects again.
 
 #include "net/server/detail/FrameChannel.hpp"
+#include "net/server/detail/RidingPing.hpp"
 
 #include <memory>
 
@@ -19,6 +21,7 @@ struct PlayerChannel {
   std::shared_ptr<FrameChannel> stream;
   std::shared_ptr<RoomLoop> sendLoop;
   std::weak_ptr<ClientInstance> slot;
+  std::shared_ptr<RidingPing> ping;
 };
 
 }  // namespace Corvane::detail

@@ -285,6 +285,61 @@ TEST_P(RoomLoopsRelayTest, APlayerInTwoRoomsOnDifferentLoopsIsHeardInBothInOrder
   }
 }
 
+// A player's due ping rides with the next relay of his room to him, from the room's loop as
+// from the main thread: the busy player, who hears his room every 0.1 s, gets each ping just
+// before an echo and no later than that echo; the quiet one, alone in his room, gets each a
+// quarter of a second after it fell due. Two a second either way, none twice.
+TEST_P(RoomLoopsRelayTest, ADuePingRidesWithTheNextRelayToItsPlayer) {
+  start(GetParam());
+  MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
+  seat("801R1", "busy");
+  seat("802R1", "quiet");
+  auto busy = connectTcp();
+  handshake(*busy, "busy");
+  auto quiet = connectTcp();
+  handshake(*quiet, "quiet");
+  const double registered = clock.now();
+  constexpr double kStep = 0.01;
+  std::vector<double> busyPings;
+  std::vector<double> quietPings;
+  auto newPings = [&](FrameTestClient& client, std::vector<double>& at) {
+    client.poll();
+    while (at.size() < client.count(6)) at.push_back(clock.now() - registered);
+  };
+  std::size_t echoes = 0;
+  for (int step = 1; step <= 400; ++step) {  // 4 s
+    advance(kStep);
+    if (step % 10 == 5) {  // between the dues
+      sendNumbered(*busy, "801R1", static_cast<int>(echoes), static_cast<int>(echoes) + 1);
+      ++echoes;
+      ASSERT_TRUE(pumpUntil([&] {
+        busy->poll();
+        return busy->count(5) >= echoes;
+      }));
+    }
+    newPings(*busy, busyPings);
+    newPings(*quiet, quietPings);
+  }
+  ASSERT_TRUE(pumpUntil([&] {
+    newPings(*quiet, quietPings);
+    return quietPings.size() >= 6;
+  }));
+  // Due at 1.0, 1.5, ... 3.5 s after registration.
+  ASSERT_EQ(quietPings.size(), 6u);
+  ASSERT_EQ(busyPings.size(), 6u);
+  for (std::size_t k = 0; k < 6; ++k) {
+    const double due = 1.0 + 0.5 * static_cast<double>(k);
+    EXPECT_GE(quietPings[k], due + 0.25 - kStep) << "quiet ping " << k;
+    EXPECT_GE(busyPings[k], due - kStep) << "busy ping " << k;
+    EXPECT_LE(busyPings[k], due + 0.1 + kStep) << "busy ping " << k << " waited for the next echo only";
+  }
+  for (auto frame = busy->frames.begin(); frame != busy->frames.end(); ++frame) {
+    if (frame->kind != 6) continue;
+    ASSERT_NE(std::next(frame), busy->frames.end());
+    EXPECT_EQ(std::next(frame)->kind, 5) << "a ping of the busy player left alone";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Loops, RoomLoopsRelayTest,
                          ::testing::Values(LoopSetup{1, 2}, LoopSetup{4, 2}, LoopSetup{3, 0}), [](const auto& info) {
                            return std::to_string(info.param.roomLoops) + "Loops" +
