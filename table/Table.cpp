@@ -2014,7 +2014,9 @@ tp::engine::Routine Table::botDeclare(int seat) {
 void Table::sendAll(const std::string& json) { out_.sendToAll(json); }
 
 void Table::sendOwnAndOthers(const std::string& owner, const std::string& own, const std::string& others) {
-  for (const std::string& member : out_.members()) out_.sendTo(member, member == owner ? own : others);
+  const auto& members = out_.members();
+  if (std::find(members.begin(), members.end(), owner) != members.end()) out_.sendTo(owner, own);
+  out_.sendToAllExcept(owner, others);
 }
 
 void Table::sendDiscard(const std::string& owner, const std::string& card, const std::string& ownPosition,

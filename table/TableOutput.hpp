@@ -16,6 +16,8 @@ class TableOutput {
   [[nodiscard]] virtual const std::vector<std::string>& members() const = 0;
   virtual void sendTo(const std::string& member, const std::string& json) = 0;
   virtual void sendToAll(const std::string& json) = 0;
+  // To every member but `except` (the others' view of one player's move).
+  virtual void sendToAllExcept(const std::string& except, const std::string& json) = 0;
   // Ends a membership; the room calls Table::memberLeft back (which ignores a repeat).
   virtual void removeMember(const std::string& member) = 0;
   virtual void setOpen(bool open) = 0;

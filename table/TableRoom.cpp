@@ -88,6 +88,10 @@ void TableRoom::sendToAll(const std::string& json) {
   if (room_ != nullptr) room_->SendDataToAll(json);
 }
 
+void TableRoom::sendToAllExcept(const std::string& except, const std::string& json) {
+  if (room_ != nullptr) room_->SendDataToAllExcept(except, json);
+}
+
 void TableRoom::removeMember(const std::string& member) {
   if (room_ != nullptr) room_->LeaveRoom(member);
 }

@@ -39,6 +39,7 @@ class TableRoom final : public Corvane::IRoom, public TableOutput, public std::e
   [[nodiscard]] const std::vector<std::string>& members() const override;
   void sendTo(const std::string& member, const std::string& json) override;
   void sendToAll(const std::string& json) override;
+  void sendToAllExcept(const std::string& except, const std::string& json) override;
   void removeMember(const std::string& member) override;
   void setOpen(bool open) override;
   void destroyRoom() override;

@@ -29,6 +29,9 @@ class ScriptRoom final : public TableOutput {
   const std::vector<std::string>& members() const override { return roster; }
   void sendTo(const std::string&, const std::string&) override { ++messages; }
   void sendToAll(const std::string&) override { messages += roster.size(); }
+  void sendToAllExcept(const std::string& except, const std::string&) override {
+    messages += roster.size() - static_cast<std::size_t>(std::count(roster.begin(), roster.end(), except));
+  }
   void removeMember(const std::string& member) override {
     std::erase(roster, member);
     if (table != nullptr) table->memberLeft(member);

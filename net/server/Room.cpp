@@ -87,17 +87,24 @@ void Room::SendDataTo(const std::string& PlayerID, const std::string& Data, Conn
 }
 
 void Room::SendDataToAll(const std::string& Data, ConnectionProtocols protocol) {
+  sendToPlayers(Data, protocol, nullptr);
+}
+
+void Room::SendDataToAllExcept(const std::string& except, const std::string& Data, ConnectionProtocols protocol) {
+  sendToPlayers(Data, protocol, &except);
+}
+
+void Room::sendToPlayers(const std::string& Data, ConnectionProtocols protocol, const std::string* except) {
   try {
     Packet packet(static_cast<std::int32_t>(ServerPackets::room));
     packet.Write(info_.roomId);
     packet.Write(Data);
     const auto frame = ServerSend::Frame(packet);
-    if (loop_ != nullptr) {
-      for (const std::string& player : info_.joinedPlayers) sendFromLoop(player, frame, protocol);
-      return;
-    }
     for (const std::string& player : info_.joinedPlayers) {
-      if (auto instance = ServerSockets::GetPlayerSocket(player)) ServerSend::Send(instance.get(), frame, protocol);
+      if (except != nullptr && player == *except) continue;
+      if (loop_ != nullptr) sendFromLoop(player, frame, protocol);
+      else if (auto instance = ServerSockets::GetPlayerSocket(player))
+        ServerSend::Send(instance.get(), frame, protocol);
     }
   } catch (const std::exception& e) {
     NetLog::Error(std::string("Error in SendToAll :: ") + e.what());

@@ -55,10 +55,14 @@ class Room final : public SyncServerRoom {
   void RemoveAllListener();
   void SetUnhandledListener(UnhandledListener listener) { unhandled_ = std::move(listener); }
 
-  // Kind 5 frame (room id, text) to one registered player / to every player of the room.
+  // Kind 5 frame (room id, text) to one registered player / to every player of the room /
+  // to every player but `except` (the others of one player's move). A send to several
+  // players builds the frame once and every recipient's write takes the same bytes.
   void SendDataTo(const std::string& PlayerID, const std::string& Data,
                   ConnectionProtocols protocol = ConnectionProtocols::TCP);
   void SendDataToAll(const std::string& Data, ConnectionProtocols protocol = ConnectionProtocols::TCP) override;
+  void SendDataToAllExcept(const std::string& except, const std::string& Data,
+                           ConnectionProtocols protocol = ConnectionProtocols::TCP);
 
   // The connection id registered for the slot that sent the message being handled: the
   // sender as the server knows it, whatever the text says. Empty outside a dispatch.
@@ -80,6 +84,8 @@ class Room final : public SyncServerRoom {
   [[nodiscard]] bool destroyedByLogic() const { return destroyedByLogic_; }
 
  private:
+  // One frame to every player of the room but `except` (none when null).
+  void sendToPlayers(const std::string& Data, ConnectionProtocols protocol, const std::string* except);
   // A room loop's send of a finished frame to one player.
   void sendFromLoop(const std::string& player, const detail::SharedFrame& frame, ConnectionProtocols protocol);
 

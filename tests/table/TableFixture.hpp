@@ -41,6 +41,11 @@ class RecordingRoom final : public TableOutput {
   void sendToAll(const std::string& json) override {
     for (const auto& m : roster) sent.push_back({m, json});
   }
+  void sendToAllExcept(const std::string& except, const std::string& json) override {
+    for (const auto& m : roster) {
+      if (m != except) sent.push_back({m, json});
+    }
+  }
   void removeMember(const std::string& member) override {
     std::erase(roster, member);
     removed.push_back(member);

@@ -51,6 +51,31 @@ class RecordingController : public IRoomController {
   std::vector<std::string> calls;
 };
 
+// Game logic that answers a player's move as a table does: his own view to him, one text to
+// every other player of the room.
+class OwnAndOthersRoom : public IRoom {
+ public:
+  void OnRoomCreated(Room& room) override {
+    room.AddPermanentResponseListener("move", OnServerResponse(this, "move", [&room](const std::string&) {
+                                        room.SendDataTo(room.MessageSender(), "own of " + room.MessageSender());
+                                        room.SendDataToAllExcept(room.MessageSender(),
+                                                                 "others of " + room.MessageSender());
+                                      }));
+  }
+  void OnRoomJoined(const std::string&) override {}
+  void OnLeaveRoom(const std::string&) override {}
+  void OnRejoinRoom(const std::string&) override {}
+  void OnDestroyRoom() override {}
+  std::vector<std::shared_ptr<RoomSyncTarget>> GetSyncObjects() override { return {}; }
+};
+
+class OwnAndOthersController : public IRoomController {
+ public:
+  std::shared_ptr<IRoom> GetRoom(const std::map<std::string, std::string>&) override {
+    return std::make_shared<OwnAndOthersRoom>();
+  }
+};
+
 class GameServerRoomsTest : public ServerFixture {
  protected:
   void SetUp() override {
@@ -222,6 +247,43 @@ TEST_F(GameServerRoomsTest, TheRelayStampsTheRegisteredSenderAndSkipsTextsThatAr
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_THAT(errors[0], HasSubstr("Bad JSON from client"));
   EXPECT_THAT(errors[0], HasSubstr("not JSON"));
+}
+
+// The send to all but one skips exactly that player, and every other one gets the frame a
+// send to him alone would have made, byte for byte.
+TEST_F(GameServerRoomsTest, ASendToAllButOnePlayerSkipsOnlyHim) {
+  MatchMaking::SetRoomController(std::make_shared<OwnAndOthersController>());
+  const std::vector<std::string> names = {"alice", "bob", "carl"};
+  std::vector<std::unique_ptr<FrameTestClient>> clients;
+  for (const std::string& name : names) sendJoin("103R1", name);
+  for (const std::string& name : names) {
+    clients.push_back(connectTcp());
+    handshake(*clients.back(), name);
+  }
+  sendRoomMessage(*clients[0], "103R1", R"({"type":"move"})");
+  ASSERT_TRUE(waitFor(*clients[0], 5));  // alice's own view first, so carl's move comes after
+  sendRoomMessage(*clients[2], "103R1", R"({"type":"move"})");
+  auto frameOf = [](const std::string& text) {
+    Packet packet(5);
+    packet.Write(std::string("103R1"));
+    packet.Write(text);
+    packet.WriteLength();
+    const auto bytes = packet.ToArray();
+    return std::vector<std::uint8_t>(bytes.begin() + 4, bytes.end());  // kind and payload
+  };
+  const std::vector<std::vector<std::string>> expected = {
+      {"others of carl"}, {"others of alice", "others of carl"}, {"others of alice", "own of carl"}};
+  for (std::size_t c = 0; c < clients.size(); ++c) {
+    for (const std::string& text : expected[c]) {
+      auto frame = waitFor(*clients[c], 5);
+      ASSERT_TRUE(frame) << names[c] << " waits for " << text;
+      EXPECT_EQ(frame->body, frameOf(text)) << names[c];
+    }
+  }
+  for (auto& client : clients) {
+    client->poll();
+    EXPECT_EQ(client->count(5), 0u) << "a frame too many";
+  }
 }
 
 // Only the master's link seats players and reports load: a connection that did not present
