@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +85,12 @@ int runBackendProgram(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  // Each connection holds a descriptor: take all the system allows this process.
+  if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    (void)::setrlimit(RLIMIT_NOFILE, &files);
+  }
+
   try {
     const fs::path dataFolder = settings.dataFolder.empty() ? defaultDataFolder() : fs::path(settings.dataFolder);
     makeOwnerOnlyFolder(dataFolder);
@@ -102,6 +109,7 @@ int runBackendProgram(int argc, char** argv) {
     std::unique_ptr<Backend> backend;
     http::ServerLimits limits;
     limits.workerThreads = settings.workerThreads;
+    limits.maxConnections = settings.maxConnections;
     http::HttpServer server(
         limits,
         [&](http::Request& request, http::HttpServer::Respond respond) {

@@ -30,6 +30,7 @@ std::string BackendSettings::validate() const {
   if (adminApiRequestsPerMinute < 0) return "adminApiRequestsPerMinute: must be 0 (no limit) or more";
   if (!tp::log::parseLevel(logLevel)) return "logLevel: '" + logLevel + "' is not a log level";
   if (workerThreads < 1 || workerThreads > 64) return "workerThreads: must be 1 to 64";
+  if (maxConnections < 1 || maxConnections > 100000) return "maxConnections: must be 1 to 100000";
   if (!parseUtcOffset(displayUtcOffset)) return "displayUtcOffset: '" + displayUtcOffset + "' is not +HH:MM";
   if (avatarCount < 1) return "avatarCount: must be at least 1";
   if (paymentMessageScheme.empty()) return "paymentMessageScheme: must not be empty";

@@ -26,6 +26,7 @@ struct BackendSettings {
   int adminApiRequestsPerMinute = 300;
   std::string logLevel = "info";
   int workerThreads = 4;
+  int maxConnections = 1024;
   std::string displayUtcOffset = "+05:30";
   int avatarCount = 16;
   bool paymentSimulator = true;
@@ -68,6 +69,7 @@ struct BackendSettings {
       {"adminApiRequestsPerMinute", "", "operator API requests per client address per minute (0 = no limit)"},
       {"logLevel", "", "trace, debug, info, warn, error, critical or off"},
       {"workerThreads", "", "HTTP worker threads"},
+      {"maxConnections", "", "HTTP connections open at once; one more is closed at once"},
       {"displayUtcOffset", "", "offset of the dates shown to players, +HH:MM or -HH:MM"},
       {"avatarCount", "", "number of avatars a profile may choose from"},
       {"paymentSimulator", "", "serve the payment simulator page at /pay (no payment provider exists)"},
@@ -101,9 +103,9 @@ struct BackendSettings {
 BOOST_DESCRIBE_STRUCT(BackendSettings, (),
                       (bindAddress, port, portFile, database, dataFolder, publicAddress, seed, otpTtlSeconds,
                        otpCodesPerAddressPerHour, apiAuthFailuresPerMinute, serverApiRequestsPerSecond,
-                       adminApiRequestsPerMinute, logLevel, workerThreads, displayUtcOffset, avatarCount,
-                       paymentSimulator, paymentMessageScheme, upiPayeeAddress, upiPayeeName, minDeposit, maxDeposit,
-                       minWithdrawal, maxWithdrawal, referralReward, welcomeBonus, withdrawalAutoPaySeconds,
+                       adminApiRequestsPerMinute, logLevel, workerThreads, maxConnections, displayUtcOffset,
+                       avatarCount, paymentSimulator, paymentMessageScheme, upiPayeeAddress, upiPayeeName, minDeposit,
+                       maxDeposit, minWithdrawal, maxWithdrawal, referralReward, welcomeBonus, withdrawalAutoPaySeconds,
                        latestVersion, updatePackageUrl, masterServerIp, masterServerPort, roomWaitTime, serverSecret,
                        adminSecret, otpPepper, seatTicketKeyFile, seatTicketTtlSeconds))
 

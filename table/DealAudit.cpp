@@ -1,13 +1,9 @@
 #include "table/DealAudit.hpp"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <spdlog/spdlog.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <ctime>
+#include <stdexcept>
 
 namespace tp::table {
 std::string toHex(const unsigned char* bytes, std::size_t size) {
@@ -43,34 +39,6 @@ std::string utcNow() {
   char text[32];
   std::strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%SZ", &parts);
   return text;
-}
-
-AuditLog::~AuditLog() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void AuditLog::append(const DealRecord& record) {
-  if (path_.empty()) return;
-  if (fd_ < 0) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-      spdlog::error("audit file {} cannot be opened: {}", path_, std::strerror(errno));
-      return;
-    }
-  }
-  // One write of the whole line, straight to the system (nothing waits in a buffer of ours);
-  // the main thread never waits for the disk.
-  const std::string text = json::toJson(record) + "\n";
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd_, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      spdlog::error("audit file {} cannot be written: {}", path_, std::strerror(errno));
-      return;
-    }
-    written += static_cast<std::size_t>(n);
-  }
 }
 
 }  // namespace tp::table

@@ -2,7 +2,7 @@
 // The fairness record of a deal: the commitment published at its start (SHA-256 over the
 // room, the deal number, a salt and the deck order) and the audit line appended when it ends,
 // from which anyone can replay the deal and check it against the commitment.
-// Thread safety: DealCommitment is pure; an AuditLog is used from the main thread only.
+// Thread safety: pure functions and a plain record (AuditLog.hpp writes the lines).
 
 #include "common/json/JsonRecord.hpp"
 
@@ -40,21 +40,5 @@ BOOST_DESCRIBE_STRUCT(DealRecord, (),
 
 // UTC now as ISO 8601 ("2026-12-24T20:04:14Z").
 [[nodiscard]] std::string utcNow();
-
-// The append-only audit file (created owner-only, 0600, opened once and kept open). An empty
-// path keeps no file. A failure to open or write is logged and never stops a deal.
-class AuditLog {
- public:
-  explicit AuditLog(std::string path) : path_(std::move(path)) {}
-  ~AuditLog();
-  AuditLog(const AuditLog&) = delete;  // owns the open file
-  AuditLog& operator=(const AuditLog&) = delete;
-  void append(const DealRecord& record);
-  [[nodiscard]] const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
 
 }  // namespace tp::table

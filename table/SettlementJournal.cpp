@@ -107,7 +107,18 @@ void SettlementJournal::commitSettlement(const std::string& gameId, const std::v
 }
 
 void SettlementJournal::markDone(std::int64_t callId) {
-  Statement(db_, "UPDATE calls SET done = 1 WHERE id = ?").bind(1, callId).step();
+  // An acknowledgement needs no sync of its own (the next synced commit carries it, and a
+  // crash of the process keeps it): one lost to a power cut only sends again a call the back
+  // end has taken, with the same body, which it answers as done. So the rooms' thread waits
+  // for the disk only where money is at stake before the call leaves.
+  exec("PRAGMA synchronous=NORMAL");
+  try {
+    Statement(db_, "UPDATE calls SET done = 1 WHERE id = ?").bind(1, callId).step();
+  } catch (...) {
+    exec("PRAGMA synchronous=FULL");
+    throw;
+  }
+  exec("PRAGMA synchronous=FULL");
 }
 
 std::vector<JournalCall> SettlementJournal::pending() const {

@@ -37,6 +37,8 @@ class SettlementJournal {
   SettlementJournal(const SettlementJournal&) = delete;
   SettlementJournal& operator=(const SettlementJournal&) = delete;
 
+  // recordEntry and commitSettlement are synced to the disk before they return: a deal
+  // starts, and a money call leaves, only after them. markDone has no sync of its own.
   void recordEntry(const JournalEntry& entry);
   // Writes the calls that settle a game and closes it, in one transaction.
   void commitSettlement(const std::string& gameId, const std::vector<JournalCall>& calls);

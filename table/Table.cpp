@@ -29,6 +29,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -76,14 +77,33 @@ std::vector<std::string> sortedCodes(std::vector<std::string> codes) {
   return codes;
 }
 
-std::vector<std::string> flatten(const CardGroups& groups) {
-  std::vector<std::string> codes;
-  for (const auto& group : groups) codes.insert(codes.end(), group.begin(), group.end());
-  return codes;
-}
-
+// Whether the groups hold exactly the cards of the hand (a hand has at most 14). Every code
+// of the decks has two characters, so each is compared as one number: no strings are sorted.
 bool sameCards(const CardGroups& groups, const std::vector<std::string>& hand) {
-  return sortedCodes(flatten(groups)) == sortedCodes(hand);
+  if (hand.size() > static_cast<std::size_t>(kMaxGroupCodes)) return false;
+  std::array<std::uint16_t, kMaxGroupCodes> inGroups{};
+  std::array<std::uint16_t, kMaxGroupCodes> inHand{};
+  auto pack = [](const std::string& code, std::uint16_t& out) {
+    if (code.size() != 2) return false;
+    out = static_cast<std::uint16_t>(static_cast<unsigned char>(code[0]) << 8 | static_cast<unsigned char>(code[1]));
+    return true;
+  };
+  std::size_t count = 0;
+  for (const auto& group : groups) {
+    for (const auto& code : group) {
+      if (count == hand.size() || !pack(code, inGroups[count])) return false;
+      ++count;
+    }
+  }
+  if (count != hand.size()) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!pack(hand[i], inHand[i])) return false;
+  }
+  const auto groupsEnd = inGroups.begin() + static_cast<std::ptrdiff_t>(count);
+  const auto handEnd = inHand.begin() + static_cast<std::ptrdiff_t>(count);
+  std::sort(inGroups.begin(), groupsEnd);
+  std::sort(inHand.begin(), handEnd);
+  return std::equal(inGroups.begin(), groupsEnd, inHand.begin());
 }
 
 bool removeOne(std::vector<std::string>& codes, const std::string& code) {
@@ -177,6 +197,22 @@ Record outgoing(const char* type) {
   Record record{};
   record.type = type;
   return record;
+}
+
+// An echo whose owner and other players get different texts ends with the card history, its
+// largest part and the same for all: the owner's text is its record written without the
+// history (so ending in "cardHistory":null) up to that key, followed by the history as the
+// others' text has it. The key is matched as written between fields: inside a text value its
+// quotes would be escaped, and no field before the history holds an object.
+std::string withHistoryOf(const std::string& others, const std::string& ownWithoutHistory) {
+  static constexpr std::string_view kKey = R"(,"cardHistory":)";
+  const std::size_t ownAt = ownWithoutHistory.rfind(kKey);
+  const std::size_t othersAt = others.find(kKey);
+  std::string text;
+  text.reserve(ownAt + others.size() - othersAt);
+  text.append(ownWithoutHistory, 0, ownAt);
+  text.append(others, othersAt);
+  return text;
 }
 
 }  // namespace
@@ -764,10 +800,11 @@ std::string Table::tryDraw(int seat, bool fromDeck, const std::string& groupsTex
   echo.cardHistory = cardHistory();
   echo.CardFromDeck = fromDeck ? "" : card;
   const std::string others = json::toJson(echo);
+  echo.cardHistory.reset();
   echo.CardFromDeck = card;
   echo.cardGroups = convertLLtoString(s.groups14);
   echo.is14 = true;
-  sendOwnAndOthers(s.id, json::toJson(echo), others);
+  sendOwnAndOthers(s.id, withHistoryOf(others, json::toJson(echo)), others);
   return {};
 }
 
@@ -1405,8 +1442,9 @@ void Table::foldSeat(int seat, int points, const std::string& label, bool wrongS
   fold.droppedCards = deal_->pile;
   fold.cardHistory = cardHistory();
   const std::string others = json::toJson(fold);
+  fold.cardHistory.reset();
   fold.cardGroups = convertLLtoString(s.groups13);
-  sendOwnAndOthers(s.id, json::toJson(fold), others);
+  sendOwnAndOthers(s.id, withHistoryOf(others, json::toJson(fold)), others);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1900,7 +1938,7 @@ void Table::writeAudit() {
   record.toss = d.toss;
   record.reshuffles = d.reshuffles;
   record.outcome = d.voided ? "void" : "won";
-  audit_->append(record);
+  audit_->append(std::move(record));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1988,9 +2026,10 @@ void Table::sendDiscard(const std::string& owner, const std::string& card, const
   echo.droppedCards = deal_->pile;
   echo.cardHistory = cardHistory();
   const std::string others = json::toJson(echo);
+  echo.cardHistory.reset();
   echo.cardpos = ownPosition;
   echo.isDragged = dragged;
-  sendOwnAndOthers(owner, json::toJson(echo), others);
+  sendOwnAndOthers(owner, withHistoryOf(others, json::toJson(echo)), others);
 }
 
 void Table::sendClock(const std::string& type, const std::string& playerId, const std::string& playerName, int left,
@@ -2019,6 +2058,15 @@ CardHistory Table::cardHistory() const {
   return history;
 }
 
+void Table::revealHand(PlayerData& pd, int seat) const {
+  if (!deal_) return;
+  const Seat& s = seats_[seat];
+  pd.playerCards = s.hand;
+  pd.PlayerCardGroups13 = convertLLtoString(s.groups13);
+  if (s.hand.size() == 14) pd.PlayerCardGroups14 = convertLLtoString(s.groups14);
+  pd.isJodiAvailable = s.jodiAvailable;
+}
+
 PlayerData Table::playerData(int seat, const std::string& recipient) const {
   const Seat& s = seats_[seat];
   PlayerData pd;
@@ -2028,13 +2076,7 @@ PlayerData Table::playerData(int seat, const std::string& recipient) const {
   pd.playerServerId = s.id;
   pd.PlayerIndex = seat;
   pd.TotalPoints = config_.gameType == GameType::Points ? 0 : s.totalPoints;
-  const bool own = recipient == s.id && !s.bot;
-  if (own && deal_) {
-    pd.playerCards = s.hand;
-    pd.PlayerCardGroups13 = convertLLtoString(s.groups13);
-    if (s.hand.size() == 14) pd.PlayerCardGroups14 = convertLLtoString(s.groups14);
-    pd.isJodiAvailable = s.jodiAvailable;
-  }
+  if (recipient == s.id && !s.bot) revealHand(pd, seat);
   pd.isDropped = s.left || s.eliminated;
   pd.isPlayerFold = s.folded && s.resultLabel != "Left";
   pd.isPlayerDeclared = s.declared;
@@ -2137,20 +2179,41 @@ TableUpdate Table::tableUpdate(const std::string& recipient) const {
   return tu;
 }
 
+void Table::markDealStart(TableInfo& ti) const {
+  if (!deal_) return;
+  for (auto& pd : ti.players) {
+    const Seat& s = seats_[static_cast<std::size_t>(pd.PlayerIndex)];
+    pd.StartCard = s.startCard;
+    pd.isFirstPlayer = pd.PlayerIndex == deal_->first;
+  }
+}
+
 void Table::sendTableInfo(const std::string& member, bool dealStart) {
   TableInfo ti = tableInfo(member);
-  if (dealStart && deal_) {
-    for (auto& pd : ti.players) {
-      const Seat& s = seats_[static_cast<std::size_t>(pd.PlayerIndex)];
-      pd.StartCard = s.startCard;
-      pd.isFirstPlayer = pd.PlayerIndex == deal_->first;
-    }
-  }
+  if (dealStart) markDealStart(ti);
   out_.sendTo(member, json::toJson(ti));
 }
 
 void Table::sendTableInfoToAll(bool dealStart) {
-  for (const std::string& member : out_.members()) sendTableInfo(member, dealStart);
+  // One record for everybody: each seated member's text shows its own hand, the rest share
+  // one text without any.
+  TableInfo ti = tableInfo("");
+  if (dealStart) markDealStart(ti);
+  std::string shared;
+  for (const std::string& member : out_.members()) {
+    const int seat = seatOf(member);
+    const auto row = std::find_if(ti.players.begin(), ti.players.end(),
+                                  [&](const PlayerData& pd) { return pd.PlayerIndex == seat; });
+    if (seat < 0 || row == ti.players.end() || !deal_) {
+      if (shared.empty()) shared = json::toJson(ti);
+      out_.sendTo(member, shared);
+      continue;
+    }
+    const PlayerData hidden = *row;
+    revealHand(*row, seat);
+    out_.sendTo(member, json::toJson(ti));
+    *row = hidden;
+  }
 }
 
 void Table::sendTableUpdate(const std::string& member) {

@@ -7,7 +7,7 @@
 // Thread safety: main thread only; no call blocks.
 
 #include "table/BotPolicy.hpp"
-#include "table/DealAudit.hpp"
+#include "table/AuditLog.hpp"
 #include "table/RandomSource.hpp"
 #include "table/ServerApi.hpp"
 #include "table/Settler.hpp"
@@ -152,6 +152,10 @@ class Table : public tp::engine::RoutineOwner {
 
   // Messages.
   [[nodiscard]] Velmora::Rummy::PlayerData playerData(int seat, const std::string& recipient) const;
+  // The seat's own cards and groups, which only its player sees.
+  void revealHand(Velmora::Rummy::PlayerData& pd, int seat) const;
+  // The toss cards and the first player, which the deal's first table information shows.
+  void markDealStart(Velmora::Rummy::TableInfo& ti) const;
   [[nodiscard]] Velmora::Rummy::TableInfo tableInfo(const std::string& recipient) const;
   [[nodiscard]] Velmora::Rummy::TableUpdate tableUpdate(const std::string& recipient) const;
   [[nodiscard]] Velmora::Rummy::ServerResponses::CardHistory cardHistory() const;

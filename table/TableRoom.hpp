@@ -6,7 +6,7 @@
 // "This table is not available." and lets it go.
 // Thread safety: main thread only.
 
-#include "table/DealAudit.hpp"
+#include "table/AuditLog.hpp"
 #include "table/RandomSource.hpp"
 #include "table/ServerApi.hpp"
 #include "table/SettlementJournal.hpp"

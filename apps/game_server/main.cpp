@@ -8,6 +8,7 @@
 #include "net/server/CorvaneServerBinding.hpp"
 #include "net/server/MatchMaking.hpp"
 #include "net/server/RelayRoom.hpp"
+#include "net/server/RoomLoops.hpp"
 #include "net/server/Server.hpp"
 #include "net/server/ServerSockets.hpp"
 #include "net/shared/SharedVariables.hpp"
@@ -27,6 +28,7 @@ namespace Corvane::apps {
 
 std::string GameServerSettings::validate() const {
   if (maxPlayers < 1) return "maxPlayers: must be at least 1";
+  if (roomLoops < 0 || roomLoops > 256) return "roomLoops: must be 0 to 256";
   if (std::string why = validateTable(); !why.empty()) return why;
   return validateShared();
 }
@@ -48,9 +50,14 @@ int run(int argc, char** argv) {
   Server::onLogData.add([](const std::string& line) { spdlog::debug("{}", line); });
   Server::onLogErrorData.add([](const std::string& line) { spdlog::error("{}", line); });
   SharedVariables::setManagerSwitches(settings->webSocket, settings->udp);
-  if (settings->roomLogic == "relay") MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
-  else MatchMaking::SetRoomController(std::make_shared<tp::table::TableRoomController>(*settings, process.loop()));
-  const ServerOptions options = process.options();
+  std::shared_ptr<IRoomController> controller;
+  if (settings->roomLogic == "relay") controller = std::make_shared<RelayRoomController>();
+  else controller = std::make_shared<tp::table::TableRoomController>(*settings, process.loop());
+  MatchMaking::SetRoomController(controller);
+  ServerOptions options = process.options();
+  // Rooms that must stay on the main thread need no room loops.
+  if (controller->roomsOnMainThread()) options.roomLoops = 1;
+  else options.roomLoops = settings->roomLoops > 0 ? settings->roomLoops : RoomLoops::coresAvailable();
   if (!process.start([&] { Server::Start(settings->maxPlayers, settings->port, settings->idPrefix, options); }))
     return 1;
   // The networking tick lives on a server-mode driver component, in a world of its own that
@@ -69,8 +76,9 @@ int run(int argc, char** argv) {
     });
     options.loop->addFrameHook([&tickWorld] { tickWorld->loop().runFrame(); });
   }
-  spdlog::info("game server listening on port {} ({}{}), {} rooms", ServerSockets::Port(),
-               settings->webSocket ? "WebSocket" : "TCP", settings->udp ? " and UDP" : "", settings->roomLogic);
+  spdlog::info("game server listening on port {} ({}{}), {} rooms on {}", ServerSockets::Port(),
+               settings->webSocket ? "WebSocket" : "TCP", settings->udp ? " and UDP" : "", settings->roomLogic,
+               options.roomLoops > 1 ? std::to_string(options.roomLoops) + " room loops" : "the main thread");
   const int code = process.runUntilSignal([] { Server::CloseServer(); });
   // The table rooms' controller polls the back end from a hook on the process's loop: it
   // goes while the loop is still there, not with the static state after it.

@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -39,7 +40,8 @@ class HttpServer::Impl {
         handler_(std::move(handler)),
         bodyLimit_(std::move(bodyLimit)),
         errorAnswer_(std::move(errorAnswer)),
-        acceptor_(asio::make_strand(io_)) {}
+        acceptor_(asio::make_strand(io_)),
+        acceptRetry_(acceptor_.get_executor()) {}
 
   std::uint16_t listen(const std::string& bindAddress, std::uint16_t port) {
     beast::error_code ec;
@@ -66,6 +68,7 @@ class HttpServer::Impl {
     asio::post(acceptor_.get_executor(), [this] {
       beast::error_code ignored;
       acceptor_.close(ignored);
+      acceptRetry_.cancel();
     });
     // Answers in flight finish; idle keep-alive connections are cut when the grace ends.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
@@ -84,7 +87,8 @@ class HttpServer::Impl {
   const BodyLimit bodyLimit_;
   const ErrorAnswer errorAnswer_;
   std::atomic<bool> stopping_{false};
-  std::atomic<int> busy_{0};  // requests being handled or answered
+  std::atomic<int> busy_{0};         // requests being handled or answered
+  std::atomic<int> connections_{0};  // sessions alive
 
  private:
   void doAccept();
@@ -92,6 +96,8 @@ class HttpServer::Impl {
 
   asio::io_context io_;
   tcp::acceptor acceptor_;
+  asio::steady_timer acceptRetry_;  // an accept that failed (out of descriptors) is tried again after a pause
+  bool refusing_ = false;           // at the connection cap; touched on the acceptor's strand only
   std::vector<std::thread> workers_;
 };
 
@@ -100,10 +106,15 @@ class HttpServer::Impl {
 class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
  public:
   Session(Impl& server, tcp::socket socket) : server_(server), stream_(std::move(socket)) {
+    ++server_.connections_;
     beast::error_code ec;
     const auto remote = stream_.socket().remote_endpoint(ec);
     if (!ec) remoteAddress_ = remote.address().to_string();
   }
+
+  ~Session() { --server_.connections_; }
+  Session(const Session&) = delete;  // one per socket
+  Session& operator=(const Session&) = delete;
 
   void start() { doReadHeader(server_.limits_.readSeconds); }
 
@@ -213,7 +224,23 @@ void HttpServer::Impl::doAccept() {
 
 void HttpServer::Impl::onAccept(beast::error_code ec, tcp::socket socket) {
   if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
-  if (!ec) {
+  if (ec) {
+    // Out of descriptors, most likely: accepting again at once would only spin.
+    spdlog::warn("cannot accept a connection: {}", ec.message());
+    acceptRetry_.expires_after(std::chrono::milliseconds(100));
+    acceptRetry_.async_wait([this](beast::error_code waitError) {
+      if (!waitError && acceptor_.is_open()) doAccept();
+    });
+    return;
+  }
+  if (connections_.load() >= limits_.maxConnections) {
+    if (!refusing_) spdlog::warn("{} connections open: new connections are closed", limits_.maxConnections);
+    refusing_ = true;
+    beast::error_code ignored;
+    socket.close(ignored);
+  } else {
+    if (refusing_) spdlog::info("below {} connections again: new connections are served", limits_.maxConnections);
+    refusing_ = false;
     socket.set_option(tcp::no_delay(true), ec);
     std::make_shared<Session>(*this, std::move(socket))->start();
   }

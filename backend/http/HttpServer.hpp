@@ -1,7 +1,8 @@
 #pragma once
 // The back end's HTTP/1.1 listener: keep-alive, a header limit, a body limit chosen per
-// path once the header is read, read and idle time-outs, and a pool of worker threads that
-// run the handler. Over-long bodies get the handler's 413 answer and the connection closes.
+// path once the header is read, read and idle time-outs, a cap on open connections, and a
+// pool of worker threads that run the handler. Over-long bodies get the handler's 413 answer
+// and the connection closes.
 // Thread safety: start and stop from one thread; the handler and the limit function are
 // called from every worker thread at once and must be thread-safe. The handler answers
 // through its Respond once, from any thread, at once or later.
@@ -20,6 +21,7 @@ struct ServerLimits {
   double readSeconds = 15;  // a request must arrive whole within this
   double idleSeconds = 60;  // a kept-alive connection may wait this long for its next request
   int workerThreads = 4;
+  int maxConnections = 1024;  // connections open at once; one more is closed as soon as it is accepted
 };
 
 class HttpServer {

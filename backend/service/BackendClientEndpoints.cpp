@@ -42,6 +42,8 @@ constexpr int kMaxOtpAttempts = 5;
 constexpr int kMaxSessions = 5;
 constexpr int kMaxOpenOrders = 10;
 constexpr int kMaxQueriesPerDay = 20;
+constexpr int kBankSavesPerDay = 10;
+constexpr std::int64_t kDayMs = 24 * kHourMs;
 constexpr std::int64_t kOrderLifeMs = 30 * kMinuteMs;
 constexpr std::size_t kMaxPhotoBytes = 5'242'880;
 constexpr std::string_view kReferralAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
@@ -141,15 +143,11 @@ http::Response Backend::generateOtp(Exchange& x) {
     return signInRefusal("Invalid Mobile Number");
   const std::int64_t now = clock_.nowMs();
   int wait = 0;
-  const std::string numberKey = "otp:" + mobile;
-  const std::string hourKey = "otp-hour:" + mobile;
-  const std::string addressKey = "otp-address:" + x.request.remoteAddress;
-  if (!limits_.wouldAllow(numberKey, 1, 30 * 1000, now, wait) || !limits_.wouldAllow(hourKey, 5, kHourMs, now, wait) ||
-      !limits_.wouldAllow(addressKey, settings_.otpCodesPerAddressPerHour, kHourMs, now, wait))
+  if (!limits_.allowAll({{"otp:" + mobile, 1, 30 * 1000},
+                         {"otp-hour:" + mobile, 5, kHourMs},
+                         {"otp-address:" + x.request.remoteAddress, settings_.otpCodesPerAddressPerHour, kHourMs}},
+                        now, wait))
     return tooMany(wait);
-  (void)limits_.allow(numberKey, 1, 30 * 1000, now, wait);
-  (void)limits_.allow(hourKey, 5, kHourMs, now, wait);
-  (void)limits_.allow(addressKey, settings_.otpCodesPerAddressPerHour, kHourMs, now, wait);
   const std::string code = crypto::randomDigits(6);
   store_.storeOtp(mobile, crypto::hmacSha256Hex(otpPepper_, mobile + ":" + code), now,
                   now + settings_.otpTtlSeconds * 1000LL);
@@ -168,9 +166,12 @@ http::Response Backend::verifyOtp(Exchange& x) {
   if (!live) return signInRefusal("Please request an OTP first.");
   const std::int64_t now = clock_.nowMs();
   if (now >= live->expiresMs) return signInRefusal("OTP expired. Please request a new OTP.");
-  if (live->attempts >= kMaxOtpAttempts) return signInRefusal("Too many wrong attempts. Please request a new OTP.");
+  // The attempt is taken before the comparison: guesses sent together share the five.
+  const auto attempt =
+      live->attempts < kMaxOtpAttempts ? store_.claimOtpAttempt(live->id, kMaxOtpAttempts) : std::optional<int>();
+  if (!attempt) return signInRefusal("Too many wrong attempts. Please request a new OTP.");
   if (!crypto::constantTimeEqual(crypto::hmacSha256Hex(otpPepper_, mobile + ":" + otp), live->codeHash)) {
-    const int left = kMaxOtpAttempts - store_.countOtpFailure(live->id);
+    const int left = kMaxOtpAttempts - *attempt;
     if (left <= 0) return signInRefusal("Too many wrong attempts. Please request a new OTP.");
     return signInRefusal("Invalid OTP. " + std::to_string(left) + (left == 1 ? " attempt left." : " attempts left."));
   }
@@ -377,14 +378,21 @@ http::Response Backend::updateAccount(Exchange& x) {
   const auto saved = store_.payoutDetails(x.session->userId);
   if (!photo && (!saved || saved->photoFile.empty()))
     return answer::refusal("Passbook or Cancel Cheque photo is required.");
+  const char* extension = nullptr;
   if (photo) {
     if (photo->body.size() > kMaxPhotoBytes) return answer::refusal("File Size cannot be greater than 5 MB");
     // The type comes from the bytes; the part's file name and content type are never used.
-    const std::string& bytes = photo->body;
-    const char* extension = nullptr;
-    if (bytes.starts_with(std::string_view("\x89PNG\r\n\x1a\n", 8))) extension = ".png";
-    else if (bytes.starts_with(std::string_view("\xFF\xD8\xFF", 3))) extension = ".jpg";
+    if (photo->body.starts_with(std::string_view("\x89PNG\r\n\x1a\n", 8))) extension = ".png";
+    else if (photo->body.starts_with(std::string_view("\xFF\xD8\xFF", 3))) extension = ".jpg";
     if (!extension) return answer::refusal("Only PNG or JPEG images are accepted.");
+  }
+  // Each save keeps its row and photo (a withdrawal names the details it was made with).
+  int wait = 0;
+  if (!limits_.allow("bank-details:" + std::to_string(x.session->userId), kBankSavesPerDay, kDayMs, clock_.nowMs(),
+                     wait))
+    return answer::refusal("Too many requests. Please try again in " + std::to_string(std::max(wait, 1)) + " seconds.");
+  if (photo) {
+    const std::string& bytes = photo->body;
     const std::filesystem::path folder = dataFolder_ / "uploads" / "passbook";
     std::filesystem::create_directories(folder);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);

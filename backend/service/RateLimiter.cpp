@@ -17,9 +17,23 @@ bool RateLimiter::wouldAllow(const std::string& key, int limit, std::int64_t win
   return check(key, limit, windowMs, nowMs, retryAfterSeconds, false);
 }
 
+bool RateLimiter::allowAll(const std::vector<Limit>& limits, std::int64_t nowMs, int& retryAfterSeconds) {
+  std::lock_guard guard(lock_);
+  for (const Limit& l : limits) {
+    if (!checkLocked(l.key, l.limit, l.windowMs, nowMs, retryAfterSeconds, false)) return false;
+  }
+  for (const Limit& l : limits) (void)checkLocked(l.key, l.limit, l.windowMs, nowMs, retryAfterSeconds, true);
+  return true;
+}
+
 bool RateLimiter::check(const std::string& key, int limit, std::int64_t windowMs, std::int64_t nowMs,
                         int& retryAfterSeconds, bool count) {
   std::lock_guard guard(lock_);
+  return checkLocked(key, limit, windowMs, nowMs, retryAfterSeconds, count);
+}
+
+bool RateLimiter::checkLocked(const std::string& key, int limit, std::int64_t windowMs, std::int64_t nowMs,
+                              int& retryAfterSeconds, bool count) {
   if (nowMs - lastSweepMs_ > kSweepEveryMs) {
     // Forget keys that have been quiet longer than any window, so memory stays bounded.
     for (auto it = windows_.begin(); it != windows_.end();) {

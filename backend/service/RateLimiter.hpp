@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tp::backend {
 
@@ -21,9 +22,22 @@ class RateLimiter {
   [[nodiscard]] bool wouldAllow(const std::string& key, int limit, std::int64_t windowMs, std::int64_t nowMs,
                                 int& retryAfterSeconds);
 
+  struct Limit {
+    std::string key;
+    int limit = 0;
+    std::int64_t windowMs = 0;
+  };
+  // Counts one event of every key when each of them allows it, all under one lock, so
+  // requests arriving together cannot each pass a check another has not yet counted;
+  // otherwise counts nothing and reports the first refusal's wait.
+  [[nodiscard]] bool allowAll(const std::vector<Limit>& limits, std::int64_t nowMs, int& retryAfterSeconds);
+
  private:
   bool check(const std::string& key, int limit, std::int64_t windowMs, std::int64_t nowMs, int& retryAfterSeconds,
              bool count);
+  // check() with lock_ held.
+  bool checkLocked(const std::string& key, int limit, std::int64_t windowMs, std::int64_t nowMs, int& retryAfterSeconds,
+                   bool count);
 
   std::mutex lock_;
   std::unordered_map<std::string, std::deque<std::int64_t>> windows_;

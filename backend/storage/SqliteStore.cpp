@@ -394,12 +394,15 @@ std::optional<OtpCode> SqliteStore::liveOtp(const std::string& mobile) {
   return OtpCode{s.integer(0), s.text(1), s.integer(2), static_cast<int>(s.integer(3))};
 }
 
-int SqliteStore::countOtpFailure(std::int64_t otpId) {
-  return write([&](Connection& c) {
-    c.prepare("UPDATE otp_codes SET attempts = attempts + 1 WHERE id = ?").bind(otpId).run();
+std::optional<int> SqliteStore::claimOtpAttempt(std::int64_t otpId, int maxAttempts) {
+  return write([&](Connection& c) -> std::optional<int> {
+    c.prepare("UPDATE otp_codes SET attempts = attempts + 1 WHERE id = ? AND consumed = 0 AND attempts < ?")
+        .bind(otpId, maxAttempts)
+        .run();
+    if (c.changes() != 1) return std::nullopt;
     auto s = c.prepare("SELECT attempts FROM otp_codes WHERE id = ?");
     s.bind(otpId);
-    return s.step() ? static_cast<int>(s.integer(0)) : 0;
+    return s.step() ? std::optional<int>(static_cast<int>(s.integer(0))) : std::nullopt;
   });
 }
 
@@ -859,6 +862,11 @@ MoneyOutcome SqliteStore::refundEntry(const std::string& gameId, UserId userId, 
     const auto entry = txnByKey(c, gameKey("entry", gameId, userId));
     if (!entry) return MoneyOutcome{MoneyError::NoEntry, 0, 0};
     if (txnByKey(c, gameKey("payout", gameId, userId))) return MoneyOutcome{MoneyError::AlreadyPaid, 0, 0};
+    // Payouts of other players may have been drawn from this entry: the refund may not leave
+    // the game paying out more than it keeps of its entry fees.
+    const Paise kept = gameSum(c, gameId, "entry_fee") - gameSum(c, gameId, "refund") - entry->amount;
+    if (gameSum(c, gameId, "winnings") + gameSum(c, gameId, "stake_return") > kept)
+      return MoneyOutcome{MoneyError::AlreadyPaid, 0, 0};
     const EntryDraw draw = entryDraw(c, entry->id);
     TxnSpec refund{userId,
                    "refund",

@@ -43,7 +43,7 @@ class SqliteStore final : public Store {
   void storeOtp(const std::string& mobile, const std::string& codeHash, std::int64_t nowMs,
                 std::int64_t expiresMs) override;
   std::optional<OtpCode> liveOtp(const std::string& mobile) override;
-  int countOtpFailure(std::int64_t otpId) override;
+  std::optional<int> claimOtpAttempt(std::int64_t otpId, int maxAttempts) override;
   SignInOutcome completeOtpSignIn(const OtpSignIn& signIn) override;
 
   Balances balances(UserId id) override;

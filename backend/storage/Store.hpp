@@ -34,8 +34,10 @@ class Store {
   virtual void storeOtp(const std::string& mobile, const std::string& codeHash, std::int64_t nowMs,
                         std::int64_t expiresMs) = 0;
   [[nodiscard]] virtual std::optional<OtpCode> liveOtp(const std::string& mobile) = 0;
-  // Counts one wrong attempt; returns the attempts made so far.
-  virtual int countOtpFailure(std::int64_t otpId) = 0;
+  // Takes one of the code's `maxAttempts` attempts before its comparison, so guesses in
+  // flight together cannot compare more often than that: the attempt's number (1 for the
+  // first), or nothing when none are left or the code was used.
+  [[nodiscard]] virtual std::optional<int> claimOtpAttempt(std::int64_t otpId, int maxAttempts) = 0;
   [[nodiscard]] virtual SignInOutcome completeOtpSignIn(const OtpSignIn& signIn) = 0;
 
   // Wallet.

@@ -10,6 +10,8 @@
 # last player's receipt of its echo at most 5 ms; table moves per server CPU-second at least
 # half the relay's deliveries per CPU-second; at most 64 KiB of server memory per table.
 #   bench/table/run.sh [build-folder]      (default: build-bench next to the sources)
+# PERF=file records the server's profile (perf record -g) over 15 s of the table run, and its
+# sendmsg, sendmmsg and recvfrom calls in PERF.syscalls (the relay's in PERF.relay.syscalls).
 # SERVER_CORE=n pins the server to core n instead of 0 (the rest carry the players); a list
 # such as SERVER_CORE=4,5 gives it more than one core (not the goals' setting: a diagnosis).
 set -euo pipefail
@@ -54,6 +56,16 @@ start_gs() {  # logic extra... ; sets gs_pid gs_port
 echo "== tables: $tables tables of 6 players, think $think s (spread $think_spread), server on core $server_core, $seconds s"
 start_gs table --turn-seconds 30 --deal-animation-seconds 0 --prepare-seconds 0.5 --result-pause-seconds 0.5 \
   --next-game-seconds 2 --audit-log-path "$work/audit.log" --settlement-journal-path "$work/journal.db"
+if [[ -n "${PERF:-}" ]]; then  # PERF=file: perf record -g of the server over 15 s of the table run
+  (sleep "$(awk -v r="$ramp" 'BEGIN { print r + 8 }')"; perf record -g -p "$gs_pid" -o "$PERF" -- sleep 15 \
+    > "$work/perf.log" 2>&1) &
+  pids+=("$!")
+  # ... and its write and read system calls over the same 15 s, in PERF.syscalls.
+  (sleep "$(awk -v r="$ramp" 'BEGIN { print r + 8 }')"; perf stat -x, -o "$PERF.syscalls" \
+    -e syscalls:sys_enter_sendmsg,syscalls:sys_enter_sendmmsg,syscalls:sys_enter_recvfrom -p "$gs_pid" -- sleep 15 \
+    > /dev/null 2>&1) &
+  pids+=("$!")
+fi
 table_line="$(taskset -c "$client_cores" "$build/bench/table/tp-table-load" --port "$gs_port" --pid "$gs_pid" \
   --tables "$tables" --seconds "$seconds" --threads "$io_threads" --deciders "$deciders" --think "$think" --think-spread "$think_spread" --ramp "$ramp" | grep RESULT)"
 echo "$table_line"
@@ -61,6 +73,12 @@ stop "$gs_pid"
 
 echo "== relay: $clients clients in rooms of 6, $relay_rate message(s)/s each, $seconds s"
 start_gs relay
+if [[ -n "${PERF:-}" ]]; then  # the relay's socket calls over 15 s, in PERF.relay.syscalls
+  (sleep 8; perf stat -x, -o "$PERF.relay.syscalls" \
+    -e syscalls:sys_enter_sendmsg,syscalls:sys_enter_sendmmsg,syscalls:sys_enter_recvfrom -p "$gs_pid" -- sleep 15 \
+    > /dev/null 2>&1) &
+  pids+=("$!")
+fi
 relay_line="$(taskset -c "$client_cores" "$build/bench/net_load/tp-net-load" relay --target corvane --port "$gs_port" \
   --pid "$gs_pid" --clients "$clients" --rate "$relay_rate" --seconds "$seconds" --threads "$threads" | grep RESULT)"
 echo "$relay_line"

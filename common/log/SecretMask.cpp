@@ -46,7 +46,18 @@ std::string maskJsonKeys(std::string_view text) {
       const std::string_view key = text.substr(i + 1, end - i >= 2 ? end - i - 2 : 0);
       i = end;
       const std::size_t colon = skipSpaces(text, i);
-      if (colon < text.size() && text[colon] == ':' && isSecretKey(key)) {
+      if (colon < text.size() && text[colon] == ':' && equalsIgnoreCase(key, "mobile")) {
+        const std::size_t valueStart = skipSpaces(text, colon + 1);
+        out.append(text.substr(i, valueStart - i));
+        i = valueStart;
+        if (valueStart < text.size() && text[valueStart] == '"') {
+          i = endOfString(text, valueStart);
+          const std::string_view number = text.substr(valueStart + 1, i - valueStart >= 2 ? i - valueStart - 2 : 0);
+          out.push_back('"');
+          if (!number.empty()) out.append(maskMobile(number));
+          out.push_back('"');
+        }
+      } else if (colon < text.size() && text[colon] == ':' && isSecretKey(key)) {
         const std::size_t valueStart = skipSpaces(text, colon + 1);
         out.append(text.substr(i, valueStart - i));
         if (valueStart < text.size() && text[valueStart] == '"') {
@@ -101,7 +112,7 @@ std::string maskBearer(std::string_view text) {
 
 bool isSecretKey(std::string_view key) {
   return endsWithIgnoreCase(key, "token") || endsWithIgnoreCase(key, "ticket") || equalsIgnoreCase(key, "otp") ||
-         equalsIgnoreCase(key, "password");
+         equalsIgnoreCase(key, "password") || equalsIgnoreCase(key, "accountnumber");
 }
 
 std::string maskSecrets(std::string_view text) { return maskBearer(maskJsonKeys(text)); }

@@ -13,11 +13,12 @@ namespace tp::log {
 inline constexpr std::string_view kMasked = "***";
 
 // True for keys whose values are secrets: any key ending in "token" or "ticket" (playerToken, seatTicket,
-// _authToken, token, ...), "otp" and "password", regardless of letter case.
+// _authToken, token, ...), "otp", "password" and "accountNumber", regardless of letter case.
 bool isSecretKey(std::string_view key);
 
 // Returns `text` with the value of every secret JSON key (at any depth, quoted or not)
-// and every "Bearer <token>" replaced by kMasked.
+// and every "Bearer <token>" replaced by kMasked, and every quoted "mobile" value
+// masked to its last four digits (maskMobile).
 std::string maskSecrets(std::string_view text);
 
 // A phone number with all but its last four characters hidden: "******3210".

@@ -20,7 +20,6 @@ namespace Corvane {
 namespace {
 
 constexpr std::int32_t kTickWrap = 2147482646;
-constexpr std::int32_t kTickSyncEvery = 200;
 
 }  // namespace
 
@@ -81,7 +80,7 @@ void CorvaneManager::FixedUpdate() {
     setServerTick(2);
     restarted = true;
   }
-  if (restarted || ServerTick_ % kTickSyncEvery == 0) SendToAll(tickJson());
+  if (restarted || ServerTick_ % kTicksBetweenSyncs == 0) SendToAll(tickJson());
 }
 
 std::string CorvaneManager::tickJson() const {

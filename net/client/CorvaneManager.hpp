@@ -44,6 +44,8 @@ class CorvaneManager final : public tp::engine::Behaviour {
   tp::engine::NetworkInfo* network = nullptr;
 
   static constexpr std::int32_t TICKS_PER_SEC = 30;
+  // A ticking server sends its tick to every client this often (and when it restarts).
+  static constexpr std::int32_t kTicksBetweenSyncs = 200;
 
   [[nodiscard]] static CorvaneManager* instance() { return instance_; }
   [[nodiscard]] static bool isClient() { return isClient_; }

@@ -150,6 +150,7 @@ SyncServerRoom* CorvaneSyncObj::serverRoom() const { return roomServerLife_.expi
 
 void CorvaneSyncObj::Start() {
   started_ = true;
+  tickSeen_ = serverTick();
   lastProcessedPosKnown_ = false;
   squareMovementThreshold = movementThreshold * movementThreshold;
   squaredThresholdOf_ = movementThreshold;
@@ -171,6 +172,19 @@ void CorvaneSyncObj::SetServerRoomInstance(SyncServerRoom& _room) {
 }
 
 void CorvaneSyncObj::OnDestroy() { unregisterListeners(); }
+
+void CorvaneSyncObj::followTickRestart() {
+  const std::int64_t tick = serverTick();
+  if (tick < tickSeen_ - kTickRestartJump) {
+    NetLog::Log("Sync object " + ObjectID + " follows the restarted tick (" + std::to_string(tickSeen_) + " to " +
+                std::to_string(tick) + ")");
+    LAST_SYS_TICK = -1;
+    lastprocessedTick = -1;
+    lastProcessedPosKnown_ = false;
+    futureTransformUpdates.clear();
+  }
+  tickSeen_ = tick;
+}
 
 void CorvaneSyncObj::registerListeners() {
   if (ObjectID.empty()) return;
@@ -228,6 +242,7 @@ void CorvaneSyncObj::unregisterListeners() {
 }
 
 void CorvaneSyncObj::FixedUpdate() {
+  followTickRestart();
   if (movementThreshold != squaredThresholdOf_) {
     squareMovementThreshold = movementThreshold * movementThreshold;
     squaredThresholdOf_ = movementThreshold;
@@ -246,6 +261,7 @@ void CorvaneSyncObj::FixedUpdate() {
 void CorvaneSyncObj::Update() {
   if (UseUpdateMethod != UpdateMethods::PerFrame || isLocalMovementDriven) return;
   if (!onClient() && !(onServer() && SyncOnserver)) return;
+  followTickRestart();
   takeDueUpdates();
   timeElapsed += world().time().deltaTime * speed;
   interpolate(timeToReachTarget > 0 ? timeElapsed / timeToReachTarget : 1.0);
@@ -308,6 +324,7 @@ void CorvaneSyncObj::onInterpolateData(const std::string& rawJson) {
   std::string error;
   const auto read = tp::json::fromJson<PlayerTransformUpdate>(rawJson, &error);
   if (!read) return dropped(error);
+  followTickRestart();
   const PlayerTransformUpdate& update = *read;
   if (!holdable(update.Position) || !holdable(update.EulerRotation) || !holdable(update.Scale))
     return dropped("a value is out of range");

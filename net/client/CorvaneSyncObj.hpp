@@ -15,10 +15,13 @@
 // AllowePosError away.
 //
 // Position is the object's screen position (z is always 0 here), rotation its Euler angles and
-// scale its local scale. Updates that do not read, carry a number that is not finite or an
-// animator state that does not read are dropped with a log line and change nothing.
-// Thread safety: main thread only (fixed steps, frames and listeners).
+// scale its local scale. When the tick moves back by more than an alignment can (the server's
+// count restarted: a restarted game server, or its wrap), what the object knew of the old count
+// (the ticks taken and the updates waiting) is forgotten. Updates that do not read, carry a number that is not finite
+// or an animator state that does not read are dropped with a log line and change nothing. Thread safety: main thread
+// only (fixed steps, frames and listeners).
 
+#include "net/client/CorvaneManager.hpp"
 #include "net/client/detail/DropStreak.hpp"
 #include "net/client/SyncServerRoom.hpp"
 #include "net/shared/PlayerTransformUpdate.hpp"
@@ -46,6 +49,10 @@ class CorvaneSyncObj final : public tp::engine::Behaviour {
   // At most this many updates wait in the buffer; later ones are dropped, logged as one line
   // when the buffer fills and one with their count when it takes updates again.
   static constexpr std::size_t kMaxBufferedUpdates = 64;
+  // A tick that moves back by more than this is the server's count restarting, not an
+  // alignment: clients are aligned every CorvaneManager::kTicksBetweenSyncs ticks and do not
+  // drift that far.
+  static constexpr std::int32_t kTickRestartJump = CorvaneManager::kTicksBetweenSyncs;
 
   // Settings.
   bool isLocalMovementDriven = false;  // this device moves the object
@@ -98,6 +105,8 @@ class CorvaneSyncObj final : public tp::engine::Behaviour {
   [[nodiscard]] static bool onServer();
   [[nodiscard]] SyncServerRoom* serverRoom() const;
   [[nodiscard]] PlayerTransformUpdate currentTransform(std::int32_t tick) const;
+  // Forgets the ticks of the old count when the tick moved back past kTickRestartJump.
+  void followTickRestart();
   void registerListeners();
   void unregisterListeners();
   void takeDueUpdates();
@@ -130,6 +139,7 @@ class CorvaneSyncObj final : public tp::engine::Behaviour {
   SyncVector LastScale{1, 1, 1};
   std::string LastAnimData;
 
+  std::int64_t tickSeen_ = 0;  // ServerTick when the object last looked
   bool started_ = false;
   SyncServerRoom* room_server = nullptr;
   std::weak_ptr<const void> roomServerLife_;

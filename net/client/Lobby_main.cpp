@@ -30,6 +30,16 @@ Rooms& rooms() {
   return r;
 }
 
+// What makes a readable answer unusable: no room to join, or no game server to reach (a port
+// outside 1..65535 would be cut to another one by the resolver). Empty when it is usable.
+std::string unusableRoomSuccess(const RoomSuccess& success) {
+  if (success.room.roomId.empty()) return "the answer names no room";
+  if (success.IP.empty()) return "the answer names no game server";
+  if (success.Port < 1 || success.Port > 65535)
+    return "the game server's port " + std::to_string(success.Port) + " is outside 1..65535";
+  return {};
+}
+
 }  // namespace
 
 void Lobby_main::Initialize() {
@@ -58,12 +68,17 @@ void Lobby_main::OnRoomSuccess(const std::string& rawJson) {
     NetLog::Error(std::string("Room Success not readable :: ") + e.what());
     return;
   }
+  if (const std::string wrong = unusableRoomSuccess(success); !wrong.empty()) {
+    NetLog::Error("Room Success not readable :: " + wrong);
+    return;
+  }
   NetLog::Log("Room Success Received 1");
   std::vector<ConnectionProtocols> protocols{ConnectionProtocols::TCP};
   if (SharedVariables::isUDP()) protocols.push_back(ConnectionProtocols::UDP);
   NetworkChecker::ConnectMultiple(success.IP, success.Port, protocols, false, NetworkChecker::ServerID());
   NetLog::Log("Room Success Received 2");
-  auto room = std::make_shared<Room>(success.room.roomId, success.room.parameters, success.room.players);
+  auto room = std::make_shared<Room>(success.room.roomId, success.room.parameters, success.room.players,
+                                     success.IP + ":" + std::to_string(success.Port));
   auto& r = rooms();
   r.ActiveRoomID = room->roomId;
   r.ActiveRoom = room;

@@ -14,7 +14,7 @@ class SocketWorkers;
 
 struct NodeSettings {
   detail::SocketWorkers* workers = nullptr;  // not owned; runs until every node is gone
-  std::size_t readBufferSize = 8192;         // bytes read (or datagram received) at a time
+  std::size_t readBufferSize = 8192;         // stream nodes: bytes read at a time (a datagram is read whole)
   std::size_t maxFrameLength = 1024 * 1024;  // a longer frame ends the connection
   // Stream nodes: frames not yet written past this many bytes drop the connection (the peer
   // stopped reading); the watch loop reconnects it.

@@ -6,16 +6,19 @@
 
 namespace Corvane {
 
+std::string Room::serverAddress() const {
+  return gameServerAddress.empty() ? NetworkChecker::GameServerServerAddr() : gameServerAddress;
+}
+
 void Room::sendData(const std::string& Json, ConnectionProtocols protocol) {
-  ClientSendData::sendRoomJson(Json, roomId, protocol, NetworkChecker::GameServerServerAddr());
+  ClientSendData::sendRoomJson(Json, roomId, protocol, serverAddress());
 }
 
 void Room::LeaveRoom() {
   Corvane::LeaveRoom leave;
   leave.roomId = roomId;
   leave.ConnectionId = Client::MyID();
-  ClientSendData::sendCorvaneJson(ServerExtensions::ToJson(leave), ConnectionProtocols::TCP,
-                                  NetworkChecker::GameServerServerAddr());
+  ClientSendData::sendCorvaneJson(ServerExtensions::ToJson(leave), ConnectionProtocols::TCP, serverAddress());
 }
 
 }  // namespace Corvane

@@ -1,6 +1,7 @@
 #pragma once
 // The client's handle of one joined room: sends room messages to the game server hosting
-// it and holds the room's listener table.
+// it (the one its room_success named; several tables may sit on several game servers) and
+// holds the room's listener table.
 // Thread safety: main thread only.
 
 #include "net/client/ClientSendData.hpp"
@@ -15,12 +16,18 @@ namespace Corvane {
 
 class Room {
  public:
-  Room(std::string roomId, std::map<std::string, std::string> parameters, std::vector<std::string> players)
-      : roomId(std::move(roomId)), parameters(std::move(parameters)), players(std::move(players)) {}
+  // `gameServerAddress` is "host:port" of the game server hosting the room; empty: the most
+  // recent game server.
+  Room(std::string roomId, std::map<std::string, std::string> parameters, std::vector<std::string> players,
+       std::string gameServerAddress = {})
+      : roomId(std::move(roomId)),
+        parameters(std::move(parameters)),
+        players(std::move(players)),
+        gameServerAddress(std::move(gameServerAddress)) {}
   Room(const Room&) = delete;
   Room& operator=(const Room&) = delete;
 
-  // Kind 5 with this room's id to the most recent game server.
+  // Kind 5 with this room's id to the room's game server.
   void sendData(const std::string& Json, ConnectionProtocols protocol);
   template <class T>
     requires(!std::is_convertible_v<T, std::string>)
@@ -35,8 +42,8 @@ class Room {
   void RemoveListener(const std::string& type) { _responsehandler.RemoveListener(type); }
   void RemoveAllListener() { _responsehandler.RemoveAllListener(); }
 
-  // Sends "leave_room" (kind 4, TCP) to the game server; the room stays joined until the
-  // master server confirms with "destroy_room_success".
+  // Sends "leave_room" (kind 4, TCP) to the room's game server; the room stays joined until
+  // the master server confirms with "destroy_room_success".
   void LeaveRoom();
 
   [[nodiscard]] ResponseHandler& responseHandler() { return _responsehandler; }
@@ -44,8 +51,12 @@ class Room {
   const std::string roomId;
   const std::map<std::string, std::string> parameters;
   const std::vector<std::string> players;
+  const std::string gameServerAddress;
 
  private:
+  // Where this room's frames go: its own game server, else the most recent one.
+  [[nodiscard]] std::string serverAddress() const;
+
   ResponseHandler _responsehandler;
 };
 

@@ -11,11 +11,15 @@ namespace Corvane {
 namespace asio = boost::asio;
 using asio::ip::udp;
 
+// Room for the largest datagram UDP can carry: a datagram is read whole or cut, and a cut
+// frame would end the connection.
+constexpr std::size_t kLargestDatagram = 65536;
+
 struct UDP::Impl : detail::NodeSession<UDP::Impl> {
   Impl(detail::NodeReport report, const NodeSettings& settings)
       : NodeSession(std::move(report), settings),
         socket(strand),
-        receiveBuffer(settings.readBufferSize),
+        receiveBuffer(kLargestDatagram),
         maxFrame(settings.maxFrameLength) {}
 
   udp::socket socket;
@@ -37,8 +41,7 @@ struct UDP::Impl : detail::NodeSession<UDP::Impl> {
       report.startFailed(ec.message());
       return;
     }
-    // Datagrams are received dataBufferSize bytes at a time; the kernel buffer keeps its own
-    // size so a burst is not dropped at 8 KiB.
+    // The kernel buffer keeps its own size so a burst is not dropped at 8 KiB.
     report.opened();
     doReceive();
     send(std::move(hello));

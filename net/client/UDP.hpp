@@ -1,7 +1,8 @@
 #pragma once
 // The datagram node of a Client_manager: a socket bound to the server's end point (the
 // host must be a literal IP address). It sends the hello first, then one frame per
-// datagram; every received datagram holds one frame, queued for the main thread.
+// datagram; every received datagram (read whole, up to the largest UDP carries) holds one
+// frame, queued for the main thread.
 // Thread safety: the methods are for the main thread; the socket work runs on the workers
 // and reports through NodeOwner.
 

@@ -12,6 +12,7 @@
 #include "engine/core/Waits.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace Corvane {
 
@@ -39,23 +40,44 @@ bool ClientInstance::HasProtocol(ConnectionProtocols protocol) const {
   return std::find(ConnectedProtocols.begin(), ConnectedProtocols.end(), protocol) != ConnectedProtocols.end();
 }
 
+// The first ping falls due a second after registration, each next one half a second after
+// the last (the pace of ServerSockets::takePingTurn may move a turn later, so that pings that
+// would fall due together are spread). A due ping rides with the next frame to the client
+// (sendDuePing); when none has come kPingRideSeconds later, it leaves alone then. So the rate
+// stays two a second and no ping leaves more than a quarter of a second after it fell due.
 tp::engine::Routine ClientInstance::pingLoop(std::weak_ptr<ClientInstance> weak) {
-  co_await tp::engine::realtime(1.0);
+  double due = ServerSockets::now() + kFirstPingSeconds + ServerSockets::takePingTurn();
   for (;;) {
-    if (const double wait = ServerSockets::takePingTurn(); wait > 0) co_await tp::engine::realtime(wait);
+    if (auto self = weak.lock()) self->pingDueAt_ = due;
+    co_await tp::engine::realtime(due + kPingRideSeconds - ServerSockets::now());
     {
       auto self = weak.lock();
       if (!self || self->disposed || self->ConnectedProtocols.empty()) {
-        if (self) self->isPingCalled = false;
+        if (self) {
+          self->isPingCalled = false;
+          self->pingDueAt_ = std::numeric_limits<double>::infinity();
+        }
         co_return;
       }
-      Packet ping(static_cast<std::int32_t>(ServerPackets::ping));
-      ping.Write(self->id);
-      const auto frame = ServerSend::Frame(ping);
-      for (ConnectionProtocols protocol : self->ConnectedProtocols) ServerSend::Send(self.get(), frame, protocol);
+      if (self->pingDueAt_ <= ServerSockets::now()) self->sendPing();  // nothing came to ride with
     }
-    co_await tp::engine::realtime(0.5);
+    // After a stall the next ping falls due now, not in a burst of the ones missed.
+    due = std::max(due + kPingIntervalSeconds + ServerSockets::takePingTurn(), ServerSockets::now());
   }
+}
+
+void ClientInstance::sendDuePing() {
+  if (pingDueAt_ <= ServerSockets::now()) sendPing();
+}
+
+void ClientInstance::sendPing() {
+  pingDueAt_ = std::numeric_limits<double>::infinity();
+  if (!pingFrame_) {
+    Packet ping(static_cast<std::int32_t>(ServerPackets::ping));
+    ping.Write(id);
+    pingFrame_ = ServerSend::Frame(ping);
+  }
+  for (ConnectionProtocols protocol : ConnectedProtocols) ServerSend::Send(this, pingFrame_, protocol);
 }
 
 void ClientInstance::refreshLife() {

@@ -4,10 +4,12 @@
 // Thread safety: main thread only; its channel reports through ThreadManager.
 
 #include "net/server/detail/ChannelOwner.hpp"
+#include "net/server/detail/FrameChannel.hpp"
 #include "net/shared/ConnectionProtocols.hpp"
 #include "engine/core/RoutineHandle.hpp"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +49,10 @@ class ClientInstance final : public detail::ChannelOwner, public std::enable_sha
   std::string udpKey;
   bool disposed = false;
 
+  // A ping that fell due rides with the next frame to this client: ServerSend calls this
+  // before each frame, so the ping leaves first, in that frame's write. Nothing when none is due.
+  void sendDuePing();
+
   // Adds a registered protocol; the first one starts the ping loop.
   void AddProtocol(ConnectionProtocols protocol);
   void RemoveProtocol(ConnectionProtocols protocol);
@@ -67,9 +73,17 @@ class ClientInstance final : public detail::ChannelOwner, public std::enable_sha
   void onChannelClosed(std::uint64_t tag, const std::string& reason) override;
 
  private:
+  // How long a due ping waits for another frame to ride with before it leaves alone.
+  static constexpr double kPingRideSeconds = 0.25;
+  static constexpr double kPingIntervalSeconds = 0.5;
+  static constexpr double kFirstPingSeconds = 1.0;
+
   static tp::engine::Routine pingLoop(std::weak_ptr<ClientInstance> weak);
+  void sendPing();
 
   tp::engine::RoutineHandle pings_;
+  double pingDueAt_ = std::numeric_limits<double>::infinity();  // engine clock seconds; none owed: infinity
+  detail::SharedFrame pingFrame_;                               // the client's ping, built once
 };
 
 }  // namespace Corvane

@@ -1,5 +1,7 @@
 #include "net/server/ClientInstanceTCP.hpp"
 
+#include "net/server/RoomLoop.hpp"
+#include "net/server/detail/SeatRoute.hpp"
 #include "net/server/ServerSend.hpp"
 #include "net/server/ServerSockets.hpp"
 #include "net/shared/NetLog.hpp"
@@ -19,12 +21,16 @@ void ClientInstance::TCP::Connect(std::shared_ptr<detail::FrameChannel> channel,
 
 void ClientInstance::TCP::SendData(const detail::SharedFrame& frame) {
   if (!socket) return;
-  socket->send(frame);
+  if (sendLoop) sendLoop->post([channel = socket, frame] { channel->send(frame); });
+  else socket->send(frame);
 }
 
 void ClientInstance::TCP::Disconnect() {
   auto old = std::move(socket);
   socket.reset();
+  if (route) route->retire();
+  route.reset();
+  sendLoop.reset();
   if (IsTcpSocketConnected) {
     IsTcpSocketConnected = false;
     clientInstance.RemoveProtocol(ConnectionProtocols::TCP);

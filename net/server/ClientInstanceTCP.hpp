@@ -1,6 +1,7 @@
 #pragma once
 // The stream node of a client slot: the accepted socket, or the WebSocket session in
-// WebSocket mode. Sends go out through the channel's bounded queue.
+// WebSocket mode. Sends go out through the channel's bounded queue; once the player is
+// seated on a room loop (RoomLoops::seat) they go through that loop, which batches them.
 // Thread safety: main thread only.
 
 #include "net/server/ClientInstance.hpp"
@@ -9,7 +10,13 @@
 #include <cstdint>
 #include <memory>
 
+namespace Corvane::detail {
+class SeatRoute;
+}
+
 namespace Corvane {
+
+class RoomLoop;
 
 class ClientInstance::TCP {
  public:
@@ -26,8 +33,10 @@ class ClientInstance::TCP {
   [[nodiscard]] bool isLive() const { return socket && socket->isOpen(); }
 
   std::shared_ptr<detail::FrameChannel> socket;
-  std::uint64_t tag = 0;        // names the current channel in its reports
-  std::uint64_t bytesSeen = 0;  // bytes of the channel already counted as life
+  std::shared_ptr<RoomLoop> sendLoop;        // the room loop that batches the sends; null: this thread
+  std::shared_ptr<detail::SeatRoute> route;  // the room frames' direct path to sendLoop
+  std::uint64_t tag = 0;                     // names the current channel in its reports
+  std::uint64_t bytesSeen = 0;               // bytes of the channel already counted as life
   bool IsTcpSocketConnected = false;
   ClientInstance& clientInstance;
 };

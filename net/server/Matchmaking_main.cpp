@@ -3,6 +3,8 @@
 #include "net/client/Client.hpp"
 #include "net/server/DestroyRoom.hpp"
 #include "net/server/Room.hpp"
+#include "net/server/RoomLoop.hpp"
+#include "net/server/RoomLoops.hpp"
 #include "net/server/RoomStatus.hpp"
 #include "net/server/Server.hpp"
 #include "net/server/ServerSockets.hpp"
@@ -198,12 +200,20 @@ void Matchmaking_main::OnLeaveRoom(const std::string& RoomID, const std::string&
 void Matchmaking_main::onSocketAdded(const std::string& UserID) {
   State& s = state();
   if (auto it = s.ActivePlayers.find(UserID); it != s.ActivePlayers.end()) {
-    if (it->second.awaitingFirstArrival) {
-      it->second.awaitingFirstArrival = false;
-    } else {
-      const auto rooms = it->second.rooms;
-      for (const auto& room : rooms) {
-        if (room->roomInstance) guarded("Error in OnRejoinRoom", [&] { room->roomInstance->OnRejoinRoom(UserID); });
+    const bool rejoin = !it->second.awaitingFirstArrival;
+    it->second.awaitingFirstArrival = false;
+    const auto rooms = it->second.rooms;
+    for (const auto& room : rooms) {
+      if (room->loop) {
+        // The room on its loop gets the new connection's channel, the first loop takes the connection.
+        RoomLoops::seat(UserID, room->loop);
+        room->loop->post(
+            [loop = room->loop.get(), roomId = room->roomId, UserID, rejoin, channel = RoomLoops::channelOf(UserID)] {
+              if (rejoin) loop->rejoinRoom(roomId, UserID, channel);
+              else loop->setChannel(roomId, UserID, channel);
+            });
+      } else if (rejoin && room->roomInstance) {
+        guarded("Error in OnRejoinRoom", [&] { room->roomInstance->OnRejoinRoom(UserID); });
       }
     }
   }
@@ -217,6 +227,11 @@ void Matchmaking_main::onPlayerRemoved(const std::string& UserID) {
     const double now = ServerSockets::now();
     for (std::size_t i = 0; i < it->second.rooms.size(); ++i) {
       const auto& room = it->second.rooms[i];
+      if (room->loop) {  // the room lets go of the channel that went
+        room->loop->post([loop = room->loop.get(), roomId = room->roomId, UserID] {
+          loop->setChannel(roomId, UserID, detail::PlayerChannel{});
+        });
+      }
       s.removePlayerDatas.push_back(
           RemovePlayerData{UserID, now + room->removePlayerTime, static_cast<int>(i), room->roomId});
     }
@@ -248,6 +263,10 @@ void Matchmaking_main::RemoveRoom(const std::string& roomId) {
     ServerSockets::SendDataTo(room->ServerID, tp::json::toJson(destroyed), ConnectionProtocols::TCP);
   }
   room->room.RemoveAllListener();
+  if (room->loop) {
+    room->loop->notePlaced(-1);
+    room->loop->post([loop = room->loop.get(), roomId] { loop->endRoom(roomId); });
+  }
 }
 
 void Matchmaking_main::RemoveFromActivePlayers(const std::string& playerId, const std::string& roomID) {

@@ -5,6 +5,8 @@
 #include "net/server/Room.hpp"
 #include "net/server/RoomData.hpp"
 #include "net/server/RoomInfo.hpp"
+#include "net/server/RoomLoop.hpp"
+#include "net/server/RoomLoops.hpp"
 #include "net/server/ServerSockets.hpp"
 #include "net/server/detail/MatchmakingState.hpp"
 #include "net/shared/FindRoom.hpp"
@@ -78,8 +80,15 @@ void Matchmaking_main::onJoinOrCreateRoom(const std::string& rawJson) {
       if (s.roomController) room->roomInstance = s.roomController->GetRoom(room->parameters);
     });
     if (!room->roomInstance) NetLog::Log("Join Room 1 => Room Instance is NULL");
+    if (room->roomInstance) room->loop = RoomLoops::place(s.roomController.get());
     addRoom(room);
-    if (room->roomInstance) {
+    if (room->loop) {
+      // The logic goes to its loop with a copy of the room's values; this entry stays matchmaking's.
+      room->loop->post(
+          [loop = room->loop.get(), fields = static_cast<const RoomInfoFields&>(*room),
+           logic = std::move(room->roomInstance)]() mutable { loop->createRoom(std::move(fields), std::move(logic)); });
+      room->roomInstance = nullptr;
+    } else if (room->roomInstance) {
       guarded("Error in OnRoomCreated", [&] { room->roomInstance->OnRoomCreated(room->room); });
       guarded("Error in GetSyncObjects", [&] {
         for (const auto& sync : room->roomInstance->GetSyncObjects()) {
@@ -93,7 +102,14 @@ void Matchmaking_main::onJoinOrCreateRoom(const std::string& rawJson) {
   // A player already connected here has arrived: his next registration is a return.
   if (newEntry && ServerSockets::GetPlayerSocket(player)) s.ActivePlayers[player].awaitingFirstArrival = false;
   if (!room->HasPlayer(player)) room->joinedPlayers.push_back(player);
-  if (room->roomInstance) guarded("Error in OnRoomJoined", [&] { room->roomInstance->OnRoomJoined(player); });
+  if (room->loop) {
+    RoomLoops::seat(player, room->loop);
+    room->loop->post([loop = room->loop.get(), roomId = room->roomId, player, channel = RoomLoops::channelOf(player)] {
+      loop->joinRoom(roomId, player, channel);
+    });
+  } else if (room->roomInstance) {
+    guarded("Error in OnRoomJoined", [&] { room->roomInstance->OnRoomJoined(player); });
+  }
 
   data.type = "player_joined";
   ServerSockets::SendDataTo(room->ServerID, tp::json::toJson(data), ConnectionProtocols::TCP);

@@ -3,7 +3,7 @@
 // included), with "ConnectionId" set to the sender the server registered for the sending
 // connection. A game server runs it until a real game is plugged in; tests and the load
 // benchmark use it.
-// Thread safety: main thread only.
+// Thread safety: the room's loop only (any room loop, or the main thread).
 
 #include "net/server/IRoom.hpp"
 #include "net/server/IRoomController.hpp"
@@ -39,6 +39,7 @@ class RelayRoomController final : public IRoomController {
   std::shared_ptr<IRoom> GetRoom(const std::map<std::string, std::string>&) override {
     return std::make_shared<RelayRoom>();
   }
+  [[nodiscard]] bool roomsOnMainThread() const override { return false; }
 };
 
 }  // namespace Corvane

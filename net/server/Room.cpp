@@ -3,12 +3,14 @@
 #include "net/server/ClientInstance.hpp"
 #include "net/server/Matchmaking_main.hpp"
 #include "net/server/RoomInfo.hpp"
+#include "net/server/RoomLoop.hpp"
 #include "net/server/ServerSend.hpp"
 #include "net/server/ServerSockets.hpp"
 #include "net/shared/NetLog.hpp"
 #include "net/shared/ServerPackets.hpp"
 
 #include <exception>
+#include <utility>
 
 namespace Corvane {
 
@@ -16,13 +18,35 @@ Room::Room(RoomInfo& info) : info_(info) {}
 
 const std::string& Room::roomId() const { return info_.roomId; }
 bool Room::isOpen() const { return info_.isOpen; }
-void Room::setIsOpen(bool value) { Matchmaking_main::UpdateRoomStatus(value, info_.roomId); }
+void Room::setIsOpen(bool value) {
+  if (loop_ == nullptr) return Matchmaking_main::UpdateRoomStatus(value, info_.roomId);
+  info_.isOpen = value;
+  loop_->toMain([value, roomId = info_.roomId] { Matchmaking_main::UpdateRoomStatus(value, roomId); });
+}
 const std::map<std::string, std::string>& Room::parameters() const { return info_.parameters; }
 const std::vector<std::string>& Room::players() const { return info_.joinedPlayers; }
+tp::engine::FrameLoop& Room::loop() const { return loop_ != nullptr ? loop_->loop() : ServerSockets::loop(); }
 
-void Room::LeaveRoom(const std::string& playerId) { info_.LeaveRoom(playerId, true); }
+void Room::LeaveRoom(const std::string& playerId) {
+  if (loop_ == nullptr) return info_.LeaveRoom(playerId, true);
+  loop_->toMain([playerId, roomId = info_.roomId] {
+    if (auto room = Matchmaking_main::GetRoomInfo(roomId)) room->LeaveRoom(playerId, true);
+  });
+}
 
 void Room::DestroyRoom() {
+  if (loop_ != nullptr) {
+    // The catalogue entry goes on the main thread, which then ends this copy on the loop.
+    if (!std::exchange(destroyedByLogic_, true) && info_.roomInstance) {
+      try {
+        info_.roomInstance->OnDestroyRoom();
+      } catch (const std::exception& e) {
+        NetLog::Error(std::string("Error in OnDestroyRoom :: ") + e.what());
+      }
+    }
+    loop_->toMain([roomId = info_.roomId] { Matchmaking_main::RemoveRoom(roomId); });
+    return;
+  }
   if (info_.roomInstance) {
     try {
       info_.roomInstance->OnDestroyRoom();
@@ -44,6 +68,13 @@ void Room::RemoveAllListener() { table_.RemoveAllListener(); }
 
 void Room::SendDataTo(const std::string& PlayerID, const std::string& Data, ConnectionProtocols protocol) {
   try {
+    if (loop_ != nullptr) {
+      Packet packet(static_cast<std::int32_t>(ServerPackets::room));
+      packet.Write(info_.roomId);
+      packet.Write(Data);
+      sendFromLoop(PlayerID, ServerSend::Frame(packet), protocol);
+      return;
+    }
     auto instance = ServerSockets::GetPlayerSocket(PlayerID);
     if (!instance) return;
     Packet packet(static_cast<std::int32_t>(ServerPackets::room));
@@ -61,12 +92,42 @@ void Room::SendDataToAll(const std::string& Data, ConnectionProtocols protocol) 
     packet.Write(info_.roomId);
     packet.Write(Data);
     const auto frame = ServerSend::Frame(packet);
+    if (loop_ != nullptr) {
+      for (const std::string& player : info_.joinedPlayers) sendFromLoop(player, frame, protocol);
+      return;
+    }
     for (const std::string& player : info_.joinedPlayers) {
       if (auto instance = ServerSockets::GetPlayerSocket(player)) ServerSend::Send(instance.get(), frame, protocol);
     }
   } catch (const std::exception& e) {
     NetLog::Error(std::string("Error in SendToAll :: ") + e.what());
   }
+}
+
+void Room::setPlayerChannel(const std::string& player, const detail::PlayerChannel& channel) {
+  channels_[player] = channel;
+}
+
+void Room::dropPlayerChannel(const std::string& player) { channels_.erase(player); }
+
+void Room::sendFromLoop(const std::string& player, const detail::SharedFrame& frame, ConnectionProtocols protocol) {
+  auto it = channels_.find(player);
+  if (it == channels_.end()) return;
+  const detail::PlayerChannel& channel = it->second;
+  if (protocol == ConnectionProtocols::TCP && channel.stream) {
+    if (channel.sendLoop.get() == loop_) {
+      channel.stream->send(frame);  // this loop batches the channel's sends: into its turn's batch
+      return;
+    }
+    if (channel.sendLoop) {
+      channel.sendLoop->post([stream = channel.stream, frame] { stream->send(frame); });
+      return;
+    }
+  }
+  // Datagrams, and a channel the main thread sends on: there, through the slot.
+  loop_->toMain([slot = channel.slot, frame, protocol] {
+    if (auto instance = slot.lock()) ServerSend::Send(instance.get(), frame, protocol);
+  });
 }
 
 void Room::Dispatch(const std::string& type, const std::string& rawJson, const std::string& sender,

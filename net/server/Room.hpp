@@ -2,9 +2,11 @@
 // The server-side handle of a room, given to its game logic: the room's values, leaving
 // and destroying, the room's listener table (the players' kind 5 messages) and sends to
 // its players. Its sync objects reach it as their SyncServerRoom.
-// Thread safety: main thread only.
+// Thread safety: the thread of the loop the room lives on (loop()): the main thread, or
+// its room loop's for a room placed on one (see RoomLoop).
 
 #include "net/client/SyncServerRoom.hpp"
+#include "net/server/detail/PlayerChannel.hpp"
 #include "net/shared/ConnectionProtocols.hpp"
 #include "net/shared/OnServerResponse.hpp"
 #include "net/shared/ResponseHandler.hpp"
@@ -12,15 +14,21 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace boost::json {
 class value;
 }
 
+namespace tp::engine {
+class FrameLoop;
+}
+
 namespace Corvane {
 
 class RoomInfo;
+class RoomLoop;
 
 class Room final : public SyncServerRoom {
  public:
@@ -35,6 +43,8 @@ class Room final : public SyncServerRoom {
   void setIsOpen(bool value);
   [[nodiscard]] const std::map<std::string, std::string>& parameters() const;
   [[nodiscard]] const std::vector<std::string>& players() const;
+  // Where the room's logic runs: its routines and timers belong on this loop.
+  [[nodiscard]] tp::engine::FrameLoop& loop() const;
 
   void LeaveRoom(const std::string& playerId);
   void DestroyRoom();
@@ -61,12 +71,26 @@ class Room final : public SyncServerRoom {
   void Dispatch(const std::string& type, const std::string& rawJson, const std::string& sender,
                 boost::json::value* parsed = nullptr);
 
+  // The room is a room loop's copy (its logic runs there): sends go over its players'
+  // channels, and leaving, destroying and opening are asked of the main thread.
+  void placeOnLoop(RoomLoop& loop) { loop_ = &loop; }
+  void setPlayerChannel(const std::string& player, const detail::PlayerChannel& channel);
+  void dropPlayerChannel(const std::string& player);
+  // Whether the logic destroyed the room itself (it has heard OnDestroyRoom).
+  [[nodiscard]] bool destroyedByLogic() const { return destroyedByLogic_; }
+
  private:
+  // A room loop's send of a finished frame to one player.
+  void sendFromLoop(const std::string& player, const detail::SharedFrame& frame, ConnectionProtocols protocol);
+
   RoomInfo& info_;
   ResponseHandler table_;
   UnhandledListener unhandled_;
   std::string sender_;
   boost::json::value* parsed_ = nullptr;
+  RoomLoop* loop_ = nullptr;  // the room loop the room lives on; null: the main thread
+  std::unordered_map<std::string, detail::PlayerChannel> channels_;  // room loop: the players' channels
+  bool destroyedByLogic_ = false;
 };
 
 }  // namespace Corvane

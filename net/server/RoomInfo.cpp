@@ -1,6 +1,7 @@
 #include "net/server/RoomInfo.hpp"
 
 #include "net/server/Matchmaking_main.hpp"
+#include "net/server/RoomLoop.hpp"
 #include "net/shared/NetLog.hpp"
 
 #include <algorithm>
@@ -26,12 +27,16 @@ bool RoomInfo::HasPlayer(const std::string& playerId) const {
 void RoomInfo::LeaveRoom(const std::string& playerId, bool fromServer) {
   auto self = Matchmaking_main::GetRoomInfo(roomId);  // keeps the room alive through the calls below
   std::erase(joinedPlayers, playerId);
-  if (!roomInstance) return;
+  if (!roomInstance && !loop) return;
   if (fromServer) Matchmaking_main::OnLeaveRoom(roomId, playerId);
-  try {
-    roomInstance->OnLeaveRoom(playerId);
-  } catch (const std::exception& e) {
-    NetLog::Error(std::string("Error in OnLeaveRoom :: ") + e.what());
+  if (loop) {
+    loop->post([target = loop.get(), roomId = roomId, playerId] { target->leaveRoom(roomId, playerId); });
+  } else {
+    try {
+      roomInstance->OnLeaveRoom(playerId);
+    } catch (const std::exception& e) {
+      NetLog::Error(std::string("Error in OnLeaveRoom :: ") + e.what());
+    }
   }
   if (BelowMinimum() && self) Matchmaking_main::StartDestroyCountdown(self);
 }

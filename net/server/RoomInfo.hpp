@@ -1,7 +1,9 @@
 #pragma once
 // One room as a server keeps it: its values, the handle given to the game logic and, on a
-// game server, the game logic itself.
-// Thread safety: main thread only.
+// game server, the game logic itself. A room placed on a room loop has its logic on that
+// loop, in the loop's own copy of the room (whose `loop` is null); this entry is then
+// matchmaking's alone and tells the loop what happens (RoomLoop).
+// Thread safety: main thread only (a loop's copy: that loop's thread).
 
 #include "net/server/IRoom.hpp"
 #include "net/server/Room.hpp"
@@ -12,6 +14,8 @@
 
 namespace Corvane {
 
+class RoomLoop;
+
 class RoomInfo : public RoomInfoFields {
  public:
   explicit RoomInfo(RoomInfoFields fields = {});
@@ -20,6 +24,7 @@ class RoomInfo : public RoomInfoFields {
 
   Room room{*this};
   std::shared_ptr<IRoom> roomInstance;
+  std::shared_ptr<RoomLoop> loop;  // the room loop its logic runs on; null: this thread
 
   [[nodiscard]] std::string ToJson() const;
   [[nodiscard]] RoomSnapshot Snapshot() const;

@@ -1,6 +1,7 @@
 #include "net/server/Server.hpp"
 
 #include "net/server/Matchmaking_main.hpp"
+#include "net/server/RoomLoops.hpp"
 #include "net/server/ServerSockets.hpp"
 #include "net/server/detail/SendBatch.hpp"
 #include "net/shared/NetLog.hpp"
@@ -26,7 +27,9 @@ void Server::Start(int _maxPlayers, int _port, const std::string& idPrefix, cons
       else onLogData.invoke(line);
     });
   }
+  RoomLoops::stop();  // a server started again: the old loops go before the sockets they use
   ServerSockets::Start(_maxPlayers, _port, idPrefix, options);
+  RoomLoops::start(options.roomLoops, ServerSockets::mainWaker());
   Matchmaking_main::Initialize();
 }
 
@@ -38,6 +41,8 @@ void Server::StartListningOnSocket() {
 
 void Server::CloseServer() {
   Matchmaking_main::Shutdown();
+  // The loops end their rooms and let go of the channels while the sockets' context lives.
+  RoomLoops::stop();
   ServerSockets::CloseServer();
 }
 

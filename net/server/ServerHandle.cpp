@@ -4,6 +4,7 @@
 #include "net/server/Matchmaking_main.hpp"
 #include "net/server/Room.hpp"
 #include "net/server/RoomInfo.hpp"
+#include "net/server/RoomLoop.hpp"
 #include "net/server/ServerSockets.hpp"
 #include "net/shared/CorvaneResponseHandler.hpp"
 #include "net/shared/NetLog.hpp"
@@ -105,10 +106,24 @@ void ServerHandle::CorvaneJsonReceived(std::int32_t fromClient, Packet& _packet)
 }
 
 void ServerHandle::JsonReceivedForRoom(std::int32_t fromClient, Packet& _packet) {
-  const std::string roomId = _packet.ReadString();
-  const std::string json = _packet.ReadString();
+  std::string roomId = _packet.ReadString();
+  std::string json = _packet.ReadString();
   auto room = Matchmaking_main::GetRoomInfo(roomId);
   if (!room) return;
+  const std::string& sender = ServerSockets::currentSender();
+  if (room->loop) {
+    // The room's logic runs on its loop: the message goes there, behind what went before.
+    if (!sender.empty()) {
+      room->loop->post([loop = room->loop.get(), roomId = std::move(roomId), json = std::move(json), sender,
+                        fromClient] { loop->dispatch(roomId, json, sender, fromClient); });
+    }
+    return;
+  }
+  DispatchToRoom(*room, json, sender, fromClient);
+}
+
+void ServerHandle::DispatchToRoom(RoomInfo& room, const std::string& json, const std::string& sender,
+                                  std::int32_t fromClient) {
   // A room message is a small object: its parsed value lives on the stack, freed at once.
   unsigned char arenaBytes[4096];
   boost::json::monotonic_resource arena(arenaBytes, sizeof arenaBytes);
@@ -117,15 +132,14 @@ void ServerHandle::JsonReceivedForRoom(std::int32_t fromClient, Packet& _packet)
   if (!base || base->type.empty()) return;
   // Room logic hears only the room's own players, and learns who sent each message from
   // the registration of the sending slot, never from the text.
-  const std::string& sender = ServerSockets::currentSender();
-  const auto& players = room->joinedPlayers;
+  const auto& players = room.joinedPlayers;
   if (sender.empty() || std::find(players.begin(), players.end(), sender) == players.end()) {
-    NetLog::Log("Dropped room message of slot " + std::to_string(fromClient) + " for room " + roomId +
+    NetLog::Log("Dropped room message of slot " + std::to_string(fromClient) + " for room " + room.roomId +
                 ": not a player");
     return;
   }
-  if (ServerSockets::traceMessages()) NetLog::Log("Json for Room => " + roomId + " " + json + " " + base->type);
-  room->room.Dispatch(base->type, json, sender, &parsed);
+  if (ServerSockets::traceMessages()) NetLog::Log("Json for Room => " + room.roomId + " " + json + " " + base->type);
+  room.room.Dispatch(base->type, json, sender, &parsed);
 }
 
 void ServerHandle::PINGHandle(std::int32_t, Packet&) {

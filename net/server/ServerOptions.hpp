@@ -21,9 +21,12 @@ class FrameLoop;
 namespace Corvane {
 
 struct ServerOptions {
-  tp::engine::FrameLoop* loop = nullptr;        // required: clock, pings, removal timer, countdowns
-  std::string bindAddress = "0.0.0.0";          // tests use 127.0.0.1
-  int workerThreads = 2;                        // socket worker threads; 0: the main thread runs socket work
+  tp::engine::FrameLoop* loop = nullptr;  // required: clock, pings, removal timer, countdowns
+  std::string bindAddress = "0.0.0.0";    // tests use 127.0.0.1
+  int workerThreads = 2;                  // socket worker threads; 0: the main thread runs socket work
+  // Room loops (threads with their own frame loop) the rooms of a controller that allows it
+  // are spread over; 1: every room runs on the main thread.
+  int roomLoops = 1;
   std::size_t maxSendQueueBytes = 1024 * 1024;  // a client whose unsent frames pass this is dropped
   // Connections that have not registered yet: at most this many at once (and the slots in
   // use at most the slot count plus this), this many from one address, each closed when it

@@ -20,6 +20,7 @@ void ServerSend::Send(ClientInstance* socketData, Packet& _packet, ConnectionPro
 
 void ServerSend::Send(ClientInstance* socketData, const detail::SharedFrame& frame, ConnectionProtocols protocol) {
   if (socketData == nullptr || socketData->disposed) return;
+  socketData->sendDuePing();  // a ping that fell due leaves first, in this frame's write
   if (protocol == ConnectionProtocols::UDP) socketData->udp->SendData(frame);
   else socketData->tcp->SendData(frame);  // the stream, or the WebSocket session in WebSocket mode
 }

@@ -162,7 +162,9 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
   limits->tls = std::move(tls);
   s.workers = std::make_unique<detail::ServerWorkers>(options.workerThreads);
   auto& context = s.workers->context();
-  limits->writeOnWorkers = !s.workers->onMainThread();
+  // A batch's gathered writes go to the workers so that their system calls do not hold up
+  // the rooms' one thread; with room loops, each loop (a core of its own) makes its own.
+  limits->writeOnWorkers = !s.workers->onMainThread() && options.roomLoops <= 1;
   if (options.wake && !s.workers->onMainThread()) {
     // A worker wakes the main loop once per pass of ready sockets rather than once per read:
     // the wake is posted behind the completions of that pass.
@@ -475,6 +477,16 @@ bool ServerSockets::socketsOnMainThread() { return state().workers && state().wo
 
 bool ServerSockets::runSocketWork(std::chrono::steady_clock::time_point until) {
   return socketsOnMainThread() && state().workers->runReady(until) > 0;
+}
+
+std::function<void()> ServerSockets::mainWaker() {
+  State& s = state();
+  if (!s.workers) return {};
+  if (s.workers->onMainThread()) {
+    // The main thread waits in its sockets: any completion ends the wait.
+    return [&context = s.workers->context()] { boost::asio::post(context, [] {}); };
+  }
+  return s.limits ? s.limits->wake : std::function<void()>{};
 }
 
 bool ServerSockets::ScanIfDue() {

@@ -102,6 +102,11 @@ class ServerSockets {
   // passes and runs it; true when any ran (its frames then wait in the queue for the drain).
   static bool runSocketWork(std::chrono::steady_clock::time_point until);
 
+  // Wakes the main thread's loop after work was queued for it (ThreadManager), whether it
+  // waits for a worker's wake or in its own sockets. Main thread; the function it returns
+  // may be called from any thread until the server closes.
+  [[nodiscard]] static std::function<void()> mainWaker();
+
   // The full ghost scan when ScanTimeSpan has passed since LastScanTime; true when it ran.
   static bool ScanIfDue();
 

@@ -21,7 +21,14 @@ Subscribers& subscribers() {
   return s;
 }
 
+// The calling thread's relay to the main thread, when it has one.
+thread_local std::function<void(NetLog::Level, std::string)> threadRelay;
+
 void emit(NetLog::Level level, std::string_view line) {
+  if (threadRelay) {
+    threadRelay(level, std::string(line));
+    return;
+  }
   const std::string masked = tp::log::maskSecrets(line);
   auto& all = subscribers().byId;
   if (all.empty()) {
@@ -55,6 +62,8 @@ std::size_t NetLog::subscribe(Subscriber subscriber) {
 }
 
 void NetLog::unsubscribe(std::size_t id) { subscribers().byId.erase(id); }
+
+void NetLog::relayThisThread(std::function<void(Level, std::string)> relay) { threadRelay = std::move(relay); }
 
 void NetLog::reset() { subscribers() = Subscribers{}; }
 

@@ -49,9 +49,8 @@ void ReceiveBuffer::release() {
 
 ReceiveBuffer::Result ReceiveBuffer::refuse(std::int32_t length) {
   clear();
-  if (length <= 0) return Result::Cleared;
   refused_ = length;
-  return Result::FrameTooLarge;
+  return length <= 0 ? Result::Cleared : Result::FrameTooLarge;
 }
 
 std::size_t ReceiveBuffer::finishPending(std::span<const std::uint8_t> chunk) {

@@ -102,7 +102,7 @@ class ReceiveBuffer {
   [[nodiscard]] std::size_t maxFrameLength() const { return maxFrame_; }
   // A new maximum for the frames that follow (a server raises it once a client registered).
   void setMaxFrameLength(std::size_t maxFrameLength) { maxFrame_ = maxFrameLength; }
-  // The length field that caused the last FrameTooLarge (for the log line).
+  // The length field that caused the last Cleared or FrameTooLarge (for the log line).
   [[nodiscard]] std::int64_t refusedLength() const { return refused_; }
 
  private:

@@ -92,6 +92,8 @@ void ThreadManager::UpdateMain() {
       }
     } catch (const std::exception& e) {
       NetLog::Error(std::string("Error :: ") + e.what());
+    } catch (...) {
+      NetLog::Error("Error :: unknown error");
     }
   }
   // Keep the entries' capacity for the next batch but let go of the bodies and actions; a

@@ -128,6 +128,21 @@ TEST_F(AccountTest, BankDetailsNeedAPhotoWhoseBytesAreAnImageStoredUnderAGenerat
   EXPECT_EQ(call("POST", "/api/Client/GameUsers/UpdateUserAccountDetails", "{}", token).status, 415);
 }
 
+// Every save keeps its row and its photo of up to 5 MB: a player may save ten times a day, so
+// no one account can fill the disk.
+TEST_F(AccountTest, BankDetailsAreSavedAtMostTenTimesADay) {
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(saveBank({}, kPng).ok()) << i;
+  const Answer refused = saveBank({}, kPng);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_TRUE(refused.validSession());
+  EXPECT_EQ(refused.message(), "Too many requests. Please try again in 86400 seconds.");
+  EXPECT_EQ(passbooks().size(), 10u) << "nothing stored for the refused save";
+  EXPECT_EQ(saveBank({{"accountNumber", "12345"}}, kPng).message(), "Invalid Account Number.")
+      << "a refused save is told what is wrong first";
+  clock.advanceMs(24LL * 3600 * 1000);
+  EXPECT_TRUE(saveBank({}, kPng).ok());
+}
+
 TEST_F(AccountTest, InboxPagesNewestFirstAndReadAndDeleteArePerUser) {
   for (int i = 0; i < 22; ++i)
     ASSERT_EQ(admin("POST", "messages",

@@ -4,6 +4,7 @@
 
 #include "tests/backend/BackendProcess.hpp"
 #include "tests/backend/HttpTestClient.hpp"
+#include "tests/support/PollUntil.hpp"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 namespace tp::backend::test {
 namespace {
@@ -99,6 +101,24 @@ TEST_F(BackendE2eTest, TheListenerRefusesOversizedMalformedAndMistypedRequests) 
   EXPECT_EQ(http.raw("GARBAGE\r\n\r\n").status, 400);
   EXPECT_EQ(http.raw("GET / HTTP/1.1\r\nHost: x\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n").status, 413);
   EXPECT_EQ(http.request("GET", "/healthz").status, 200) << "and it goes on serving";
+}
+
+// Connections past the cap are closed at once; a closed one makes room for the next.
+TEST(BackendConnectionCapE2eTest, ConnectionsPastTheCapAreClosedUntilOneEnds) {
+  tp::test::TempFolder folder;
+  BackendProcess backend(folder.path(), {"--max-connections", "2"});
+  auto first = std::make_unique<HttpTestClient>(backend.port());
+  HttpTestClient second(backend.port());
+  ASSERT_EQ(first->request("GET", "/healthz").status, 200);
+  ASSERT_EQ(second.request("GET", "/healthz").status, 200);
+  HttpTestClient third(backend.port());
+  EXPECT_EQ(third.request("GET", "/healthz").status, 0) << "a third connection is closed unanswered";
+  first.reset();
+  EXPECT_TRUE(tp::test::pollUntil([&] { return third.request("GET", "/healthz").status == 200; },
+                                  [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }))
+      << "the first one's end made room";
+  EXPECT_EQ(second.request("GET", "/healthz").status, 200) << "open connections are served throughout";
+  EXPECT_NE(backend.log().find("2 connections open: new connections are closed"), std::string::npos);
 }
 
 TEST_F(BackendE2eTest, TheServerApiTakesOnlyItsSecret) {

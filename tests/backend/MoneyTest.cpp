@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace tp::backend::test {
 namespace {
@@ -219,6 +220,68 @@ TEST_F(MoneyTest, PayoutsNeedAnEntryStayWithinThePoolAndRefundsReverseEntries) {
   EXPECT_DOUBLE_EQ(bucket("cash"), 100.0);
   EXPECT_EQ(payout("g2", "1.00").json.at("error").as_string(), "game_refunded");
   EXPECT_EQ(refund("g3").status, 404);
+  expectNoLedgerDrift();
+}
+
+// The ledger writer commits the table server's money requests one batch at a time; a request
+// without the server secret is answered at once and never takes a place in that queue.
+TEST_F(MoneyTest, RequestsWithoutTheServerSecretNeverWaitForTheLedgerWriter) {
+  const auto entryRequest = [&](const std::string& secret) {
+    http::Request request;
+    request.method = "POST";
+    request.path = "/server/v1/games/g1/entries";
+    request.body = R"({"userId":")" + userId + R"(","amount":"0.00","currency":"INR"})";
+    request.remoteAddress = remoteAddress;
+    request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + secret}};
+    return request;
+  };
+  sqlite::Connection holder((folder.path() / "backend.sqlite").string());
+  holder.exec("BEGIN IMMEDIATE");  // the writer's next commit waits for this one
+  std::promise<http::Response> authorised;
+  std::promise<http::Response> refused;
+  http::Request good = entryRequest(kServerSecret);
+  backend->handle(good, [&](http::Response r) { authorised.set_value(std::move(r)); });
+  http::Request bad = entryRequest("not-the-server-secret");
+  backend->handle(bad, [&](http::Response r) { refused.set_value(std::move(r)); });
+  auto refusal = refused.get_future();
+  const bool answeredAtOnce = refusal.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  holder.exec("COMMIT");
+  EXPECT_TRUE(answeredAtOnce) << "the refusal waited behind the writer";
+  EXPECT_EQ(refusal.get().status, 401);
+  EXPECT_EQ(authorised.get_future().get().status, 200);
+}
+
+// The shortest form of a round double is an exponent from 100000 up ("1e+05"): money still
+// goes out as a plain number with two decimals.
+TEST_F(MoneyTest, RoundLakhsGoOutWithTwoDecimalsAndNoExponent) {
+  deposit(token, userId, kMobile, 50000);
+  deposit(token, userId, kMobile, 50000);
+  const std::string details = client("GET", "GameUsers/GetUserDetails", "", token).text;
+  EXPECT_NE(details.find(R"("balance":100000.00,"cash":100000.00,)"), std::string::npos) << details;
+  for (int i = 0; i < 2; ++i) deposit(token, userId, kMobile, 50000);
+  EXPECT_DOUBLE_EQ(bucket("balance"), 200000.0);
+  EXPECT_NE(client("GET", "GameUsers/GetUserDetails", "", token).text.find(R"("balance":200000.00,)"),
+            std::string::npos);
+}
+
+// A refund gives back an entry the game's payouts may already have been drawn from: it is
+// refused when the payouts would then exceed what the game kept of its entry fees.
+TEST_F(MoneyTest, ARefundNeverLeavesAGamePayingOutMoreThanItTook) {
+  deposit(token, userId, kMobile, 100);
+  const auto [otherToken, otherId] = signIn("919800000003");
+  deposit(otherToken, otherId, "919800000003", 100);
+  const auto [thirdToken, thirdId] = signIn("919800000004");
+  deposit(thirdToken, thirdId, "919800000004", 100);
+  for (const std::string& player : {userId, otherId, thirdId}) ASSERT_EQ(entry("g1", "30.00", player).status, 200);
+
+  ASSERT_EQ(payout("g1", "54.00").status, 200);
+  const Answer kept = refund("g1", thirdId);
+  ASSERT_EQ(kept.status, 200) << "60.00 of entries still cover the 54.00 paid: " << kept.text;
+  EXPECT_EQ(kept.json.at("balance").as_string(), "100.00");
+  const Answer refused = refund("g1", otherId);
+  EXPECT_EQ(refused.status, 409) << "30.00 would be left for the 54.00 paid: " << refused.text;
+  EXPECT_EQ(refused.json.at("error").as_string(), "already_paid");
+  EXPECT_DOUBLE_EQ(wallet(otherToken).at("balance").to_number<double>(), 70.0) << "nothing was refunded";
   expectNoLedgerDrift();
 }
 

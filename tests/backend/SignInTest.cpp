@@ -4,7 +4,10 @@
 
 #include "backend/core/Crypto.hpp"
 
+#include <condition_variable>
 #include <fstream>
+#include <future>
+#include <mutex>
 
 namespace tp::backend::test {
 namespace {
@@ -64,6 +67,63 @@ TEST_F(SignInTest, WrongCodesCountDownAndTheFifthKillsTheCode) {
   EXPECT_EQ(verify(kMobile, right).message(), "Too many wrong attempts. Please request a new OTP.")
       << "the right code no longer works";
   EXPECT_FALSE(verify(kMobile, right).validSession());
+}
+
+// Reads the fixture's clock, but parks the first reader after arm() until release(): a request
+// held there has read its code and not yet checked it.
+class HoldingClock final : public WallClock {
+ public:
+  explicit HoldingClock(const WallClock& inner) : inner_(inner) {}
+  [[nodiscard]] std::int64_t nowMs() const override {
+    std::unique_lock guard(lock_);
+    if (armed_) {
+      armed_ = false;
+      held_ = true;
+      changed_.notify_all();
+      changed_.wait(guard, [this] { return !held_; });
+    }
+    return inner_.nowMs();
+  }
+  void arm() {
+    std::lock_guard guard(lock_);
+    armed_ = true;
+  }
+  void waitUntilHeld() {
+    std::unique_lock guard(lock_);
+    changed_.wait(guard, [this] { return held_; });
+  }
+  void release() {
+    std::lock_guard guard(lock_);
+    held_ = false;
+    changed_.notify_all();
+  }
+
+ private:
+  const WallClock& inner_;
+  mutable std::mutex lock_;  // guards armed_ and held_
+  mutable std::condition_variable changed_;
+  mutable bool armed_ = false;
+  mutable bool held_ = false;
+};
+
+// Attempts are counted before the comparison: a guess that read the code before five wrong
+// ones were counted still cannot be the sixth comparison.
+TEST_F(SignInTest, GuessesInFlightTogetherShareTheFiveAttempts) {
+  HoldingClock holding(clock);
+  backend = std::make_unique<Backend>(settings, "http://backend.test", folder.path(), "otp-pepper-for-tests-0123456789",
+                                      *store, holding, sender);
+  ASSERT_TRUE(generate(kMobile).ok());
+  const std::string right = sender.codeFor(kMobile);
+  const std::string wrong = wrongCode(kMobile);
+  holding.arm();
+  auto late = std::async(std::launch::async, [&] { return verify(kMobile, right); });
+  holding.waitUntilHeld();
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(verify(kMobile, wrong).ok()) << i;
+  holding.release();
+  const Answer answer = late.get();
+  EXPECT_FALSE(answer.ok()) << "a sixth guess signed in: " << answer.text;
+  EXPECT_EQ(answer.message(), "Too many wrong attempts. Please request a new OTP.");
+  backend.reset();  // it reads `holding`
 }
 
 TEST_F(SignInTest, CodeExpiresAfterItsLifetimeAndANewCodeReplacesTheOld) {

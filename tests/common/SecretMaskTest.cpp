@@ -27,6 +27,9 @@ TEST(SecretMask, HidesSecretValuesAtAnyDepth) {
       {R"({"Authorization":"Bearer abc"})", R"({"Authorization":"Bearer ***"})"},
       {"no secrets here", "no secrets here"},
       {R"({"token":"unterminated)", R"({"token":"***")"},
+      // A player's details as the wallet reads them: the account number hidden, the mobile to its last four.
+      {R"({"mobile":"919876543210","accountNumber":"1234567890","ifscCode":"HDFC0001234","Mobile":""})",
+       R"({"mobile":"******3210","accountNumber":"***","ifscCode":"HDFC0001234","Mobile":""})"},
   };
   for (const auto& c : cases) EXPECT_EQ(maskSecrets(c.in), c.out) << c.in;
 }

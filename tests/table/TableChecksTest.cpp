@@ -201,6 +201,7 @@ TEST_F(TableChecksTest, TheAuditLineReplaysTheDeal) {
   const auto aliceHand = table->handOf("alice");
   // Alice leaves: the deal ends with the computer player as winner and the line is written.
   sendText("alice", "player_left", R"({"type":"player_left","playerId":"alice"})");
+  ASSERT_TRUE(audit->flush());
   std::ifstream in(path);
   std::string line;
   ASSERT_TRUE(std::getline(in, line));

@@ -82,6 +82,7 @@ class TableFlowTest : public TableFixture {
   }
 
   double lastPing_ = -100;
+  double lastBobPing_ = -100;
 };
 
 TEST_F(TableFlowTest, APointsDealPlaysToTheEndAndNoHandLeaksBeforeTheResult) {
@@ -390,6 +391,7 @@ TEST_F(TableFlowTest, AnEmptyClosedDeckIsRefilledFromThePileBelowItsTop) {
   // its drawer saw it) came from the order after the 26 dealt cards, the cut and the open
   // card, and the draw that refilled the deck took the first card of the recorded reshuffle.
   sendText("alice", "player_left", R"({"type":"player_left","playerId":"alice"})");
+  ASSERT_TRUE(audit->flush());
   std::ifstream in(path);
   std::string line;
   ASSERT_TRUE(std::getline(in, line));
@@ -407,6 +409,107 @@ TEST_F(TableFlowTest, AnEmptyClosedDeckIsRefilledFromThePileBelowItsTop) {
   ASSERT_EQ(record.reshuffles.size(), 1u);
   EXPECT_EQ(drawn[78], record.reshuffles[0].front());
   std::filesystem::remove(path);
+}
+
+// Each echo's text is exactly its record's text, and the owner's differs from the others' only
+// in the fields that are the owner's own: written once and shared, the rest stays the same
+// byte for byte. So does the table information of a deal's start, but for the own hand.
+TEST_F(TableFlowTest, EchoesAndDealInformationAreTheirRecordsTextsAndDifferOnlyInTheOwnFields) {
+  makeTable({{"game_type", "points"}, {"max_players", "3"}});
+  join("alice");
+  join("bob");
+  bool bobFolded = false;
+  auto step = [&] {
+    stepPerson("alice");
+    if (clock.now() - lastBobPing_ >= 2.0) {
+      sendText("bob", "player_connected", R"({"type":"player_connected","PlayerID":"bob"})");
+      lastBobPing_ = clock.now();
+    }
+    if (!bobFolded && table->turnHolder() == "bob") {
+      EXPECT_EQ(sendText("bob", "fold_player", R"({"type":"fold_player","playerId":"bob"})"), Table::Outcome::Accepted);
+      bobFolded = true;
+    }
+  };
+  ASSERT_TRUE(advanceUntil(
+      [&] {
+        step();
+        return finalResults("alice") >= 1;
+      },
+      1200));
+  ASSERT_TRUE(bobFolded);
+
+  // The owner's text with its own fields as the others see them is the others' text.
+  auto asOthersSee = [](const Sent& own) -> std::string {
+    const std::string type = own.type();
+    if (type == "draw_card") {
+      auto r = *json::fromJson<MadePlay>(own.json);
+      if (r.isDrawFromDeck) r.CardFromDeck.clear();
+      r.cardGroups.clear();
+      r.is14 = false;
+      return json::toJson(r);
+    }
+    if (type == "drop_card") {
+      auto r = *json::fromJson<CardRemove>(own.json);
+      r.cardpos = "0_0";
+      r.isDragged = false;
+      return json::toJson(r);
+    }
+    auto r = *json::fromJson<FoldRound>(own.json);
+    r.cardGroups.clear();
+    return json::toJson(r);
+  };
+  auto roundTrip = [](const Sent& m) -> std::string {
+    const std::string type = m.type();
+    if (type == "draw_card") return json::toJson(*json::fromJson<MadePlay>(m.json));
+    if (type == "drop_card") return json::toJson(*json::fromJson<CardRemove>(m.json));
+    if (type == "fold_player") return json::toJson(*json::fromJson<FoldRound>(m.json));
+    return json::toJson(*json::fromJson<TableInfo>(m.json));
+  };
+  std::map<std::string, int> compared;
+  for (std::size_t i = 0; i < room.sent.size(); ++i) {
+    const Sent& m = room.sent[i];
+    const std::string type = m.type();
+    if (type != "draw_card" && type != "drop_card" && type != "fold_player" && type != "table_info") continue;
+    EXPECT_EQ(roundTrip(m), m.json) << type;
+    if (type == "table_info") continue;
+    // The echo to the other person went out beside the owner's (before or after it).
+    const std::string owner = boost::json::parse(m.json).at("playerId").as_string().c_str();
+    if (m.to != owner || owner.rfind("bot-", 0) == 0) continue;
+    const std::string other = owner == "alice" ? "bob" : "alice";
+    for (std::size_t j = i >= 3 ? i - 3 : 0; j < room.sent.size() && j <= i + 3; ++j) {
+      if (room.sent[j].to != other || room.sent[j].type() != type) continue;
+      EXPECT_EQ(asOthersSee(m), room.sent[j].json) << type;
+      ++compared[type];
+      break;
+    }
+  }
+  EXPECT_GT(compared["draw_card"], 0);
+  EXPECT_GT(compared["drop_card"], 0);
+  EXPECT_EQ(compared["fold_player"], 1);
+
+  // The deal's first table information: alice's and bob's texts differ only in the own hand.
+  const auto aliceStart = to("alice", "table_info");
+  const auto bobStart = to("bob", "table_info");
+  auto dealStart = [](const std::vector<Sent>& infos) {
+    for (const Sent& s : infos) {
+      if (!json::fromJson<TableInfo>(s.json)->StartToken.empty()) return *json::fromJson<TableInfo>(s.json);
+    }
+    return TableInfo{};
+  };
+  auto hideHands = [](TableInfo ti) {
+    for (auto& pd : ti.players) {
+      pd.playerCards.clear();
+      pd.PlayerCardGroups13.clear();
+      pd.PlayerCardGroups14.clear();
+      pd.isJodiAvailable = false;
+    }
+    return json::toJson(ti);
+  };
+  const TableInfo a = dealStart(aliceStart);
+  const TableInfo b = dealStart(bobStart);
+  ASSERT_FALSE(a.StartToken.empty());
+  EXPECT_EQ(hideHands(a), hideHands(b));
+  EXPECT_NE(json::toJson(a), json::toJson(b));
 }
 
 }  // namespace

@@ -1,17 +1,22 @@
 // Every program of the local game at trace level through a whole join and deal, with seat
 // tickets required: the client signs in, is seated by both servers on its ticket and plays
-// the deal to its result, and no line of any log holds a ticket, a session token, a one-time
-// password, the ticket key, the link secret or the back end's server secret.
+// the deal to its result, then starts again signed in and is seated on a fresh ticket, and no
+// line of any log holds a ticket, a session token, a one-time password, the ticket key, the
+// link secret or the back end's server secret.
 
 #include "tests/client/LocalGame.hpp"
 #include "tests/e2e/ChildProcess.hpp"
+#include "tests/support/PollUntil.hpp"
 #include "tests/support/TempFolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace Velmora::test {
 namespace {
@@ -41,17 +46,34 @@ TEST(LogScanE2eTest, AFullJoinAndDealAtTraceLevelLogsNoTicketTokenOtpOrSecret) {
   tp::test::TempFolder folder;
   LocalGame game{folder.path(), {.requireTickets = true, .logLevel = "trace"}};
   ASSERT_TRUE(game.ok()) << game.logs();
-  // The first run signs in as a guest (its ticket comes with the answer); the second starts
-  // signed in from the stored profile and asks Login/SeatTicket for a fresh one.
-  for (const char* run : {"client-signs-in.log", "client-signed-in.log"}) {
-    ChildProcess client(TP_CLIENT_PATH,
-                        {"--autoplay", "true", "--backend-address", game.backendUrl(), "--data-folder",
-                         (folder.path() / "client").string(), "--version", "1.0.0", "--use-local-ip", "true",
-                         "--master-server-ip", "127.0.0.1", "--master-server-port", std::to_string(game.masterPort),
-                         "--autoplay-seconds", "120", "--log-level", "trace"},
-                        (folder.path() / run).string());
-    EXPECT_EQ(client.wait(130), 0) << client.log();  // past its autoplay limit
-    EXPECT_NE(client.log().find("result: winner="), std::string::npos) << run << ": seated on its ticket and played";
+  auto startClient = [&](const char* log) {
+    return std::make_unique<ChildProcess>(
+        TP_CLIENT_PATH,
+        std::vector<std::string>{"--autoplay", "true", "--backend-address", game.backendUrl(), "--data-folder",
+                                 (folder.path() / "client").string(), "--version", "1.0.0", "--use-local-ip", "true",
+                                 "--master-server-ip", "127.0.0.1", "--master-server-port",
+                                 std::to_string(game.masterPort), "--autoplay-seconds", "120", "--log-level", "trace"},
+        (folder.path() / log).string());
+  };
+  // The first run signs in as a guest (its ticket comes with the answer) and plays the deal to
+  // its result.
+  {
+    auto client = startClient("client-signs-in.log");
+    EXPECT_EQ(client->wait(130), 0) << client->log();  // past its autoplay limit
+    EXPECT_NE(client->log().find("result: winner="), std::string::npos) << "seated on its ticket and played";
+  }
+  // The second starts signed in from the stored profile and asks Login/SeatTicket for a fresh
+  // one; once both servers have seated it on that ticket and its hand is dealt, the deal (as
+  // the first run logged it) is left and the program quits.
+  {
+    auto client = startClient("client-signed-in.log");
+    EXPECT_TRUE(
+        tp::test::pollUntil([&] { return client->log().find(R"("type":"update_card_group")") != std::string::npos; },
+                            [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, 60.0))
+        << "seated on the fresh ticket and dealt\n"
+        << client->log();
+    EXPECT_EQ(client->stop(), 1) << client->log();  // an autoplay stopped before its result
+    EXPECT_NE(client->log().find("result: unfinished"), std::string::npos) << client->log();
   }
   EXPECT_TRUE(game.stop()) << game.logs();
 

@@ -1,8 +1,17 @@
 #include "net/server/detail/ChannelIntake.hpp"
 
+#include "net/shared/ServerPackets.hpp"
 #include "net/shared/ThreadManager.hpp"
 
 namespace Corvane::detail {
+
+namespace {
+// Whether a frame body is a room frame (kind 5, little-endian).
+bool isRoomFrame(const std::vector<std::uint8_t>& body) {
+  return body.size() >= 4 && body[0] == static_cast<std::uint8_t>(ServerPackets::room) && body[1] == 0 &&
+         body[2] == 0 && body[3] == 0;
+}
+}  // namespace
 
 std::optional<std::string> ChannelIntake::take(std::span<const std::uint8_t> chunk,
                                                const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag) {
@@ -18,6 +27,12 @@ std::optional<std::string> ChannelIntake::takeRead(std::size_t n, const std::wea
   return handOver(result, owner, tag);
 }
 
+void ChannelIntake::routeRoomFrames(std::shared_ptr<RoomFrameSink> sink) {
+  ThreadManager::ExecuteOnMainThread([sink] { sink->switched(); });
+  if (limits_->wake) limits_->wake();
+  sink_ = std::move(sink);
+}
+
 void ChannelIntake::reportClosed(const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag,
                                  const std::string& reason) const {
   ThreadManager::ExecuteOnMainThread([owner, tag, reason] {
@@ -28,6 +43,16 @@ void ChannelIntake::reportClosed(const std::weak_ptr<ChannelOwner>& owner, std::
 
 std::optional<std::string> ChannelIntake::handOver(ReceiveBuffer::Result result,
                                                    const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag) {
+  if (sink_ && !bodies_.empty()) {
+    // Room frames go to the room loop; the rest, in their order, to the main thread.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < bodies_.size(); ++i) {
+      if (isRoomFrame(bodies_[i])) roomBodies_.push_back(std::move(bodies_[i]));
+      else if (kept++ != i) bodies_[kept - 1] = std::move(bodies_[i]);
+    }
+    bodies_.resize(kept);
+    if (!roomBodies_.empty()) sink_->take(roomBodies_);
+  }
   if (!bodies_.empty()) {
     ThreadManager::ExecuteFramesOnMainThread(owner, tag, bodies_);
     if (limits_->wake) limits_->wake();

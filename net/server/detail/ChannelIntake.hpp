@@ -1,12 +1,14 @@
 #pragma once
 // What a server channel (stream socket, WebSocket session) does with the bytes it reads:
 // reassembles them into frames, queues a read's frames for its owner on the main thread
-// in one hand-over, wakes the main loop once per read, and names the reason to close when
-// a frame's length is above the maximum.
+// in one hand-over (room frames to their room loop once the player is seated there),
+// wakes the main loop once per read, and names the reason to close when a frame's length
+// is above the maximum.
 // Thread safety: the channel's strand only.
 
 #include "net/server/detail/ChannelLimits.hpp"
 #include "net/server/detail/ChannelOwner.hpp"
+#include "net/server/detail/RoomFrameSink.hpp"
 #include "net/shared/ReceiveBuffer.hpp"
 
 #include <cstdint>
@@ -43,6 +45,10 @@ class ChannelIntake {
   // The channel waits quietly: the receive buffer lets go of its memory unless a frame is unfinished.
   void release() { frames_.release(); }
 
+  // Room frames go to `sink` from now on; its switched() runs on the main thread behind the
+  // frames handed over so far.
+  void routeRoomFrames(std::shared_ptr<RoomFrameSink> sink);
+
   // The channel ended: `owner` hears it on the main thread, which is woken to hear it.
   void reportClosed(const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag, const std::string& reason) const;
 
@@ -53,7 +59,9 @@ class ChannelIntake {
 
   std::shared_ptr<const ChannelLimits> limits_;
   ReceiveBuffer frames_;
-  std::vector<std::vector<std::uint8_t>> bodies_;  // the chunk's frames, handed over together
+  std::vector<std::vector<std::uint8_t>> bodies_;      // the chunk's frames, handed over together
+  std::shared_ptr<RoomFrameSink> sink_;                // where room frames go, once seated on a room loop
+  std::vector<std::vector<std::uint8_t>> roomBodies_;  // the chunk's room frames for sink_
 };
 
 }  // namespace Corvane::detail

@@ -23,7 +23,8 @@ struct ChannelLimits {
   double handshakeTimeoutSeconds = 10.0;
   std::function<void()> wake;  // called from a worker after frames were queued
   // A send batch's writes run on the channel's strand (socket workers), not on the thread
-  // that closed the batch; off when the main thread runs the socket work itself.
+  // that closed the batch; off when the main thread runs the socket work itself, and with
+  // room loops (each loop writes its own batch's frames).
   bool writeOnWorkers = false;
   std::shared_ptr<boost::asio::ssl::context> tls;  // null: plain TCP
 };

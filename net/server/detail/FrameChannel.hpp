@@ -6,6 +6,7 @@
 // Thread safety: every method may be called from any thread.
 
 #include "net/server/detail/ChannelOwner.hpp"
+#include "net/server/detail/RoomFrameSink.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,11 @@ class FrameChannel {
   // The client registered: frames up to the full maximum are taken from now on (before,
   // the smaller limit for unregistered connections applies).
   virtual void registered() = 0;
+  // The player is seated on a room loop: from the next read on, room frames (kind 5) go to
+  // `sink`, whose switched() runs on the main thread behind the frames read before. A
+  // channel without this direct path keeps handing them to the main thread, which forwards
+  // them to the room's loop.
+  virtual void routeRoomFrames(std::shared_ptr<RoomFrameSink> sink) { (void)sink; }
   // Closes the channel; the owner hears nothing more from it.
   virtual void close() = 0;
   // "address:port" of the peer.

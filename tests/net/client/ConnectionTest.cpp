@@ -169,18 +169,35 @@ TEST_P(StreamConnection, FramesOfOneReadReachListenersInOrderDuringTheNextDrain)
   EXPECT_EQ(calls, (std::vector<std::string>{one, two, three}));
 }
 
-TEST_P(StreamConnection, AFrameAboveTheMaximumEndsTheConnectionWithALogLine) {
+// A length no frame can have means the stream has lost its place: reading on from there would
+// take what follows (pings included) as the body of some frame that never ends.
+TEST_P(StreamConnection, ALengthNoFrameCanHaveEndsTheConnectionWithALogLineAndItReconnects) {
   SharedVariables::setMaxFrameLength(64);
+  const std::vector<std::pair<std::int32_t, std::string>> cases = {
+      {65, "Frame length 65 is above the maximum of 64 bytes"},
+      {0, "Frame length 0 cannot start a frame: the stream lost its place"},
+      {-7, "Frame length -7 cannot start a frame: the stream lost its place"},
+  };
   S server(options());
   connectMaster(server);
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 1; }));
-  server.sendRaw(0, S::join({S::number(65), S::Bytes(65, 'x')}));
-  ASSERT_TRUE(pumpUntil([&] { return events.size() == 2; }));
-  EXPECT_EQ(events.back(), "master-");
-  bool named = false;
-  for (const auto& line : log)
-    named |= line.find("Frame length 65 is above the maximum of 64 bytes") != std::string::npos;
-  EXPECT_TRUE(named);
+  std::vector<std::string> heard;
+  Client::AddPermanentResponseListener("after", [&](const std::string& json) { heard.push_back(json); });
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& [length, line] = cases[i];
+    // The frame behind it in the same write is not taken as if the stream were still in step.
+    server.sendRaw(i, S::join({S::number(length), S::frame(2, S::text(R"({"type":"after"})"))}));
+    ASSERT_TRUE(pumpUntil([&] { return events.size() == 2 * i + 2; })) << length;
+    EXPECT_EQ(events.back(), "master-");
+    EXPECT_EQ(countLog(std::string(GetParam() == Stream::Tcp ? "TCP" : "WebSocket") +
+                       " connection to 127.0.0.1:" + std::to_string(server.port()) + " ended :: " + line),
+              1)
+        << length;
+    runner.advance(5.0);  // the watch loop reconnects
+    ASSERT_TRUE(pumpUntil([&] { return events.size() == 2 * i + 3; })) << length;
+    EXPECT_EQ(events.back(), "master+ again");
+  }
+  EXPECT_TRUE(heard.empty());
 }
 
 TEST_P(StreamConnection, AfterDisconnectFromServerNoConnectionEverComesBack) {
@@ -382,6 +399,17 @@ TEST_F(GameServerUdp, DatagramsTheSocketRefusesAreOneLineAndTheNextOneThatLeaves
   EXPECT_EQ(countLog("Error sending data to server via UDP: "), 1) << "one line for the run, not one per datagram";
   EXPECT_EQ(countLog("Sending to server via UDP works again: 5 send(s) had failed in a row"), 1);
   EXPECT_EQ(events.size(), 3u) << "a refused datagram does not end the connection";
+}
+
+TEST_F(GameServerUdp, ADatagramLargerThanOneStreamReadArrivesWholeAndKeepsTheConnection) {
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
+  std::vector<std::size_t> heard;
+  Client::AddPermanentResponseListener("table_state", [&](const std::string& json) { heard.push_back(json.size()); });
+  const std::string json = R"({"type":"table_state","pad":")" + std::string(20000, 'p') + R"("})";
+  game.sendDatagram(S::frame(2, S::text(json)));
+  ASSERT_TRUE(pumpUntil([&] { return !heard.empty() || events.size() > 3; }));
+  EXPECT_EQ(heard, (std::vector<std::size_t>{json.size()}));
+  EXPECT_EQ(events.size(), 3u) << "the UDP connection stays up";
 }
 
 TEST_F(GameServerUdp, AStreamReconnectWithANewKeyHasTheUdpSayHelloAgainAtOnce) {

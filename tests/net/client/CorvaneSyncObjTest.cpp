@@ -360,6 +360,47 @@ TEST_F(CorvaneSyncObjTest, ALocallyDrivenObjectGoesBackToTheServersViewOnlyBeyon
   EXPECT_FLOAT_EQ(x(cube), 12);
 }
 
+// A game server that restarts counts its tick from 0 again and clients adopt it: what the
+// objects knew of the old count must not outrank the new one.
+TEST_F(CorvaneSyncObjTest, AfterTheServersTickRestartsUpdatesOfTheNewCountMoveAndReconcileTheObjects) {
+  startManager(BuildType::isClient);
+  manager->setServerTick(5000);
+  CorvaneSyncObj& remote = addCube();
+  CorvaneSyncObj& driven = addCube([](CorvaneSyncObj& c) {
+    c.ObjectID = "mine";
+    c.isLocalMovementDriven = true;
+  });
+  deliver(update(5001, 10));
+  deliver(update(5010, 99));  // still waiting when the count restarts
+  CorvaneResponseHandler::instance().CheckAndCallResponseMethod("on_interpolate_mine", update(5001, 12));
+  tick(5001);
+  runner.frames(10);
+  ASSERT_FLOAT_EQ(x(remote), 10);
+  ASSERT_FLOAT_EQ(x(driven), 12);
+
+  manager->SetTick(R"({"type":"Sync_Tick","ConnectionId":"","serverTick":3})");  // the restarted server
+  ASSERT_EQ(manager->ServerTick(), 3);
+  deliver(update(5, 40));
+  tick(5);
+  runner.frames(10);
+  EXPECT_FLOAT_EQ(x(remote), 40) << "an update of the new count is not older than one of the old";
+  EXPECT_EQ(remote.bufferedUpdateCount(), 0u) << "what waited for a tick of the old count is gone";
+
+  driven.gameObject().transform().setPosition({20, 0});  // the player moves it on
+  CorvaneResponseHandler::instance().CheckAndCallResponseMethod("on_interpolate_mine", update(6, 20));
+  runner.advance(0.1);
+  EXPECT_FLOAT_EQ(x(driven), 20) << "not pulled back to where the old count last saw it";
+  EXPECT_EQ(driven.lastProcessedTick(), 6);
+
+  // An alignment of a few ticks back is no restart: a waiting update stays.
+  deliver(update(12, 50));
+  manager->SetTick(R"({"type":"Sync_Tick","ConnectionId":"","serverTick":2})");
+  EXPECT_EQ(remote.bufferedUpdateCount(), 1u);
+  tick(12);
+  runner.frames(10);
+  EXPECT_FLOAT_EQ(x(remote), 50);
+}
+
 TEST_F(CorvaneSyncObjTest, AMalformedUpdateIsDroppedWithALogLineAndChangesNothing) {
   startManager(BuildType::isClient);
   manager->setServerTick(10);

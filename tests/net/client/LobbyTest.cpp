@@ -133,11 +133,48 @@ TEST_F(LobbyFlow, LeavingTheLastRoomClosesGameServerConnectionsOnly) {
   EXPECT_TRUE(GameRooms::GetAllActiveRooms().empty());
 }
 
-TEST_F(LobbyFlow, AnUnreadableRoomSuccessAddsNoRoom) {
-  master.sendFrame(0, 4, S::text(R"({"type":"room_success","Port":"many"})"));
-  ASSERT_TRUE(pumpUntil([&] { return countLog("Room Success not readable") == 1; }));
+TEST_F(LobbyFlow, EachRoomTalksToTheGameServerHostingItWhenTablesSitOnTwoServers) {
+  S other{S::Options{}};
+  answerRoom("R1");
+  master.sendFrame(0, 4, S::text(roomSuccess("R2", other.port())));  // the second table lands elsewhere
+  ASSERT_TRUE(pumpUntil([&] { return joined.size() == 2 && events.size() == 3; }));
+  EXPECT_EQ(GameRooms::GetActiveRoom()->roomId, "R2");
+
+  GameRooms::GetRoom("R1")->sendData(R"({"type":"drop_card","card":"AH"})", ConnectionProtocols::TCP);
+  GameRooms::GetRoom("R1")->LeaveRoom();
+  GameRooms::GetRoom("R2")->sendData(R"({"type":"draw_card"})", ConnectionProtocols::TCP);
+  ASSERT_TRUE(pumpUntil([&] { return game.frames(0).size() == 3 && other.frames(0).size() == 2; }));
+  EXPECT_EQ(textOf(game.frames(0).at(1)), "R1");
+  EXPECT_EQ(textOf(game.frames(0).at(1), 1), R"({"type":"drop_card","card":"AH"})");
+  EXPECT_EQ(textOf(game.frames(0).at(2)), R"({"type":"leave_room","ConnectionId":"u7","roomId":"R1"})");
+  EXPECT_EQ(textOf(other.frames(0).at(1)), "R2");
+  runner.advance(0.1);
+  EXPECT_EQ(other.frames(0).size(), 2u) << "nothing of R1 reached the server that does not host it";
+}
+
+TEST_F(LobbyFlow, ARoomSuccessThatDoesNotReadOrNamesNoReachableRoomAddsNoRoomAndConnectsNowhere) {
+  const std::string room = R"("room":{"roomId":"R1","players":[]})";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"type":"room_success","Port":"many"})", "Port: expected"},
+      {R"({"type":"room_success","room":{"roomId":""},"IP":"127.0.0.1","Port":30000})", "the answer names no room"},
+      {R"({"type":"room_success",)" + room + R"(,"IP":"","Port":30000})", "the answer names no game server"},
+      // 95536 would reach port 30000 once the resolver cut it to 16 bits.
+      {R"({"type":"room_success",)" + room + R"(,"IP":"127.0.0.1","Port":95536})",
+       "the game server's port 95536 is outside 1..65535"},
+      {R"({"type":"room_success",)" + room + R"(,"IP":"127.0.0.1","Port":0})",
+       "the game server's port 0 is outside 1..65535"},
+  };
+  for (const auto& [json, reason] : cases) master.sendFrame(0, 4, S::text(json));
+  ASSERT_TRUE(pumpUntil([&] { return countLog("Room Success not readable") == static_cast<int>(cases.size()); }));
+  for (const auto& [json, reason] : cases) {
+    bool named = false;
+    for (const auto& line : log)
+      named |= line.find("Room Success not readable :: ") == 0 && line.find(reason) != std::string::npos;
+    EXPECT_TRUE(named) << json;
+  }
   EXPECT_TRUE(joined.empty());
   EXPECT_EQ(GameRooms::GetActiveRoomsCount(), 0u);
+  EXPECT_EQ(NetworkChecker::connectionCount(), 1u) << "only the master";
 }
 
 TEST_F(LobbyFlow, TextToTheGameServerIgnoresItsAddressAndSentJsonIsLoggedWithTokensMasked) {

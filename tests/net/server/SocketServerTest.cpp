@@ -302,7 +302,7 @@ TEST_F(SocketServerTest, PingsStartAfterASecondAndFollowEveryHalfSecond) {
     return true;
   }));
   EXPECT_EQ(client->count(6), 0u);
-  advance(2.2);  // 3.1 s after registration: pings at 1.0, 1.5, 2.0, 2.5 and 3.0
+  advance(2.4);  // 3.3 s after registration: a quiet client's pings at 1.25, 1.75, 2.25, 2.75 and 3.25
   EXPECT_TRUE(pumpUntil([&] {
     client->poll();
     return client->count(6) >= 5;
@@ -506,6 +506,57 @@ class SocketsOnTheMainThreadTest : public SocketServerTest {
     ASSERT_TRUE(ServerSockets::socketsOnMainThread());
   }
 };
+
+// A ping that falls due waits up to a quarter of a second for another frame to its client and
+// leaves in that frame's write; with nothing to ride with it leaves alone at the end of the
+// wait. Either way two go out a second. The socket work runs on the main thread here, so a
+// turn's writes are in the clients' sockets when the turn ends and each arrival is timed to its step.
+TEST_F(SocketsOnTheMainThreadTest, ADuePingRidesWithTheNextFrameToItsClientOrLeavesAloneAQuarterSecondLate) {
+  auto busy = connectTcp();
+  const std::string busyId = handshake(*busy, "busy");
+  auto quiet = connectTcp();
+  handshake(*quiet, "quiet");
+  const double registered = clock.now();
+  const std::string check = R"({"type":"server_check","ConnectionId":")" + busyId + R"("})";
+  constexpr double kStep = 0.01;
+  std::vector<double> busyPings;
+  std::vector<double> quietPings;
+  std::size_t layerMessages = busy->count(4);  // its "serverid" came before
+  auto newPings = [&](FrameTestClient& client, std::vector<double>& at) {
+    client.poll();
+    while (at.size() < client.count(6)) at.push_back(clock.now() - registered);
+  };
+  for (int step = 1; step <= 400; ++step) {  // 4 s
+    advance(kStep);
+    if (step % 10 == 5) {  // the busy client hears from the server every 0.1 s, between the dues
+      Packet packet(4);
+      packet.Write(check);
+      busy->send(packet);
+      ++layerMessages;
+      ASSERT_TRUE(pumpUntil([&] {
+        busy->poll();
+        return busy->count(4) >= layerMessages;
+      }));
+    }
+    newPings(*busy, busyPings);
+    newPings(*quiet, quietPings);
+  }
+  // Due at 1.0, 1.5, ... 3.5 s after registration.
+  ASSERT_EQ(quietPings.size(), 6u);
+  ASSERT_EQ(busyPings.size(), 6u);
+  for (std::size_t k = 0; k < 6; ++k) {
+    const double due = 1.0 + 0.5 * static_cast<double>(k);
+    EXPECT_NEAR(quietPings[k], due + 0.25, kStep) << "quiet ping " << k;
+    EXPECT_GE(busyPings[k], due - kStep) << "busy ping " << k;
+    EXPECT_LE(busyPings[k], due + 0.1 + kStep) << "busy ping " << k << " waited for the next echo only";
+  }
+  // Every ping of the busy client came in the write of an echo, just before it.
+  for (auto frame = busy->frames.begin(); frame != busy->frames.end(); ++frame) {
+    if (frame->kind != 6) continue;
+    ASSERT_NE(std::next(frame), busy->frames.end());
+    EXPECT_EQ(std::next(frame)->kind, 4) << "a ping of the busy client left alone";
+  }
+}
 
 TEST_F(SocketsOnTheMainThreadTest, AnEchoAndABurstLargerThanTheSocketBuffersArriveWholeAndInOrder) {
   auto client = connectTcp();

@@ -72,10 +72,11 @@ TEST_F(ThreadManagerTest, AFailingActionIsLoggedAndTheRestOfTheBatchRuns) {
   });
   int after = 0;
   ThreadManager::ExecuteOnMainThread([] { throw std::runtime_error("bad frame"); });
+  ThreadManager::ExecuteOnMainThread([] { throw 42; });  // not a std::exception
   ThreadManager::ExecuteOnMainThread([&] { ++after; });
   ThreadManager::UpdateMain();
   EXPECT_EQ(after, 1);
-  EXPECT_EQ(errors, (std::vector<std::string>{"Error :: bad frame"}));
+  EXPECT_EQ(errors, (std::vector<std::string>{"Error :: bad frame", "Error :: unknown error"}));
 }
 
 TEST_F(ThreadManagerTest, FramesForAGoneReceiverAreDropped) {

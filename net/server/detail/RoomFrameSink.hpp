@@ -1,0 +1,23 @@
+#pragma once
+// Where a channel's room frames (kind 5) go once its player is seated on a room loop: the
+// reading side hands them there directly instead of through the main thread. The switch
+// keeps the connection's order: the frames read before it reach the main thread (which
+// forwards them to the room's loop), then switched() runs on the main thread behind them,
+// and the loop holds the frames that came straight until it hears of that.
+// Thread safety: take() on the channel's reading side; switched() on the main thread.
+
+#include <cstdint>
+#include <vector>
+
+namespace Corvane::detail {
+
+class RoomFrameSink {
+ public:
+  virtual ~RoomFrameSink() = default;
+  // Takes one read's room frames, in order, and empties `bodies`.
+  virtual void take(std::vector<std::vector<std::uint8_t>>& bodies) = 0;
+  // Main thread: every frame read before the switch has reached the main thread's handlers.
+  virtual void switched() = 0;
+};
+
+}  // namespace Corvane::detail
