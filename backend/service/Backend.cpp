@@ -8,8 +8,6 @@
 #include <spdlog/spdlog.h>
 
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <ctime>
 #include <fstream>
 
@@ -51,20 +49,14 @@ void writeMoneyWithTwoDecimals(std::string& json) {
     out.append(json, at, keyLength);
     at += keyLength;
     std::size_t end = at;
-    while (end < json.size() && (std::isdigit(static_cast<unsigned char>(json[end])) || json[end] == '.' ||
-                                 json[end] == '-' || json[end] == '+' || json[end] == 'e' || json[end] == 'E'))
+    while (end < json.size() &&
+           (std::isdigit(static_cast<unsigned char>(json[end])) || json[end] == '.' || json[end] == '-'))
       ++end;
     const std::string number = json.substr(at, end - at);
     const auto point = number.find('.');
-    double scientific = 0;
-    if (number.find_first_of("eE") != std::string::npos &&
-        std::from_chars(number.data(), number.data() + number.size(), scientific).ptr ==
-            number.data() + number.size()) {
-      // The shortest form of a round amount can be an exponent (100000 is "1e+05").
-      out += formatPaise(std::llround(scientific * 100));
-    } else if (!number.empty() && number.find_first_not_of("-0123456789.") == std::string::npos &&
-               (point == std::string::npos || number.size() - point - 1 <= 2)) {
-      // Only a plain decimal gets its decimals completed; text values (reward "₹750") stay as they are.
+    // Only a plain decimal gets its decimals completed; text values (reward "₹750") stay as they are.
+    if (!number.empty() && number.find_first_not_of("-0123456789.") == std::string::npos &&
+        (point == std::string::npos || number.size() - point - 1 <= 2)) {
       out += number;
       if (point == std::string::npos) out += ".00";
       else out.append(2 - (number.size() - point - 1), '0');
@@ -187,7 +179,13 @@ bool isBatchedWrite(const http::Request& request) {
 }  // namespace
 
 void Backend::handle(http::Request& request, std::function<void(http::Response)> respond) {
-  if (!isBatchedWrite(request)) return respond(handle(request));
+  if (!isBatchedWrite(request) || settings_.serverSecret.empty()) return respond(handle(request));
+  // Only a request the secret and the limits admit waits for the writer: any other is
+  // answered here and takes no place in the queue.
+  if (auto refused = admitServerCall(Exchange(request))) {
+    refused->headers.emplace_back("X-Request-Id", requestIdPrefix_ + std::to_string(nextRequestId_++));
+    return respond(std::move(*refused));
+  }
   {
     std::lock_guard guard(queueLock_);
     queue_.push_back({std::move(request), std::move(respond)});
@@ -207,7 +205,7 @@ void Backend::writerLoop() {
     std::vector<http::Response> answers(batch.size());
     try {
       store_.runBatch([&] {
-        for (std::size_t i = 0; i < batch.size(); ++i) answers[i] = handle(batch[i].request);
+        for (std::size_t i = 0; i < batch.size(); ++i) answers[i] = handle(batch[i].request, true);
       });
     } catch (const std::exception& e) {
       // The commit failed: none of the batch holds, and none is answered as done.
@@ -242,9 +240,12 @@ http::Response Backend::errorAnswer(int status) {
   return r;
 }
 
-http::Response Backend::handle(http::Request& request) {
+http::Response Backend::handle(http::Request& request) { return handle(request, false); }
+
+http::Response Backend::handle(http::Request& request, bool admitted) {
   const std::string requestId = requestIdPrefix_ + std::to_string(nextRequestId_++);
   Exchange exchange(request);
+  exchange.admitted = admitted;
   http::Response response;
   try {
     response = route(exchange);

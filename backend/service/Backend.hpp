@@ -45,8 +45,8 @@ class Backend {
 
   // Answers one request at once.
   [[nodiscard]] http::Response handle(http::Request& request);
-  // Answers through `respond`, at once or, for a money request of the table server, from the
-  // writer thread after its group commit.
+  // Answers through `respond`, at once or, for a money request of the table server that its
+  // secret and limits admit, from the writer thread after its group commit.
   void handle(http::Request& request, std::function<void(http::Response)> respond);
 
   // Body limit of a path: 6 MiB for the multipart upload, 64 KiB for everything else.
@@ -63,6 +63,8 @@ class Backend {
   class Exchange;
 
  private:
+  // `admitted`: the table server's request already passed admitServerCall (queued writes).
+  http::Response handle(http::Request& request, bool admitted);
   http::Response route(Exchange& exchange);
 
   // /api/Client/ endpoints.
@@ -105,6 +107,7 @@ class Backend {
   // refusal (401 or 429) when it may not go on, nothing when it may.
   std::optional<http::Response> admitApiCall(const Exchange& x, std::string_view api, const std::string& secret,
                                              int requestLimit, std::int64_t windowMs);
+  std::optional<http::Response> admitServerCall(const Exchange& x);
 
   // Text of a date for players: "YYYY-MM-DD HH:MM:SS" at the display offset.
   [[nodiscard]] std::string displayDate(std::int64_t ms) const;

@@ -119,10 +119,15 @@ std::optional<http::Response> Backend::admitApiCall(const Exchange& x, std::stri
   return std::nullopt;
 }
 
+std::optional<http::Response> Backend::admitServerCall(const Exchange& x) {
+  return admitApiCall(x, "server-api", settings_.serverSecret, settings_.serverApiRequestsPerSecond, 1000);
+}
+
 http::Response Backend::serverApi(Exchange& x, std::string_view rest) {
   if (settings_.serverSecret.empty()) return answer::error(404, "Not found.");
-  if (auto refused = admitApiCall(x, "server-api", settings_.serverSecret, settings_.serverApiRequestsPerSecond, 1000))
-    return *refused;
+  if (!x.admitted) {
+    if (auto refused = admitServerCall(x)) return *refused;
+  }
   const std::string_view method = x.request.method;
   const std::int64_t now = clock_.nowMs();
 

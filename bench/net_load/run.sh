@@ -7,7 +7,8 @@
 # SECONDS_PER_RUN (10), ROUNDS (5), IDLE_CLIENTS (10000), PLAYERS (1000), STORM (600),
 # SATURATION ("2400:40", the load one core just carries), MULTI_CORES (4), ROOM_LOOPS (room
 # loops on the cores, default MULTI_CORES), MULTI_WORKERS (socket workers there, default 2),
-# ONLY (saturation: only the one-core and multi-core saturation runs), PERF (a file: the
+# ONLY (saturation: only the one-core and multi-core saturation runs; relay: only the
+# one-core relay loads, the TLS and own-phase rounds included), PERF (a file: the
 # multi-core run at the one-core saturation load is recorded with `perf record -g` into it),
 # JOBS (build jobs, all cores). Each scenario runs ROUNDS interleaved rounds of the three relays (the median of
 # each figure is reported, so a noisy neighbour skews one round, not the result), the first
@@ -149,6 +150,22 @@ print_saturation() {
     echo "$multi_cores cores, $(val "$line" clients) clients x $sat_rate/s: $r /s ($(ratio "$r" "$one_rate") x one core's), p99 $(val "$line" p99_ms) ms, cpu $(val "$line" cpu_share), lost $(val "$line" lost)"
   done <<< "$sat_multi"
 }
+table() {  # title ours ws floor
+  printf "%-40s %14s %14s %14s %9s %9s\n" "$1" "ours" "ws relay" "floor" "vs ws" "vs floor"
+  for key in per_cpu_s p50_ms p99_ms p999_ms cpu_share rss_kb lost misrouted; do
+    local a b c pick=median
+    [[ $key == lost || $key == misrouted ]] && pick=most  # any loss in any round counts
+    a="$($pick "$2" $key)"; b="$($pick "$3" $key)"; c="$($pick "$4" $key)"
+    printf "%-40s %14s %14s %14s %9s %9s\n" "$key" "$a" "$b" "$c" "$(ratio "$a" "$b")" "$(ratio "$a" "$c")"
+  done
+}
+print_relay() {  # the one-core relay tables
+  echo "== figures (server pinned to one core; ratios: ours / ws relay, ours / floor)"
+  for scenario in $scenarios; do
+    table "relay ${scenario%%:*} clients x ${scenario##*:}/s (median of $rounds)" "${ours[$scenario]}" "${ws[$scenario]}" "${fl[$scenario]}"
+  done
+  table "relay at $clients clients, own phases" "$spread_ours" "$spread_ws" "$spread_fl"
+}
 if [[ "${ONLY:-}" == saturation ]]; then
   uptime
   run_saturation
@@ -175,6 +192,11 @@ echo "== relay with every client on its own phase (one round, $first)"
 spread_ours="$(relay_run corvane "$clients" spread "${first##*:}")"; echo "$spread_ours"
 spread_ws="$(relay_run ws "$clients" spread "${first##*:}")"; echo "$spread_ws"
 spread_fl="$(relay_run floor "$clients" spread "${first##*:}")"; echo "$spread_fl"
+if [[ "${ONLY:-}" == relay ]]; then
+  echo
+  print_relay
+  exit 0
+fi
 
 run_saturation
 
@@ -213,20 +235,7 @@ stop "$ms_pid"; stop "$gs_pid"
 
 m="$(grep 'RESULT match' <<< "$match")"; s="$(grep 'RESULT storm' <<< "$match")"
 echo
-echo "== figures (server pinned to one core; ratios: ours / ws relay, ours / floor)"
-table() {  # title ours ws floor
-  printf "%-40s %14s %14s %14s %9s %9s\n" "$1" "ours" "ws relay" "floor" "vs ws" "vs floor"
-  for key in per_cpu_s p50_ms p99_ms p999_ms cpu_share rss_kb lost misrouted; do
-    local a b c pick=median
-    [[ $key == lost || $key == misrouted ]] && pick=most  # any loss in any round counts
-    a="$($pick "$2" $key)"; b="$($pick "$3" $key)"; c="$($pick "$4" $key)"
-    printf "%-40s %14s %14s %14s %9s %9s\n" "$key" "$a" "$b" "$c" "$(ratio "$a" "$b")" "$(ratio "$a" "$c")"
-  done
-}
-for scenario in $scenarios; do
-  table "relay ${scenario%%:*} clients x ${scenario##*:}/s (median of $rounds)" "${ours[$scenario]}" "${ws[$scenario]}" "${fl[$scenario]}"
-done
-table "relay at $clients clients, own phases" "$spread_ours" "$spread_ws" "$spread_fl"
+print_relay
 echo
 print_saturation
 echo

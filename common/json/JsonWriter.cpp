@@ -107,8 +107,13 @@ void JsonWriter::number(double value) {
     out_.append("null");
     return;
   }
-  char buf[32];
-  auto end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+  char buf[64];
+  // Plain digits across the range amounts and scores live in (the shortest form would write
+  // 100000 as "1e+05", which readers of decimal text refuse); an exponent only beyond it.
+  const double magnitude = std::fabs(value);
+  const bool plain = magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e15);
+  auto end = plain ? std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed).ptr
+                   : std::to_chars(buf, buf + sizeof buf, value).ptr;
   std::string_view text(buf, static_cast<std::size_t>(end - buf));
   out_.append(text);
   if (text.find_first_of(".eE") == std::string_view::npos) out_.append(".0");

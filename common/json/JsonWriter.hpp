@@ -1,7 +1,8 @@
 #pragma once
 // Appends compact JSON text to a string, one token at a time. The record encoder drives
-// it; nothing else needs it. Doubles are written in their shortest round-trip form, with
-// ".0" kept on whole numbers so a double stays a double on the other side.
+// it; nothing else needs it. Doubles are written in their shortest round-trip form in plain
+// digits (an exponent only below 1e-6 or from 1e15 up), with ".0" kept on whole numbers so a
+// double stays a double on the other side.
 
 #include <boost/json/fwd.hpp>
 

@@ -1,6 +1,7 @@
 #pragma once
-// The game logic of one room, as a game server hosts it. Every call comes on the main
-// thread; an error thrown from one is logged and never stops matchmaking.
+// The game logic of one room, as a game server hosts it. Every call comes on the thread of
+// the room's loop (Room::loop(): the main thread, or the room loop it was placed on); an
+// error thrown from one is logged and never stops matchmaking.
 
 #include "net/server/RoomSyncTarget.hpp"
 

@@ -27,6 +27,7 @@ void Server::Start(int _maxPlayers, int _port, const std::string& idPrefix, cons
       else onLogData.invoke(line);
     });
   }
+  RoomLoops::stop();  // a server started again: the old loops go before the sockets they use
   ServerSockets::Start(_maxPlayers, _port, idPrefix, options);
   RoomLoops::start(options.roomLoops, ServerSockets::mainWaker());
   Matchmaking_main::Initialize();

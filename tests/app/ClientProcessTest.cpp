@@ -1,5 +1,6 @@
 // tp-client as a process against a scripted loopback back end: it walks the start-up flow
-// to the login placeholder, keeps its profile store private, and exits cleanly.
+// to the login placeholder, keeps its profile store private, and exits cleanly; asked for a
+// window where no display answers, it says so and exits.
 
 #include "tests/support/HttpFixtureServer.hpp"
 #include "tests/support/TempFolder.hpp"
@@ -19,9 +20,10 @@ struct ClientRun {
   std::string output;
 };
 
-ClientRun runClient(const std::string& arguments) {
+// `environment`: a command put before the program, e.g. "env -u DISPLAY ".
+ClientRun runClient(const std::string& arguments, const std::string& environment = "") {
   ClientRun run;
-  const std::string command = std::string(TP_CLIENT_PATH) + " " + arguments + " 2>&1";
+  const std::string command = environment + TP_CLIENT_PATH + " " + arguments + " 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   std::array<char, 4096> buffer{};
@@ -44,6 +46,19 @@ TEST(ClientProcessTest, WalksToLoginAndQuitsCleanly) {
   struct stat info {};
   ASSERT_EQ(::stat((folder.path() / "prefs.db").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(ClientProcessTest, AWindowWithoutADisplayIsOneClearLineAndExitOne) {
+  tp::test::TempFolder folder;
+  const ClientRun run = runClient(
+      "--window true --software-renderer true --backend-address http://127.0.0.1:1"
+      " --quit-after-seconds 2 --data-folder " +
+          folder.path().string(),
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ");
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("cannot open the game window: cannot open a window: no display answered (DISPLAY=)"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST(ClientProcessTest, BadSettingIsOneClearLine) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace tp::backend::test {
 namespace {
@@ -220,6 +221,34 @@ TEST_F(MoneyTest, PayoutsNeedAnEntryStayWithinThePoolAndRefundsReverseEntries) {
   EXPECT_EQ(payout("g2", "1.00").json.at("error").as_string(), "game_refunded");
   EXPECT_EQ(refund("g3").status, 404);
   expectNoLedgerDrift();
+}
+
+// The ledger writer commits the table server's money requests one batch at a time; a request
+// without the server secret is answered at once and never takes a place in that queue.
+TEST_F(MoneyTest, RequestsWithoutTheServerSecretNeverWaitForTheLedgerWriter) {
+  const auto entryRequest = [&](const std::string& secret) {
+    http::Request request;
+    request.method = "POST";
+    request.path = "/server/v1/games/g1/entries";
+    request.body = R"({"userId":")" + userId + R"(","amount":"0.00","currency":"INR"})";
+    request.remoteAddress = remoteAddress;
+    request.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + secret}};
+    return request;
+  };
+  sqlite::Connection holder((folder.path() / "backend.sqlite").string());
+  holder.exec("BEGIN IMMEDIATE");  // the writer's next commit waits for this one
+  std::promise<http::Response> authorised;
+  std::promise<http::Response> refused;
+  http::Request good = entryRequest(kServerSecret);
+  backend->handle(good, [&](http::Response r) { authorised.set_value(std::move(r)); });
+  http::Request bad = entryRequest("not-the-server-secret");
+  backend->handle(bad, [&](http::Response r) { refused.set_value(std::move(r)); });
+  auto refusal = refused.get_future();
+  const bool answeredAtOnce = refusal.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  holder.exec("COMMIT");
+  EXPECT_TRUE(answeredAtOnce) << "the refusal waited behind the writer";
+  EXPECT_EQ(refusal.get().status, 401);
+  EXPECT_EQ(authorised.get_future().get().status, 200);
 }
 
 // The shortest form of a round double is an exponent from 100000 up ("1e+05"): money still

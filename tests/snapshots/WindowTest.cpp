@@ -63,17 +63,30 @@ class WindowTest : public LobbyTest {
       if (colours.size() < 50) return ::testing::AssertionFailure() << what << ": the window is blank";
       return ::testing::AssertionSuccess();
     }
-    const fs::path kept = fs::temp_directory_path() / ("tp-window-" + what + "-" + std::to_string(getpid()) + ".png");
-    if (!shown.empty()) tp::engine::writePng(shown, kept.string());
+    const std::string kept =
+        (fs::temp_directory_path() / ("tp-window-" + what + "-" + std::to_string(getpid()))).string();
+    if (!shown.empty()) tp::engine::writePng(shown, kept + ".png");
+    tp::engine::writePng(expected, kept + "-expected.png");
     return ::testing::AssertionFailure() << what << ": the window (" << shown.width() << " x " << shown.height()
                                          << ") differs from the offscreen render in " << difference.differingPixels
-                                         << " pixels; it is kept in " << kept.string();
+                                         << " pixels; both are kept in " << kept << "{,-expected}.png"
+                                         << (shown.empty() ? "; xwd said: " + display.lastDumpError() : "");
   }
   // Clicks the centre of an object of the offscreen replica, in the window.
   void clickAt(const std::string& path) {
     const tp::engine::Vec2 at = tester->centreOf(path);
     display.click(kTitle, static_cast<int>(at.x * kWindowScale),
                   static_cast<int>(tester->world().screenSize().y * kWindowScale - at.y * kWindowScale));
+  }
+  // Frames until no request of the replica is in flight, then a second of animations, then
+  // again until the answers that started are in.
+  bool settle() {
+    auto answered = [&] {
+      return tp::test::framesUntil([&] { return headless.http.activeCount() == 0; }, *tester, headless.http);
+    };
+    if (!answered()) return false;
+    tester->advance(1.0);
+    return answered();
   }
   const tp::engine::PixelSurface& renderReplica() {
     renderer.render(tester->world());
@@ -191,13 +204,15 @@ TEST_F(WindowTest, LobbyShowsAsOffscreenAndClicksOnAFreeRoomJoinATable) {
   const std::string home = "Canvas/Panels/Home";
   ASSERT_TRUE(tp::test::framesUntil([&] { return activeScreen() == "MainScene" && tester->isActive(home); }, *tester,
                                     headless.http, 15.0));
-  tester->advance(1.0);
+  // The home panel shows before its messages have come: the replica is drawn once every
+  // answer is in (the inbox badge) and the panel has settled.
+  ASSERT_TRUE(settle());
   ASSERT_TRUE(windowMatches(renderReplica(), "lobby")) << client.log();
 
   const std::string tile = home + "/Content/Rows/CategoryRow_Parent/Category_1/GameBox_Parent/Game_rummy_points";
   clickAt(tile);
   ASSERT_TRUE(tester->tap(tile));
-  tester->advance(1.0);
+  ASSERT_TRUE(settle());
   ASSERT_TRUE(tester->isActive("Canvas/Panels/Rooms"));
   ASSERT_TRUE(windowMatches(renderReplica(), "rooms")) << client.log();
 

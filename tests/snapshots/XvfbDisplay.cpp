@@ -61,8 +61,12 @@ bool XvfbDisplay::start() {
     const std::string display = ":" + std::to_string(number);
     const fs::path log = folder_ / ("xvfb-" + std::to_string(number) + ".log");
     auto server = std::make_unique<Corvane::test::ChildProcess>(
-        programs_["Xvfb"], std::vector<std::string>{display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        programs_["Xvfb"],
+        std::vector<std::string>{display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
         log.string());
+    // Without -noreset the server starts over whenever its last client leaves (each window
+    // dump is one), and a client connecting just then is dropped: the program's window
+    // then never opens on this display.
     // An X server takes a number by writing its process id into the number's lock file, then
     // opens the socket; one that finds the number held ends. The number is ours when the
     // lock file names our server, whichever server came first and however slowly each starts.
@@ -96,8 +100,11 @@ std::string XvfbDisplay::run(const std::string& program, const std::vector<std::
 tp::engine::PixelSurface XvfbDisplay::dumpWindow(const std::string& title) {
   const std::string dump = (folder_ / "window.xwd").string();
   fs::remove(dump);
-  run("xwd", {"-silent", "-name", title, "-out", dump});
-  return fs::exists(dump) && fs::file_size(dump) > 100 ? readXwd(dump) : tp::engine::PixelSurface();
+  const std::string said = run("xwd", {"-silent", "-name", title, "-out", dump});
+  tp::engine::PixelSurface shown =
+      fs::exists(dump) && fs::file_size(dump) > 100 ? readXwd(dump) : tp::engine::PixelSurface();
+  if (shown.empty()) lastDumpError_ = said;
+  return shown;
 }
 
 void XvfbDisplay::click(const std::string& title, int x, int y) {

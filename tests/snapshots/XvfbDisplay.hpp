@@ -28,6 +28,8 @@ class XvfbDisplay {
 
   // The window with this title as it is on the screen (empty when there is none yet).
   [[nodiscard]] tp::engine::PixelSurface dumpWindow(const std::string& title);
+  // What xwd printed the last time dumpWindow came back empty.
+  [[nodiscard]] const std::string& lastDumpError() const { return lastDumpError_; }
   // A left click at (x, y) pixels from the window's top-left corner.
   void click(const std::string& title, int x, int y);
   // Polls another process's work (the window) in steps of 50 ms, up to `seconds`.
@@ -39,6 +41,7 @@ class XvfbDisplay {
   std::filesystem::path folder_;
   std::map<std::string, std::string> programs_;
   std::unique_ptr<Corvane::test::ChildProcess> server_;
+  std::string lastDumpError_;
 };
 
 }  // namespace tp::test

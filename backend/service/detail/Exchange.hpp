@@ -80,6 +80,7 @@ class Backend::Exchange {
   }
 
   std::optional<SessionInfo> session;
+  bool admitted = false;  // a table server's request whose secret and limits were checked before it was queued
 
  private:
   bool queryRead_ = false;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <stdexcept>
 
@@ -117,6 +119,17 @@ DesktopWindow::DesktopWindow(const Options& options) : impl_(std::make_unique<Im
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  }
+  // When no display answers, SDL falls back to a driver whose windows exist only in memory;
+  // a program asked for a window says so instead of running unseen. SDL_VIDEODRIVER naming
+  // such a driver on purpose still gets it.
+  const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    const char* display = SDL_getenv("DISPLAY");
+    throw std::runtime_error(
+        "cannot open a window: no display answered (DISPLAY=" + std::string(display != nullptr ? display : "") + ")");
   }
   impl_->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                    options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

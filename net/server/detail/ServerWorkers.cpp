@@ -1,8 +1,11 @@
 #include "net/server/detail/ServerWorkers.hpp"
 
+#include "net/server/detail/ReadinessSet.hpp"
+
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +21,8 @@ struct ServerWorkers::Impl {
 };
 
 ServerWorkers::ServerWorkers(int threads) : impl_(std::make_unique<Impl>()) {
+  // One readiness set per worker, so that the stream connections' passes spread over them.
+  ReadinessSet::provide(impl_->context, static_cast<std::size_t>(std::max(threads, 1)));
   for (int i = 0; i < threads; ++i) {
     impl_->threads.emplace_back([this, i] {
       const std::string name = "socket-worker-" + std::to_string(i + 1);  // in top, perf and debuggers

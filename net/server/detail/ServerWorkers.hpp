@@ -2,7 +2,8 @@
 // The worker threads that run every socket completion of the server (accepts, reads,
 // writes, datagrams, WebSocket sessions). Owned by ServerSockets while it runs. With no
 // threads the completions run on the main thread, inside runReady(): socket work and room
-// logic then share one core without handing anything between threads.
+// logic then share one core without handing anything between threads. The plain stream
+// connections are driven from readiness sets (ReadinessSet), one per worker thread.
 // Thread safety: context() from any thread while the workers live; start/stop and runReady
 // on the main thread.
 

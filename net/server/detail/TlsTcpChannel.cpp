@@ -138,6 +138,12 @@ class TlsTcpChannel final : public FrameChannel,
     held_ = {};
   }
 
+  void routeRoomFrames(std::shared_ptr<RoomFrameSink> sink) override {
+    asio::post(socket_.get_executor(), [self = shared_from_this(), sink = std::move(sink)]() mutable {
+      if (!self->closed_) self->intake_.routeRoomFrames(std::move(sink));
+    });
+  }
+
   void registered() override {
     asio::post(socket_.get_executor(), [self = shared_from_this()] { self->intake_.registered(); });
   }

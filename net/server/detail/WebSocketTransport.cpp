@@ -132,6 +132,12 @@ class WebSocketChannel final : public FrameChannel,
     });
   }
 
+  void routeRoomFrames(std::shared_ptr<RoomFrameSink> sink) override {
+    asio::post(ws_.get_executor(), [self = shared_from_this(), sink = std::move(sink)]() mutable {
+      if (!self->closed_) self->intake_.routeRoomFrames(std::move(sink));
+    });
+  }
+
   void close() override {
     asio::post(ws_.get_executor(), [self = shared_from_this()] { self->shutdown(); });
   }

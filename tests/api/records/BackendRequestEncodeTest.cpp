@@ -38,6 +38,10 @@ TEST(BackendRequestEncode, BodiesOfEveryEndpointWithOne) {
       {"CreateWithdrawal", toJson(CreateWithdrawal_Input{"u-42", "", 250}),
        R"({"userId":"u-42","upiId":"","amount":250.0})"},
       {"CreateOrder", toJson(CreateOrder_Input{"u-42", 99.5}), R"({"userId":"u-42","amount":99.5})"},
+      // The back end reads an amount's text and takes no exponent: round lakhs stay plain.
+      {"CreateOrder of a lakh", toJson(CreateOrder_Input{"u-42", 100000}), R"({"userId":"u-42","amount":100000.0})"},
+      {"CreateWithdrawal of ten lakh", toJson(CreateWithdrawal_Input{"u-42", "", 1e6}),
+       R"({"userId":"u-42","upiId":"","amount":1000000.0})"},
       {"UpdateOrder", toJson(UpdateOrder_Input{17, "T-1", "P-2"}), R"({"orderId":17,"txnId":"T-1","paymentId":"P-2"})"},
       {"every other endpoint", toJson(EmptyInput{}), "{}"},
   };

@@ -245,6 +245,46 @@ TEST_P(RoomLoopsRelayTest, AReconnectReplacingTheConnectionMidStreamKeepsTheOrde
   }));
 }
 
+// Ann plays in two rooms that live on different loops: her stream moves to the first one's
+// loop, and her messages for the second go from there through the main thread to its own
+// loop. Both rooms hear her, each in her order, and the first room never hears the second's.
+TEST_P(RoomLoopsRelayTest, APlayerInTwoRoomsOnDifferentLoopsIsHeardInBothInOrder) {
+  start(GetParam());
+  MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
+  seat("701R1", "ann");
+  seat("701R1", "bea");
+  seat("702R1", "ann");
+  seat("702R1", "cid");
+  auto bea = connectTcp();
+  handshake(*bea, "bea");
+  auto cid = connectTcp();
+  handshake(*cid, "cid");
+  auto ann = connectTcp();
+  registerWithBurst(*ann, "ann", "702R1", 10, 2);
+  ASSERT_TRUE(waitFor(*ann, 3));
+  for (int n = 0; n < 100; ++n) {
+    Packet first = roomMessage("701R1", numbered(n, 1));
+    ann->send(first);
+    Packet second = roomMessage("702R1", numbered(10 + n, 2));
+    ann->send(second);
+  }
+  std::vector<Heard> heardByBea;
+  std::vector<Heard> heardByCid;
+  ASSERT_TRUE(pumpUntil([&] {
+    collect(*bea, heardByBea);
+    collect(*cid, heardByCid);
+    return heardByBea.size() >= 100 && heardByCid.size() >= 110;
+  }));
+  for (std::size_t i = 0; i < heardByBea.size(); ++i) {
+    ASSERT_EQ(heardByBea[i].connection, 1) << "a message for the other room";
+    ASSERT_EQ(heardByBea[i].n, static_cast<int>(i));
+  }
+  for (std::size_t i = 0; i < heardByCid.size(); ++i) {
+    ASSERT_EQ(heardByCid[i].connection, 2) << "a message for the other room";
+    ASSERT_EQ(heardByCid[i].n, static_cast<int>(i));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Loops, RoomLoopsRelayTest,
                          ::testing::Values(LoopSetup{1, 2}, LoopSetup{4, 2}, LoopSetup{3, 0}), [](const auto& info) {
                            return std::to_string(info.param.roomLoops) + "Loops" +

@@ -7,7 +7,12 @@
 #include "net/client/TCP.hpp"
 #include "net/client/WebTcpClientNode.hpp"
 #include "net/client/detail/SocketWorkers.hpp"
+#include "net/server/MatchMaking.hpp"
+#include "net/server/RelayRoom.hpp"
+#include "net/server/RoomData.hpp"
+#include "net/server/RoomInfo.hpp"
 #include "net/server/ServerSockets.hpp"
+#include "net/shared/FindRoom.hpp"
 #include "net/shared/CorvaneResponseHandler.hpp"
 #include "net/shared/FrameLayout.hpp"
 #include "net/shared/SharedVariables.hpp"
@@ -89,9 +94,10 @@ class TlsTransportTest : public ServerFixture {
   }
 
   // A TLS server of the transport presenting the test CA's certificate for "localhost".
-  void startTlsServer(Transport transport) {
+  void startTlsServer(Transport transport, int roomLoops = 1) {
     SharedVariables::setManagerSwitches(transport == Transport::webSocket, false);
     ServerOptions options;
+    options.roomLoops = roomLoops;
     options.tls.enabled = true;
     options.tls.certificateFile = certificates_->serverCertificateFile();
     options.tls.privateKeyFile = certificates_->serverKeyFile();
@@ -238,6 +244,93 @@ TEST_F(TlsTransportTest, LargeFramesAndABatchedBurstCrossBothTransportsWholeAndI
     Server::reset();
     ThreadManager::reset();
   }
+}
+
+// Relay rooms on room loops over TLS: a seated player's room frames reach his room's loop
+// (straight from his channel once he is seated there) and the other player hears all of
+// them, in order, over both transports.
+TEST_F(TlsTransportTest, RoomsOnRoomLoopsRelayEveryMessageInOrderOverBothTransports) {
+  for (const Transport transport : {Transport::tcp, Transport::webSocket}) {
+    SCOPED_TRACE(nameOf(transport));
+    MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
+    startTlsServer(transport, 3);
+    NodeSettings settings;
+    settings.workers = &workers;
+    settings.tls.enabled = true;
+    settings.tls.caFile = certificates_->caFile();
+    settings.tls.hostName = "localhost";
+    struct Peer {
+      std::shared_ptr<RecordingOwner> owner = std::make_shared<RecordingOwner>();
+      std::unique_ptr<ClientNode> node;
+    };
+    auto registered = [&](const std::string& text) {
+      auto peer = std::make_unique<Peer>();
+      peer->node = std::make_unique<ClientNode>(transport, peer->owner, settings);
+      peer->node->connect(ServerSockets::Port());
+      EXPECT_TRUE(pumpUntil([&] { return peer->owner->first(1).has_value(); }));
+      auto greeting = *peer->owner->first(1);
+      (void)greeting.ReadString();
+      Packet reply(1);
+      reply.Write(greeting.ReadInt());
+      reply.Write(text);
+      peer->node->send(reply);
+      EXPECT_TRUE(pumpUntil([&] { return peer->owner->first(3).has_value(); }));
+      return peer;
+    };
+    auto texts = [](const Peer& peer, std::int32_t kind) {
+      std::vector<std::string> all;
+      for (const auto& frame : peer.owner->frames) {
+        Packet packet{std::span<const std::uint8_t>(frame)};
+        if (packet.ReadInt() != kind) continue;
+        if (kind == 5) (void)packet.ReadString();  // the room id
+        all.push_back(packet.ReadString());
+      }
+      return all;
+    };
+    auto link = registered(std::string("GS-link_") + kLinkSecret);
+    for (const char* player : {"ann", "bea"}) {
+      FindRoom request;
+      request.ConnectionId = player;
+      request.maxPlayers = 6;
+      request.minPlayers = 1;
+      request.timeToDestroy = 600;
+      RoomInfoRecord room;
+      room.roomId = "801R1";
+      room.ServerID = std::string("GS-link");
+      RoomData data;
+      data.roomInfo = tp::json::toJson(room);
+      data.playerData = tp::json::toJson(request);
+      Packet join(4);
+      join.Write(tp::json::toJson(data));
+      link->node->send(join);
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+      const auto layer = texts(*link, 4);
+      return std::count_if(layer.begin(), layer.end(),
+                           [](const std::string& t) { return t.find("player_joined") != std::string::npos; }) == 2;
+    }));
+    auto ann = registered("ann");
+    auto bea = registered("bea");
+    for (int n = 0; n < 100; ++n) {
+      Packet message(5);
+      message.Write(std::string("801R1"));
+      message.Write(R"({"type":"chat","n":)" + std::to_string(n) + "}");
+      ann->node->send(message);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return texts(*bea, 5).size() >= 100; })) << texts(*bea, 5).size() << " heard";
+    const auto heard = texts(*bea, 5);
+    for (int n = 0; n < 100; ++n) {
+      EXPECT_EQ(heard[static_cast<std::size_t>(n)],
+                R"({"type":"chat","n":)" + std::to_string(n) + R"(,"ConnectionId":"ann"})");
+    }
+    link.reset();
+    ann.reset();
+    bea.reset();
+    workers.drain();
+    Server::reset();
+    ThreadManager::reset();
+  }
+  MatchMaking::SetRoomController(nullptr);
 }
 
 // A WebSocket connection becomes a pending connection (with its registration deadline) only
