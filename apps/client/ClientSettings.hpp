@@ -56,7 +56,9 @@ struct ClientSettings {
       {"version", "", "the app's version string, compared with the back end's latest"},
       {"quitAfterSeconds", "", "quit by itself after this many seconds (0: run until stopped)"},
       {"logLevel", "", "trace, debug, info, warn, error, critical or off"},
-      {"maxSendQueueBytes", "", "a server connection whose unsent data passes this is dropped and reconnected"},
+      {"maxSendQueueBytes", "",
+       "a server connection whose unsent data passes this is dropped and reconnected; one with this many bytes "
+       "of received frames waiting for the main thread stops reading until half are taken"},
       {"window", "--window", "show the game in a desktop window (default: headless)"},
       {"softwareRenderer", "--software-renderer",
        "window: draw with SDL's software renderer even where hardware is present"},

@@ -100,6 +100,7 @@ void Client_manager::ConnectToServer() {
   settings.readBufferSize = static_cast<std::size_t>(NetworkChecker::dataBufferSize());
   settings.maxFrameLength = SharedVariables::maxFrameLength();
   settings.maxSendQueueBytes = SharedVariables::maxSendQueueBytes();
+  settings.maxUntakenBytes = SharedVariables::maxSendQueueBytes();  // the same bound both ways
   settings.tls = SharedVariables::clientTls();
   if (UseProtocol == ConnectionProtocols::UDP) {
     myId_ = 0;
@@ -230,6 +231,8 @@ void Client_manager::onFrame(std::uint64_t tag, std::vector<std::uint8_t>& body)
   if (tag != nodeTag_) return;
   stamp();
   bytesSeen_ = nodeBytes();
+  if (tcp) tcp->taken(body.size());
+  if (webTCP) webTCP->taken(body.size());
   Packet packet(std::move(body));
   try {
     const std::int32_t kind = packet.ReadInt();

@@ -58,6 +58,8 @@ class Client_manager final : public NodeOwner, public std::enable_shared_from_th
   [[nodiscard]] int port() const { return port_; }
   [[nodiscard]] const std::string& UniqueClientID() const { return UniqueClientID_; }
   [[nodiscard]] double LastMessageRecievedTime() const { return LastMessageRecievedTime_; }
+  // Bytes the live node has read so far (diagnostics and tests).
+  [[nodiscard]] std::uint64_t bytesReceived() const { return nodeBytes(); }
   [[nodiscard]] ConnectionState state() const { return state_; }
   // Welcome received: frames may be sent (registered or still waiting for assign_ID).
   [[nodiscard]] bool isConnected() const {

@@ -19,6 +19,10 @@ struct NodeSettings {
   // Stream nodes: frames not yet written past this many bytes drop the connection (the peer
   // stopped reading); the watch loop reconnects it.
   std::size_t maxSendQueueBytes = 1024 * 1024;
+  // Stream nodes: reads wait while this many bytes of received frames wait for the main
+  // thread (it fell behind), and go on once half of them are taken: the backlog stays in the
+  // server's send queue (which drops a player that never catches up), not in this process.
+  std::size_t maxUntakenBytes = 1024 * 1024;
   TlsSettings tls;  // stream nodes: verify the server's certificate and host name when enabled
 };
 

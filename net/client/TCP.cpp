@@ -75,7 +75,7 @@ struct TCP::Impl : detail::StreamSession<TCP::Impl> {
       const bool serverEnded = ec == asio::error::eof || ec == asio::ssl::error::stream_truncated || n == 0;
       return ended(serverEnded ? "Server closed the connection" : "Error receiving TCP data: " + ec.message());
     }
-    if (received(std::span<const std::uint8_t>(receiveBuffer.data(), n))) doRead();
+    if (received(std::span<const std::uint8_t>(receiveBuffer.data(), n))) readOn();
   }
 
   void doWrite() {
@@ -99,5 +99,7 @@ void TCP::SendData(std::vector<std::uint8_t> frame) { impl_->postSend(std::move(
 void TCP::Disconnect() { impl_->postClose(); }
 
 std::uint64_t TCP::bytesReceived() const { return impl_->bytesReceived(); }
+
+void TCP::taken(std::size_t bytes) { impl_->taken(bytes); }
 
 }  // namespace Corvane

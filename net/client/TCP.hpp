@@ -1,7 +1,8 @@
 #pragma once
 // The stream-socket node of a Client_manager: connects, reads up to the buffer size at a
 // time, reassembles frames and queues them for the main thread; writes frames in order,
-// one write in flight, at most maxSendQueueBytes queued (past it the node closes). With
+// one write in flight, at most maxSendQueueBytes queued (past it the node closes); reads wait
+// while maxUntakenBytes of frames wait for the main thread. With
 // settings.tls on, the frames travel inside TLS: the node counts as opened only once the
 // handshake has verified the server's certificate chain and host name.
 // Thread safety: the methods are for the main thread; the socket work runs on the workers
@@ -32,6 +33,8 @@ class TCP {
   void Disconnect();
   // Bytes read so far (any thread may have added to it).
   [[nodiscard]] std::uint64_t bytesReceived() const;
+  // The owner took frame bodies of this many bytes: reads that wait for it may go on.
+  void taken(std::size_t bytes);
 
  private:
   struct Impl;

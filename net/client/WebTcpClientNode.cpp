@@ -24,6 +24,7 @@ struct WebTcpClientNode::Impl {
   virtual void SendData(std::vector<std::uint8_t> frame) = 0;
   virtual void Close() = 0;
   [[nodiscard]] virtual std::uint64_t bytesReceived() const = 0;
+  virtual void taken(std::size_t bytes) = 0;
 };
 
 namespace {
@@ -59,6 +60,7 @@ struct Session final : WebTcpClientNode::Impl, detail::StreamSession<Session<Web
   void SendData(std::vector<std::uint8_t> frame) override { this->postSend(std::move(frame)); }
   void Close() override { this->postClose(); }
   [[nodiscard]] std::uint64_t bytesReceived() const override { return this->bytes; }
+  void taken(std::size_t n) override { detail::StreamSession<Session>::taken(n); }
 
   std::shared_ptr<asio::ssl::context> tlsContext;  // TLS only; outlives ws
   WebSocket ws;
@@ -112,10 +114,10 @@ struct Session final : WebTcpClientNode::Impl, detail::StreamSession<Session<Web
     if (ec)
       return this->ended(ec == websocket::error::closed ? "WebSocket closed" : "WebSocket error: " + ec.message());
     const auto data = readBuffer.cdata();
-    const bool readOn =
+    const bool keepReading =
         this->received(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data.data()), data.size()));
     readBuffer.consume(readBuffer.size());  // emptied before the next read fills it
-    if (readOn) doRead();
+    if (keepReading) this->readOn();
   }
 
   void doWrite() {
@@ -132,6 +134,7 @@ struct Unusable final : WebTcpClientNode::Impl {
   void SendData(std::vector<std::uint8_t>) override {}
   void Close() override {}
   [[nodiscard]] std::uint64_t bytesReceived() const override { return 0; }
+  void taken(std::size_t) override {}
   detail::NodeReport report;
   std::string error;
 };
@@ -160,5 +163,7 @@ void WebTcpClientNode::SendData(std::vector<std::uint8_t> frame) { impl_->SendDa
 void WebTcpClientNode::Close() { impl_->Close(); }
 
 std::uint64_t WebTcpClientNode::bytesReceived() const { return impl_->bytesReceived(); }
+
+void WebTcpClientNode::taken(std::size_t bytes) { impl_->taken(bytes); }
 
 }  // namespace Corvane

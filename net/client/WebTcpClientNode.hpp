@@ -31,6 +31,8 @@ class WebTcpClientNode {
   void SendData(std::vector<std::uint8_t> frame);
   void Close();
   [[nodiscard]] std::uint64_t bytesReceived() const;
+  // The owner took frame bodies of this many bytes: reads that wait for it may go on.
+  void taken(std::size_t bytes);
 
   struct Impl;  // the session behind the node, plain or TLS (defined in the .cpp)
 

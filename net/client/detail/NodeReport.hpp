@@ -1,11 +1,15 @@
 #pragma once
 // How a node's socket-thread code reaches its owner: every report is queued on
-// ThreadManager and delivered on the main thread, only while the owner lives.
+// ThreadManager and delivered on the main thread, only while the owner lives. It counts the
+// bytes of the frames it queued that the owner has not taken yet (the owner says so through
+// its node), so that a stream node can stop reading while the main thread is behind.
 // Thread safety: any thread.
 
 #include "net/client/NodeOwner.hpp"
 #include "net/shared/ThreadManager.hpp"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -17,8 +21,11 @@ namespace Corvane::detail {
 struct NodeReport {
   std::weak_ptr<NodeOwner> owner;
   std::uint64_t tag = 0;
+  // Bytes of frame bodies queued and not yet taken by the owner.
+  std::shared_ptr<std::atomic<std::size_t>> untaken = std::make_shared<std::atomic<std::size_t>>(0);
 
   void frame(std::span<const std::uint8_t> body) const {
+    untaken->fetch_add(body.size());
     ThreadManager::ExecuteFrameOnMainThread(owner, tag, std::vector<std::uint8_t>(body.begin(), body.end()));
   }
   void opened() const {

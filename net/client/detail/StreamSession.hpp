@@ -6,11 +6,11 @@
 //   static constexpr std::string_view kFailurePrefix;  put before a resolve or connect error
 //   tcp::socket& lowestSocket();  the socket under any TLS or WebSocket layer
 //   void connected();             TCP connected: handshakeTls(...) or straight on to opened()
-//   void doRead();                reads a chunk: hands it to received() (and reads on while that
-//                                 says so), an error to ended()
+//   void doRead();                reads a chunk: hands it to received() (and, while that says
+//                                 so, readOn()), an error to ended()
 //   void doWrite();               writes sendQueue.front(); its completion goes to onWrite()
 // For the transport .cpp files only: it includes Asio.
-// Thread safety: the node's strand only (NodeSession's post* from any thread).
+// Thread safety: the node's strand only (NodeSession's post* and taken() from any thread).
 
 #include "net/client/detail/NodeSession.hpp"
 #include "net/client/detail/StreamIntake.hpp"
@@ -35,7 +35,8 @@ struct StreamSession : NodeSession<Session> {
       : NodeSession<Session>(std::move(report), settings),
         resolver(this->strand),
         intake(settings.maxFrameLength),
-        sendQueue(settings.maxSendQueueBytes) {}
+        sendQueue(settings.maxSendQueueBytes),
+        maxUntaken(settings.maxUntakenBytes) {}
 
   Session& session() { return static_cast<Session&>(*this); }
 
@@ -104,7 +105,32 @@ struct StreamSession : NodeSession<Session> {
     if (!sendQueue.empty()) session().doWrite();
   }
 
-  // Counts and reassembles a chunk read. False when it held a frame above the maximum: the
+  // The next read, unless maxUntaken bytes of frames wait for the main thread: then reads
+  // wait for taken() to bring the backlog down.
+  void readOn() {
+    if (this->report.untaken->load() >= maxUntaken) {
+      readsWaiting = true;
+      return;
+    }
+    session().doRead();
+  }
+
+  // Any thread (the owner, as it takes frames): `n` bytes of frames were taken. Reads that
+  // wait go on once half the backlog is gone.
+  void taken(std::size_t n) {
+    const std::size_t before = this->report.untaken->fetch_sub(n);
+    const std::size_t resumeBelow = maxUntaken / 2;
+    if (before >= resumeBelow && before - n < resumeBelow)
+      boost::asio::post(this->strand, [self = this->shared_from_this()] { self->resumeReads(); });
+  }
+
+  void resumeReads() {
+    if (this->closed || !readsWaiting) return;
+    readsWaiting = false;
+    session().doRead();
+  }
+
+  // Counts and reassembles a chunk read. False when it held a length no frame can have: the
   // node has ended, and reads no more.
   [[nodiscard]] bool received(std::span<const std::uint8_t> chunk) {
     this->bytes += chunk.size();
@@ -150,8 +176,10 @@ struct StreamSession : NodeSession<Session> {
   tcp::resolver resolver;
   StreamIntake intake;
   WriteQueue sendQueue;
-  bool open = false;        // opened() ran and close() did not: writes may start
-  std::string tlsHostName;  // TLS nodes: the name the certificate must carry
+  std::size_t maxUntaken;
+  bool readsWaiting = false;  // a read is due once the main thread has taken enough frames
+  bool open = false;          // opened() ran and close() did not: writes may start
+  std::string tlsHostName;    // TLS nodes: the name the certificate must carry
 };
 
 }  // namespace Corvane::detail

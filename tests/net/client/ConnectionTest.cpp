@@ -4,13 +4,24 @@
 #include "net/client/ClientSendData.hpp"
 #include "net/client/ConnectionData.hpp"
 #include "net/client/Client_manager.hpp"
+#include "net/client/detail/SocketWorkers.hpp"
 #include "net/shared/NetLog.hpp"
+#include "net/shared/ServerBase.hpp"
+#include "net/shared/ServerExtensions.hpp"
+
+#include <chrono>
+#include <thread>
 
 namespace Corvane::test {
 namespace {
 
 using S = ScriptedServer;
 using Stream = ScriptedServer::Stream;
+
+struct Numbered : ServerBase {
+  int n = 0;
+};
+BOOST_DESCRIBE_STRUCT(Numbered, (ServerBase), (n))
 
 class StreamConnection : public ClientFixture, public ::testing::WithParamInterface<Stream> {
  protected:
@@ -135,6 +146,44 @@ TEST_P(StreamConnection, AServerThatStopsReadingIsDroppedOnceTheSendQueueIsFullA
   runner.advance(5.0);  // the watch loop's next pass reconnects
   ASSERT_TRUE(pumpUntil([&] { return events.size() == 3; }));
   EXPECT_EQ(events.back(), "master+ again");
+}
+
+// The main thread falls behind a server that sends faster than it takes frames: reads wait
+// once the backlog reaches its bound (the rest waits in the kernel and the server's queue) and
+// go on as frames are taken, so memory stays bounded and nothing is lost or reordered.
+TEST_P(StreamConnection, ReadsWaitWhileTheMainThreadIsBehindAndGoOnWithoutLosingAFrame) {
+  SharedVariables::setMaxFrameLength(16 * 1024);
+  SharedVariables::setMaxSendQueueBytes(64 * 1024);
+  S server(options());
+  connectMaster(server);
+  ASSERT_TRUE(pumpUntil([&] { return events.size() == 1; }));
+  const Client_manager* connection =
+      NetworkChecker::connection("127.0.0.1:" + std::to_string(server.port()))->connection(ConnectionProtocols::TCP);
+  std::vector<int> heard;
+  Client::AddPermanentResponseListener(
+      "bulk", [&](const std::string& json) { heard.push_back(ServerExtensions::FromJson<Numbered>(json).n); });
+  constexpr int kFrames = 2000;  // about 2 MiB, thirty times the bound
+  const std::uint64_t before = connection->bytesReceived();
+  std::size_t sent = 0;
+  S::Bytes write;  // 16 frames a write (a WebSocket message stays below two maximum frames)
+  for (int n = 0; n < kFrames; ++n) {
+    const S::Bytes frame = S::frame(
+        2, S::text(R"({"type":"bulk","n":)" + std::to_string(n) + R"(,"pad":")" + std::string(1000, 'p') + "\"}"));
+    write.insert(write.end(), frame.begin(), frame.end());
+    if (n % 16 == 15 || n == kFrames - 1) {
+      sent += write.size();
+      server.sendRaw(0, std::exchange(write, {}));
+    }
+  }
+  // No drain: whatever the socket reads waits for the main thread.
+  for (int i = 0; i < 40 && connection->bytesReceived() - before < sent; ++i) {
+    detail::SocketWorkers::drainForTests();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_LT(connection->bytesReceived() - before, 64 * 1024 + 2 * 16 * 1024) << "reads wait at the bound";
+  ASSERT_TRUE(pumpUntil([&] { return heard.size() == kFrames; }));
+  for (int n = 0; n < kFrames; ++n) ASSERT_EQ(heard[static_cast<std::size_t>(n)], n);
+  EXPECT_EQ(events.size(), 1u) << "the connection stays up";
 }
 
 TEST_P(StreamConnection, FiveSecondsOfSilenceDropTheConnectionAndALaterPassReconnects) {
