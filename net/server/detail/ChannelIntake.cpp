@@ -57,7 +57,12 @@ std::optional<std::string> ChannelIntake::handOver(ReceiveBuffer::Result result,
     ThreadManager::ExecuteFramesOnMainThread(owner, tag, bodies_);
     if (limits_->wake) limits_->wake();
   }
-  if (result != ReceiveBuffer::Result::FrameTooLarge) return std::nullopt;
+  if (result == ReceiveBuffer::Result::Ok) return std::nullopt;
+  if (result == ReceiveBuffer::Result::Cleared) {
+    // A stream delivers every byte in order, so such a length is not where a frame starts:
+    // whatever followed would be read from the middle of a frame.
+    return "frame length " + std::to_string(frames_.refusedLength()) + " cannot start a frame";
+  }
   const bool early = frames_.maxFrameLength() < limits_->maxFrameLength;
   return "frame length " + std::to_string(frames_.refusedLength()) + " above the maximum of " +
          std::to_string(frames_.maxFrameLength()) + (early ? " before registration" : "");

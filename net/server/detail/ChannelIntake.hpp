@@ -3,7 +3,7 @@
 // reassembles them into frames, queues a read's frames for its owner on the main thread
 // in one hand-over (room frames to their room loop once the player is seated there),
 // wakes the main loop once per read, and names the reason to close when a frame's length
-// is above the maximum.
+// is above the maximum, or 0 or below (the stream lost its place).
 // Thread safety: the channel's strand only.
 
 #include "net/server/detail/ChannelLimits.hpp"
@@ -31,7 +31,7 @@ class ChannelIntake {
   [[nodiscard]] std::size_t maxFrameLength() const { return frames_.maxFrameLength(); }
 
   // Queues every complete frame of the chunk for `owner`, tagged `tag`, in order; returns
-  // the reason to close with when a length above the maximum arrives.
+  // the reason to close with when a length above the maximum, or of 0 or below, arrives.
   [[nodiscard]] std::optional<std::string> take(std::span<const std::uint8_t> chunk,
                                                 const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag);
 

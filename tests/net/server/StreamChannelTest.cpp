@@ -253,6 +253,30 @@ TEST_P(StreamChannelTest, AQueuePastItsBoundClosesTheChannelOnce) {
   }));
 }
 
+// A length of 0 or below cannot start a frame: the channel ends with a line naming it, after
+// the frames before it, instead of reading on from the middle of whatever follows.
+TEST_P(StreamChannelTest, ALengthThatCannotStartAFrameEndsTheChannelAfterTheFramesBeforeIt) {
+  for (const std::int32_t length : {0, -1, -70000}) {
+    SCOPED_TRACE(length);
+    Peer peer = connect();
+    ASSERT_TRUE(peer.channel);
+    const auto before = frameBytes(8, 1);
+    std::vector<std::uint8_t> bytes = before;
+    std::vector<std::uint8_t> bad(4);
+    std::memcpy(bad.data(), &length, 4);
+    bytes.insert(bytes.end(), bad.begin(), bad.end());
+    const auto after = frameBytes(8, 2);
+    bytes.insert(bytes.end(), after.begin(), after.end());
+    peer.client->sendRaw(bytes);
+    ASSERT_TRUE(pumpUntil([&] { return !peer.owner->closes.empty(); }));
+    EXPECT_EQ(peer.owner->closes,
+              std::vector<std::string>{"frame length " + std::to_string(length) + " cannot start a frame"});
+    ASSERT_EQ(peer.owner->bodies.size(), 1u);
+    EXPECT_EQ(peer.owner->bodies[0], std::vector<std::uint8_t>(before.begin() + 4, before.end()));
+    EXPECT_FALSE(peer.channel->isOpen());
+  }
+}
+
 // The peer goes away while the channel waits for write readiness: the owner hears the end
 // once, and later sends are dropped.
 TEST_P(StreamChannelTest, APeerThatClosesWhileAWriteWaitsEndsTheChannelOnce) {
