@@ -8,6 +8,7 @@
 #include "net/server/RoomStatus.hpp"
 #include "net/server/Server.hpp"
 #include "net/server/ServerSockets.hpp"
+#include "net/server/detail/GuardedCall.hpp"
 #include "net/server/detail/MatchmakingState.hpp"
 #include "net/shared/CorvaneResponseHandler.hpp"
 #include "net/shared/DestroyRoomSucces.hpp"

@@ -8,6 +8,7 @@
 #include "net/server/RoomLoop.hpp"
 #include "net/server/RoomLoops.hpp"
 #include "net/server/ServerSockets.hpp"
+#include "net/server/detail/GuardedCall.hpp"
 #include "net/server/detail/MatchmakingState.hpp"
 #include "net/shared/FindRoom.hpp"
 #include "net/shared/ServerExtensions.hpp"

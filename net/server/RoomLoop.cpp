@@ -3,6 +3,7 @@
 #include "net/server/Room.hpp"
 #include "net/server/RoomInfo.hpp"
 #include "net/server/ServerHandle.hpp"
+#include "net/server/detail/GuardedCall.hpp"
 #include "net/server/detail/SeatRoute.hpp"
 #include "net/shared/NetLog.hpp"
 #include "net/shared/Packet.hpp"
@@ -17,15 +18,7 @@ namespace Corvane {
 namespace {
 thread_local RoomLoop* currentLoop = nullptr;
 
-// Runs a call into a room's logic; what it throws is logged under `what`.
-template <class F>
-void guarded(const char* what, F&& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    NetLog::Error(std::string(what) + " :: " + e.what());
-  }
-}
+using detail::guarded;
 }  // namespace
 
 namespace detail {

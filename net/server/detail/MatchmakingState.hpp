@@ -12,7 +12,6 @@
 #include "net/server/ServerEvent.hpp"
 #include "net/server/ServerInfo.hpp"
 #include "net/shared/FindRoom.hpp"
-#include "net/shared/NetLog.hpp"
 #include "net/shared/ServerBase.hpp"
 
 #include "engine/core/RoutineOwner.hpp"
@@ -20,7 +19,6 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -73,15 +71,5 @@ struct MatchmakingState {
 void addRoom(const std::shared_ptr<RoomInfo>& room);
 // Lists the room among the player's rooms (a new entry awaits the player's first arrival).
 void addToActivePlayer(const std::string& playerId, const std::shared_ptr<RoomInfo>& room);
-
-// Runs a call into the game logic; what it throws is logged under `what`.
-template <class F>
-void guarded(const char* what, F&& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    NetLog::Error(std::string(what) + " :: " + e.what());
-  }
-}
 
 }  // namespace Corvane::detail
