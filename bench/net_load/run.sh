@@ -18,7 +18,8 @@
 # ROOM_LOOPS room loops and MULTI_WORKERS socket workers beside the main thread.
 set -euo pipefail
 
-root="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$(dirname "$0")/../common/bench.sh"
+bench_init "one for the server, the rest for clients"
 build="${1:-$root/build-bench}"
 scenarios="${SCENARIOS:-600:10 1200:10 3000:2}"
 clients="${scenarios%%:*}"
@@ -31,21 +32,8 @@ rounds="${ROUNDS:-5}"
 idle_clients="${IDLE_CLIENTS:-10000}"
 players="${PLAYERS:-1000}"
 storm="${STORM:-600}"
-cores="$(nproc)"
-if (( cores < 2 )); then echo "needs at least 2 cores (one for the server, the rest for clients)" >&2; exit 1; fi
-server_core=0
-client_cores="1-$((cores - 1))"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
-echo "== building (Release) in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > "$work/cmake.log"
-cmake --build "$build" --target tp-game-server tp-master-server tp-net-load tp-floor-relay -j "${JOBS:-$cores}" > "$work/build.log"
+JOBS="${JOBS:-$cores}" bench_build "$build" tp-game-server tp-master-server tp-net-load tp-floor-relay
 echo "== installing the ws relay's package with npm"
 (cd "$root/bench/peers" && npm install --no-audit --no-fund --silent > "$work/npm.log")
 
@@ -54,24 +42,11 @@ gs="$build/apps/game_server/tp-game-server"
 ms="$build/apps/master_server/tp-master-server"
 floor="$build/bench/peers/tp-floor-relay"
 
-wait_port() {  # file -> port
-  for _ in $(seq 1 500); do
-    if [[ -s "$1" ]]; then
-      local p; p="$(grep -oE '[0-9]+' "$1" | tail -1)"
-      [[ -n "$p" && "$p" != 0 ]] && { echo "$p"; return; }
-    fi
-    sleep 0.02
-  done
-  echo "no port in $1" >&2; exit 1
-}
-
 # Every client of the driver comes from 127.0.0.1, many at once: the caps on unregistered
 # connections are raised to fit.
 # The servers' link secret, fresh for the run, in an owner-only settings file; the driver
 # seats players as a master with it.
-TP_LINK_SECRET="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
-export TP_LINK_SECRET
-(umask 077 && printf '{"linkSecret": "%s"}\n' "$TP_LINK_SECRET" > "$work/servers.json")
+bench_link_secret_config "$work/servers.json"
 # The TLS round: a throw-away CA and a server certificate for localhost, owner-only, and the
 # same server settings with TLS on.
 (umask 077 && cd "$work" &&
@@ -96,7 +71,6 @@ start_gs() {  # extra args... ; sets gs_pid gs_port (TLS=1: with TLS on; SERVER_
   gs_pid=$!; pids+=("$gs_pid")
   gs_port="$(wait_port "$work/gs.port")"
 }
-stop() { kill -TERM "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
 
 relay_run() {  # target clients [timing] [rate] -> RESULT line
   local target="$1" n="$2" timing="${3:-room}" rate="${4:-10}" pid port tls=() perf_pid=""

@@ -10,34 +10,23 @@
 # The server runs on core 0 and the driver on the others, as in run.sh.
 set -euo pipefail
 
-root="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$(dirname "$0")/../common/bench.sh"
+bench_init "one for the server, the rest for the driver"
 build="${1:-$root/build-bench}"
 gs="${2:-$build/apps/game_server/tp-game-server}"
 driver="$build/bench/net_load/tp-net-load"
 clients="${CLIENTS:-600}"
 rate="${RATE:-10}"
 counted="${SECONDS_COUNTED:-4}"
-cores="$(nproc)"
-work="$(mktemp -d)"
-pid=""
-cleanup() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-TP_LINK_SECRET="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
-export TP_LINK_SECRET
-(umask 077 && printf '{"linkSecret": "%s"}\n' "$TP_LINK_SECRET" > "$work/servers.json")
-taskset -c 0 "$gs" --config "$work/servers.json" --port 0 --port-file "$work/gs.port" --room-logic relay \
+bench_link_secret_config "$work/servers.json"
+taskset -c "$server_core" "$gs" --config "$work/servers.json" --port 0 --port-file "$work/gs.port" --room-logic relay \
   --worker-threads "${WORKERS:-0}" --max-players 12000 --bind-address 127.0.0.1 --max-pending-connections 20000 \
   --max-pending-per-address 20000 --log-level warn > "$work/gs.log" 2>&1 &
-pid=$!
-for _ in $(seq 1 500); do [[ -s "$work/gs.port" ]] && break; sleep 0.02; done
-port="$(grep -oE '[0-9]+' "$work/gs.port" | tail -1)"
+pid=$!; pids+=("$pid")
+port="$(wait_port "$work/gs.port")"
 
 # The driver seats and warms up for about two seconds; the count starts after three.
-taskset -c "1-$((cores - 1))" "$driver" relay --target corvane --port "$port" --pid "$pid" --clients "$clients" \
+taskset -c "$client_cores" "$driver" relay --target corvane --port "$port" --pid "$pid" --clients "$clients" \
   --rate "$rate" --seconds "$((counted + 4))" --threads "$((cores > 9 ? 8 : cores - 1))" --timing room \
   > "$work/driver.log" &
 driver_pid=$!
