@@ -213,8 +213,9 @@ void Matchmaking_main::onSocketAdded(const std::string& UserID) {
               if (rejoin) loop->rejoinRoom(roomId, UserID, channel);
               else loop->setChannel(roomId, UserID, channel);
             });
-      } else if (rejoin && room->roomInstance) {
-        guarded("Error in OnRejoinRoom", [&] { room->roomInstance->OnRejoinRoom(UserID); });
+      } else if (room->roomInstance) {
+        room->room.setPlayerChannel(UserID, RoomLoops::channelOf(UserID));
+        if (rejoin) guarded("Error in OnRejoinRoom", [&] { room->roomInstance->OnRejoinRoom(UserID); });
       }
     }
   }
@@ -232,6 +233,8 @@ void Matchmaking_main::onPlayerRemoved(const std::string& UserID) {
         room->loop->post([loop = room->loop.get(), roomId = room->roomId, UserID] {
           loop->setChannel(roomId, UserID, detail::PlayerChannel{});
         });
+      } else {
+        room->room.dropPlayerChannel(UserID);
       }
       s.removePlayerDatas.push_back(
           RemovePlayerData{UserID, now + room->removePlayerTime, static_cast<int>(i), room->roomId});

@@ -109,6 +109,7 @@ void Matchmaking_main::onJoinOrCreateRoom(const std::string& rawJson) {
       loop->joinRoom(roomId, player, channel);
     });
   } else if (room->roomInstance) {
+    room->room.setPlayerChannel(player, RoomLoops::channelOf(player));
     guarded("Error in OnRoomJoined", [&] { room->roomInstance->OnRoomJoined(player); });
   }
 

@@ -75,7 +75,9 @@ void Room::SendDataTo(const std::string& PlayerID, const std::string& Data, Conn
       sendFromLoop(PlayerID, ServerSend::Frame(packet), protocol);
       return;
     }
-    auto instance = ServerSockets::GetPlayerSocket(PlayerID);
+    auto it = channels_.find(PlayerID);
+    if (it == channels_.end()) return;
+    auto instance = it->second.slot.lock();
     if (!instance) return;
     Packet packet(static_cast<std::int32_t>(ServerPackets::room));
     packet.Write(info_.roomId);
@@ -102,9 +104,11 @@ void Room::sendToPlayers(const std::string& Data, ConnectionProtocols protocol, 
     const auto frame = ServerSend::Frame(packet);
     for (const std::string& player : info_.joinedPlayers) {
       if (except != nullptr && player == *except) continue;
-      if (loop_ != nullptr) sendFromLoop(player, frame, protocol);
-      else if (auto instance = ServerSockets::GetPlayerSocket(player))
-        ServerSend::Send(instance.get(), frame, protocol);
+      if (loop_ != nullptr) {
+        sendFromLoop(player, frame, protocol);
+      } else if (auto it = channels_.find(player); it != channels_.end()) {
+        if (auto instance = it->second.slot.lock()) ServerSend::Send(instance.get(), frame, protocol);
+      }
     }
   } catch (const std::exception& e) {
     NetLog::Error(std::string("Error in SendToAll :: ") + e.what());

@@ -78,6 +78,9 @@ class Room final : public SyncServerRoom {
   // The room is a room loop's copy (its logic runs there): sends go over its players'
   // channels, and leaving, destroying and opening are asked of the main thread.
   void placeOnLoop(RoomLoop& loop) { loop_ = &loop; }
+  // How the room reaches a joined player: set when he joins or connects again (on the main
+  // thread only his slot is used), dropped when he leaves or his connection goes. A player
+  // without one is not sent to; the sends never look him up among the registrations.
   void setPlayerChannel(const std::string& player, const detail::PlayerChannel& channel);
   void dropPlayerChannel(const std::string& player);
   // Whether the logic destroyed the room itself (it has heard OnDestroyRoom).
@@ -95,7 +98,7 @@ class Room final : public SyncServerRoom {
   std::string sender_;
   boost::json::value* parsed_ = nullptr;
   RoomLoop* loop_ = nullptr;  // the room loop the room lives on; null: the main thread
-  std::unordered_map<std::string, detail::PlayerChannel> channels_;  // room loop: the players' channels
+  std::unordered_map<std::string, detail::PlayerChannel> channels_;  // the joined players' channels
   bool destroyedByLogic_ = false;
 };
 

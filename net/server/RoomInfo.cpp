@@ -37,6 +37,7 @@ void RoomInfo::LeaveRoom(const std::string& playerId, bool fromServer) {
     } catch (const std::exception& e) {
       NetLog::Error(std::string("Error in OnLeaveRoom :: ") + e.what());
     }
+    room.dropPlayerChannel(playerId);  // after the logic's goodbye to him, which still reaches him
   }
   if (BelowMinimum() && self) Matchmaking_main::StartDestroyCountdown(self);
 }

@@ -286,6 +286,47 @@ TEST_F(GameServerRoomsTest, ASendToAllButOnePlayerSkipsOnlyHim) {
   }
 }
 
+// The room reaches each player over the connection he holds now: one who registered before
+// his seat, and one who comes back on a new slot, whether the new connection replaces a
+// live one or follows one that went.
+TEST_F(GameServerRoomsTest, ARoomReachesAPlayerOnTheSlotHeHoldsNow) {
+  MatchMaking::SetRoomController(std::make_shared<OwnAndOthersController>());
+  for (const bool oldConnectionStillOpen : {true, false}) {
+    SCOPED_TRACE(oldConnectionStillOpen ? "replaced while open" : "back after it went");
+    const std::string roomId = oldConnectionStillOpen ? "104R1" : "105R1";
+    const std::string tag = oldConnectionStillOpen ? "1" : "2";
+    const std::string alice = "alice" + tag, bob = "bob" + tag;
+    // The room's text in the next room frame to `client`, empty when none came.
+    auto nextRoomText = [&](FrameTestClient& client) -> std::string {
+      auto frame = waitFor(client, 5);
+      if (!frame) return {};
+      Packet payload = frame->payload();
+      EXPECT_EQ(payload.ReadString(), roomId);
+      return payload.ReadString();
+    };
+    auto aliceClient = connectTcp();
+    handshake(*aliceClient, alice);
+    sendJoin(roomId, alice);  // she was registered before her seat
+    sendJoin(roomId, bob, 1, 0, /*removePlayerTime=*/5);
+    auto firstBob = connectTcp();
+    handshake(*firstBob, bob);
+    if (!oldConnectionStillOpen) {
+      firstBob->close();
+      ASSERT_TRUE(pumpUntil([] { return !Matchmaking_main::removePlayerDatas().empty(); }));
+    }
+    auto bobClient = connectTcp();
+    handshake(*bobClient, bob);
+    ASSERT_THAT(Matchmaking_main::GetRoomInfo(roomId)->joinedPlayers, ElementsAre(alice, bob));
+
+    sendRoomMessage(*aliceClient, roomId, R"({"type":"move"})");
+    EXPECT_EQ(nextRoomText(*aliceClient), "own of " + alice);
+    EXPECT_EQ(nextRoomText(*bobClient), "others of " + alice) << "the send to all but one reaches the new slot";
+    sendRoomMessage(*bobClient, roomId, R"({"type":"move"})");
+    EXPECT_EQ(nextRoomText(*bobClient), "own of " + bob) << "the send to him alone reaches the new slot";
+    EXPECT_EQ(nextRoomText(*aliceClient), "others of " + bob);
+  }
+}
+
 // Only the master's link seats players and reports load: a connection that did not present
 // the link secret (none, a wrong one, a longer one) is not heard, and cannot take over the
 // link's id either.
