@@ -8,7 +8,8 @@
 # SATURATION ("2400:40", the load one core just carries), MULTI_CORES (4), ROOM_LOOPS (room
 # loops on the cores, default MULTI_CORES), MULTI_WORKERS (socket workers there, default 2),
 # ONLY (saturation: only the one-core and multi-core saturation runs; relay: only the
-# one-core relay loads, the TLS and own-phase rounds included), PERF (a file: the
+# one-core relay loads, the TLS and own-phase rounds included; idle: only the idle runs, plain
+# and over TLS), PERF (a file: the
 # multi-core run at the one-core saturation load is recorded with `perf record -g` into it),
 # JOBS (build jobs, all cores). Each scenario runs ROUNDS interleaved rounds of the three relays (the median of
 # each figure is reported, so a noisy neighbour skews one round, not the result), the first
@@ -140,6 +141,24 @@ print_relay() {  # the one-core relay tables
   done
   table "relay at $clients clients, own phases" "$spread_ours" "$spread_ws" "$spread_fl"
 }
+run_idle() {
+  echo "== idle: $idle_clients registered TCP clients answering pings"
+  start_gs
+  idle="$(taskset -c "$client_cores" "$driver" idle --port "$gs_port" --pid "$gs_pid" --clients "$idle_clients" --seconds "$seconds" | grep RESULT)"
+  echo "$idle"
+  stop "$gs_pid"
+  echo "== idle over TLS: $idle_clients registered TLS clients answering pings"
+  TLS=1 start_gs
+  idle_tls="$(taskset -c "$client_cores" "$driver" idle --port "$gs_port" --pid "$gs_pid" --clients "$idle_clients" --seconds "$seconds" --tls-ca "$work/ca.pem" | grep RESULT)"
+  echo "$idle_tls"
+  stop "$gs_pid"
+}
+if [[ "${ONLY:-}" == idle ]]; then
+  uptime
+  run_idle
+  uptime
+  exit 0
+fi
 if [[ "${ONLY:-}" == saturation ]]; then
   uptime
   run_saturation
@@ -184,16 +203,7 @@ for n in 700 800 900 1000 1200 1600 2400 3200 4800 6400 8000 9600; do
 done
 (( best == 0 )) && best=$clients
 
-echo "== idle: $idle_clients registered TCP clients answering pings"
-start_gs
-idle="$(taskset -c "$client_cores" "$driver" idle --port "$gs_port" --pid "$gs_pid" --clients "$idle_clients" --seconds "$seconds" | grep RESULT)"
-echo "$idle"
-stop "$gs_pid"
-echo "== idle over TLS: $idle_clients registered TLS clients answering pings"
-TLS=1 start_gs
-idle_tls="$(taskset -c "$client_cores" "$driver" idle --port "$gs_port" --pid "$gs_pid" --clients "$idle_clients" --seconds "$seconds" --tls-ca "$work/ca.pem" | grep RESULT)"
-echo "$idle_tls"
-stop "$gs_pid"
+run_idle
 
 echo "== matchmaking: $players players through a master server; reconnect storm of $storm"
 start_gs

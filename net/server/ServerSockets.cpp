@@ -8,6 +8,7 @@
 #include "net/server/ServerSend.hpp"
 #include "net/server/WebTcpClientInstance.hpp"
 #include "net/server/detail/DatagramSocket.hpp"
+#include "net/server/detail/HandshakeHeapTrim.hpp"
 #include "net/server/detail/PendingConnections.hpp"
 #include "net/server/detail/RefusalLog.hpp"
 #include "net/server/detail/SendBatch.hpp"
@@ -159,6 +160,7 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
   limits->maxFrameBeforeRegistration = options.maxFrameBeforeRegistration;
   limits->readBufferSize = ClientInstance::dataBufferSize;
   limits->handshakeTimeoutSeconds = options.registerTimeoutSeconds;
+  if (tls) limits->heapTrim = std::make_shared<detail::HandshakeHeapTrim>();
   limits->tls = std::move(tls);
   s.workers = std::make_unique<detail::ServerWorkers>(options.workerThreads);
   auto& context = s.workers->context();

@@ -1,6 +1,7 @@
 #pragma once
 // The limits every server channel applies, how it wakes the main loop after queueing
-// frames for it, and the TLS context its stream runs over when TLS is on. Fixed while the
+// frames for it, and the TLS context its stream runs over when TLS is on (with the heap
+// trim that follows bursts of its handshakes). Fixed while the
 // server runs.
 
 #include <cstddef>
@@ -12,6 +13,8 @@ class context;
 }
 
 namespace Corvane::detail {
+
+class HandshakeHeapTrim;
 
 struct ChannelLimits {
   std::size_t maxFrameLength = 1024 * 1024;       // longer length fields end the channel
@@ -27,6 +30,7 @@ struct ChannelLimits {
   // room loops (each loop writes its own batch's frames).
   bool writeOnWorkers = false;
   std::shared_ptr<boost::asio::ssl::context> tls;  // null: plain TCP
+  std::shared_ptr<HandshakeHeapTrim> heapTrim;     // hears every TLS stream handshake that ended; may be null
 };
 
 }  // namespace Corvane::detail

@@ -1,6 +1,7 @@
 #include "net/server/detail/TlsTcpChannel.hpp"
 #include "net/server/detail/ChannelIntake.hpp"
 #include "net/server/detail/FrameQueue.hpp"
+#include "net/server/detail/HandshakeHeapTrim.hpp"
 #include "net/server/detail/SendBatch.hpp"
 
 #include <boost/asio/post.hpp>
@@ -195,10 +196,12 @@ class TlsTcpChannel final : public FrameChannel,
 
   // Strand: one step of the handshake; it goes on when the socket is ready for it.
   void handshake() {
+    handshakeBegun_ = true;
     ERR_clear_error();
     const int r = SSL_do_handshake(ssl_.get());
     if (r == 1) {
       secured_ = true;
+      handshakeOver();
       writeWhenReady();
       readAvailable();  // the client's first records may have come with its last handshake message
       return;
@@ -347,6 +350,14 @@ class TlsTcpChannel final : public FrameChannel,
     }
   }
 
+  // Strand: once per channel whose handshake began, however it ended; its state is freed
+  // now, and after a burst of them the heap trim gives the pages back.
+  void handshakeOver() {
+    if (handshakeCounted_ || !handshakeBegun_) return;
+    handshakeCounted_ = true;
+    if (limits_->heapTrim) limits_->heapTrim->handshakeEnded();
+  }
+
   // Strand: the channel ends on its own; the owner hears it once, then it closes.
   void fail(const std::string& reason) {
     if (closed_) return;
@@ -359,6 +370,7 @@ class TlsTcpChannel final : public FrameChannel,
     if (closed_) return;
     closed_ = true;
     closedFlag_ = true;
+    handshakeOver();
     queue_.clear();
     std::vector<std::uint8_t>().swap(staged_);
     stagedFrom_ = 0;
@@ -380,8 +392,10 @@ class TlsTcpChannel final : public FrameChannel,
   std::size_t stagedFrom_ = 0;
   std::size_t queuedBytes_ = 0;  // queued and staged bytes not yet taken by OpenSSL
   bool secured_ = false;         // handshake done
-  bool writeWaiting_ = false;    // a write waits for the socket to take more
-  bool writeWantsRead_ = false;  // a write waits for the peer's records
+  bool handshakeBegun_ = false;
+  bool handshakeCounted_ = false;  // told to the heap trim
+  bool writeWaiting_ = false;      // a write waits for the socket to take more
+  bool writeWantsRead_ = false;    // a write waits for the peer's records
   bool closed_ = false;
 
   // Held back while a send batch is open; only the batch's thread touches these.
