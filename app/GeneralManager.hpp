@@ -17,8 +17,10 @@ namespace tp::engine {
 class Services;
 }
 namespace Corvane {
-class Room;
-}
+inline namespace game_client {
+class Room;  // net/client/Room.hpp
+}  // namespace game_client
+}  // namespace Corvane
 
 namespace Velmora {
 

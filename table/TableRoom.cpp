@@ -24,7 +24,7 @@ TableRoom::TableRoom(std::optional<TableConfig> config, tp::engine::FrameLoop& l
 
 TableRoom::~TableRoom() = default;
 
-void TableRoom::OnRoomCreated(Corvane::Room& room) {
+void TableRoom::OnRoomCreated(Corvane::game_server::Room& room) {
   room_ = &room;
   for (const char* type : kTableMessages) {
     const std::string name = type;

@@ -29,7 +29,7 @@ class TableRoom final : public Corvane::IRoom, public TableOutput, public std::e
             TableMoney money);
   ~TableRoom() override;
 
-  void OnRoomCreated(Corvane::Room& room) override;
+  void OnRoomCreated(Corvane::game_server::Room& room) override;
   void OnRoomJoined(const std::string& playerId) override;
   void OnLeaveRoom(const std::string& playerId) override;
   void OnRejoinRoom(const std::string& playerId) override;
@@ -52,7 +52,7 @@ class TableRoom final : public Corvane::IRoom, public TableOutput, public std::e
   RandomSource& random_;
   AuditLog* audit_;
   TableMoney money_;
-  Corvane::Room* room_ = nullptr;
+  Corvane::game_server::Room* room_ = nullptr;
   std::unique_ptr<Table> table_;
   bool destroyRequested_ = false;
 };

@@ -40,7 +40,9 @@ class Animator;
 
 namespace Corvane {
 
-class Room;
+inline namespace game_client {
+class Room;  // net/client/Room.hpp
+}  // namespace game_client
 
 enum class UpdateMethods : std::int32_t { PerFrame = 0, PerPhysicsStep = 1, AfterFrame = 2 };
 
@@ -148,7 +150,7 @@ class CorvaneSyncObj final : public tp::engine::Behaviour {
   enum class ListenerTable { None, Layer, ClientRoom, ServerRoom };
   ListenerTable registeredIn_ = ListenerTable::None;
   std::string registeredType_;
-  std::weak_ptr<Room> registeredRoom_;
+  std::weak_ptr<game_client::Room> registeredRoom_;
 };
 
 }  // namespace Corvane

@@ -12,7 +12,9 @@
 
 namespace Corvane {
 
-class Room;
+inline namespace game_client {
+class Room;  // net/client/Room.hpp
+}  // namespace game_client
 
 class GameRooms {
  public:

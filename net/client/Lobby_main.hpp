@@ -10,7 +10,9 @@
 
 namespace Corvane {
 
-class Room;
+inline namespace game_client {
+class Room;  // net/client/Room.hpp
+}  // namespace game_client
 
 class Lobby_main {
  public:

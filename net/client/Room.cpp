@@ -5,6 +5,7 @@
 #include "net/shared/LeaveRoom.hpp"
 
 namespace Corvane {
+inline namespace game_client {
 
 std::string Room::serverAddress() const {
   return gameServerAddress.empty() ? NetworkChecker::GameServerServerAddr() : gameServerAddress;
@@ -21,4 +22,5 @@ void Room::LeaveRoom() {
   ClientSendData::sendCorvaneJson(ServerExtensions::ToJson(leave), ConnectionProtocols::TCP, serverAddress());
 }
 
+}  // namespace game_client
 }  // namespace Corvane

@@ -14,6 +14,10 @@
 
 namespace Corvane {
 
+// The game server has a room handle of the same name (net/server/Room.hpp); each lives in an
+// inline namespace of its own so that a program linking both holds two distinct classes.
+inline namespace game_client {
+
 class Room {
  public:
   // `gameServerAddress` is "host:port" of the game server hosting the room; empty: the most
@@ -59,5 +63,7 @@ class Room {
 
   ResponseHandler _responsehandler;
 };
+
+}  // namespace game_client
 
 }  // namespace Corvane

@@ -61,7 +61,9 @@ void CorvaneMasterServer::UpdateGameServerConnections() {
   }
 }
 
-std::vector<Room*> CorvaneMasterServer::GetAllActiveRooms() const { return Matchmaking_main::GetAllActiveRooms(); }
+std::vector<game_server::Room*> CorvaneMasterServer::GetAllActiveRooms() const {
+  return Matchmaking_main::GetAllActiveRooms();
+}
 
 void CorvaneMasterServer::Stop() {
   if (!started_) return;

@@ -34,7 +34,7 @@ class CorvaneMasterServer {
   void FixedUpdate();
   // Drops links to addresses no longer configured, then links the configured ones.
   void UpdateGameServerConnections();
-  [[nodiscard]] std::vector<Room*> GetAllActiveRooms() const;
+  [[nodiscard]] std::vector<game_server::Room*> GetAllActiveRooms() const;
   // Closes the server and every link.
   void Stop();
 

@@ -11,12 +11,14 @@
 
 namespace Corvane {
 
-class Room;
+inline namespace game_server {
+class Room;  // net/server/Room.hpp
+}  // namespace game_server
 
 class IRoom {
  public:
   virtual ~IRoom() = default;
-  virtual void OnRoomCreated(Room& room) = 0;
+  virtual void OnRoomCreated(game_server::Room& room) = 0;
   virtual void OnRoomJoined(const std::string& playerId) = 0;
   virtual void OnLeaveRoom(const std::string& playerId) = 0;
   virtual void OnRejoinRoom(const std::string& playerId) = 0;

@@ -304,8 +304,8 @@ void Matchmaking_main::StartDestroyCountdown(const std::shared_ptr<RoomInfo>& ro
   s.routines->StartCoroutine(destroyCountdown(room));
 }
 
-std::vector<Room*> Matchmaking_main::GetAllActiveRooms() {
-  std::vector<Room*> rooms;
+std::vector<game_server::Room*> Matchmaking_main::GetAllActiveRooms() {
+  std::vector<game_server::Room*> rooms;
   for (const auto& room : state().Rooms) rooms.push_back(&room->room);
   return rooms;
 }

@@ -24,7 +24,9 @@
 
 namespace Corvane {
 
-class Room;
+inline namespace game_server {
+class Room;  // net/server/Room.hpp
+}  // namespace game_server
 class RoomInfo;
 
 class Matchmaking_main {
@@ -80,7 +82,7 @@ class Matchmaking_main {
   // "<n>R<date and time>-<tag>": n counts from 101 and is never reused while the process
   // runs; the tag is random, chosen once a process, so the ids of two runs never meet.
   [[nodiscard]] static std::string GenerateRoomID();
-  [[nodiscard]] static std::vector<Room*> GetAllActiveRooms();
+  [[nodiscard]] static std::vector<game_server::Room*> GetAllActiveRooms();
   static void SendDataTo(const std::string& playerId, const std::string& data);
 
   // Load of the game servers (master).

@@ -7,7 +7,7 @@
 
 namespace Corvane {
 
-void RelayRoom::OnRoomCreated(Room& room) {
+void RelayRoom::OnRoomCreated(game_server::Room& room) {
   room_ = &room;
   room.SetUnhandledListener([this](const std::string&, const std::string& rawJson) {
     if (room_ == nullptr) return;

@@ -16,7 +16,7 @@ namespace Corvane {
 
 class RelayRoom final : public IRoom {
  public:
-  void OnRoomCreated(Room& room) override;
+  void OnRoomCreated(game_server::Room& room) override;
   void OnRoomJoined(const std::string&) override {}
   void OnLeaveRoom(const std::string&) override {}
   void OnRejoinRoom(const std::string&) override {}
@@ -30,7 +30,7 @@ class RelayRoom final : public IRoom {
                                            const std::string& sender);
 
  private:
-  Room* room_ = nullptr;
+  game_server::Room* room_ = nullptr;
 };
 
 // Gives every new room a RelayRoom.

@@ -13,6 +13,7 @@
 #include <utility>
 
 namespace Corvane {
+inline namespace game_server {
 
 Room::Room(RoomInfo& info) : info_(info) {}
 
@@ -168,4 +169,5 @@ void Room::Dispatch(const std::string& type, const std::string& rawJson, const s
   table_.CheckAndCallResponseMethod(type, rawJson);
 }
 
+}  // namespace game_server
 }  // namespace Corvane

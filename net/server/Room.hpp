@@ -30,6 +30,11 @@ namespace Corvane {
 class RoomInfo;
 class RoomLoop;
 
+// The client's room handle (net/client/Room.hpp) has the same name; a program that links
+// both sides (the tests, the load tools) would otherwise hold two different classes under
+// one name. The inline namespace gives this one symbols of its own and keeps its name.
+inline namespace game_server {
+
 class Room final : public SyncServerRoom {
  public:
   // Called for a message type no listener of the room is registered for.
@@ -101,5 +106,7 @@ class Room final : public SyncServerRoom {
   std::unordered_map<std::string, detail::PlayerChannel> channels_;  // the joined players' channels
   bool destroyedByLogic_ = false;
 };
+
+}  // namespace game_server
 
 }  // namespace Corvane

@@ -22,7 +22,7 @@ class RoomInfo : public RoomInfoFields {
   RoomInfo(const RoomInfo&) = delete;
   RoomInfo& operator=(const RoomInfo&) = delete;
 
-  Room room{*this};
+  game_server::Room room{*this};
   std::shared_ptr<IRoom> roomInstance;
   std::shared_ptr<RoomLoop> loop;  // the room loop its logic runs on; null: this thread
 

@@ -19,7 +19,7 @@ class RoomSyncTarget final {
  public:
   explicit RoomSyncTarget(CorvaneSyncObj& obj) : obj_(&obj) {}
 
-  void SetServerRoom(Room& room) {
+  void SetServerRoom(game_server::Room& room) {
     if (CorvaneSyncObj* obj = obj_.get()) obj->SetServerRoomInstance(room);
   }
 

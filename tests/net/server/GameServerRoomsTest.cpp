@@ -27,7 +27,7 @@ using ::testing::IsEmpty;
 class RecordingRoom : public IRoom {
  public:
   explicit RecordingRoom(std::vector<std::string>& calls) : calls_(calls) {}
-  void OnRoomCreated(Room& room) override {
+  void OnRoomCreated(game_server::Room& room) override {
     calls_.push_back("created " + room.roomId());
     room.AddPermanentResponseListener("move", OnServerResponse(this, "move", [this, &room](const std::string& json) {
                                         calls_.push_back("move from " + room.MessageSender() + " " + json);
@@ -55,7 +55,7 @@ class RecordingController : public IRoomController {
 // every other player of the room.
 class OwnAndOthersRoom : public IRoom {
  public:
-  void OnRoomCreated(Room& room) override {
+  void OnRoomCreated(game_server::Room& room) override {
     room.AddPermanentResponseListener("move", OnServerResponse(this, "move", [&room](const std::string&) {
                                         room.SendDataTo(room.MessageSender(), "own of " + room.MessageSender());
                                         room.SendDataToAllExcept(room.MessageSender(),

@@ -375,7 +375,7 @@ struct ThreadLog {
 class ThreadRecordingRoom final : public IRoom {
  public:
   explicit ThreadRecordingRoom(ThreadLog& log) : log_(log) {}
-  void OnRoomCreated(Room& room) override {
+  void OnRoomCreated(game_server::Room& room) override {
     room_ = &room;
     id_ = room.roomId();
     log_.add("created " + id_);
@@ -406,7 +406,7 @@ class ThreadRecordingRoom final : public IRoom {
   }
 
   ThreadLog& log_;
-  Room* room_ = nullptr;
+  game_server::Room* room_ = nullptr;
   std::string id_;
   std::unique_ptr<tp::engine::RoutineOwner> routines_;
 };

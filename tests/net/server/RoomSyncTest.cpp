@@ -30,7 +30,7 @@ namespace {
 class BallRoom final : public IRoom {
  public:
   explicit BallRoom(CorvaneSyncObjGroup& group) : group_(group) {}
-  void OnRoomCreated(Room&) override {}
+  void OnRoomCreated(game_server::Room&) override {}
   void OnRoomJoined(const std::string&) override {}
   void OnLeaveRoom(const std::string&) override {}
   void OnRejoinRoom(const std::string&) override {}

@@ -273,7 +273,8 @@ TEST_P(StreamChannelTest, ALengthThatCannotStartAFrameEndsTheChannelAfterTheFram
               std::vector<std::string>{"frame length " + std::to_string(length) + " cannot start a frame"});
     ASSERT_EQ(peer.owner->bodies.size(), 1u);
     EXPECT_EQ(peer.owner->bodies[0], std::vector<std::uint8_t>(before.begin() + 4, before.end()));
-    EXPECT_FALSE(peer.channel->isOpen());
+    // With workers the report may reach the test before the worker has shut the channel.
+    EXPECT_TRUE(pumpUntil([&] { return !peer.channel->isOpen(); }));
   }
 }
 
