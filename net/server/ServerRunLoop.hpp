@@ -40,6 +40,8 @@ class ServerRunLoop {
  private:
   // The loop of a server whose socket work runs on this thread.
   void runWithSockets();
+  // Passes over the ready sockets that a frame's batch waits for before it writes.
+  static constexpr int kCatchUpPasses = 2;
 
   tp::engine::SteadyClock clock_;
   tp::engine::FrameLoop loop_{clock_};

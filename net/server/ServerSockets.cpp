@@ -481,6 +481,8 @@ bool ServerSockets::runSocketWork(std::chrono::steady_clock::time_point until) {
   return socketsOnMainThread() && state().workers->runReady(until) > 0;
 }
 
+bool ServerSockets::runReadySocketWork() { return socketsOnMainThread() && state().workers->passReadyNow() > 0; }
+
 std::function<void()> ServerSockets::mainWaker() {
   State& s = state();
   if (!s.workers) return {};
@@ -615,6 +617,7 @@ std::int32_t ServerSockets::ServerIDCnt() { return state().ServerIDCnt; }
 double ServerSockets::LastScanTime() { return state().LastScanTime; }
 double ServerSockets::ScanTimeSpan() { return state().ScanTimeSpan; }
 double ServerSockets::now() { return state().options.loop ? state().options.loop->clock().now() : 0.0; }
+double ServerSockets::frameNow() { return state().options.loop ? state().options.loop->frameClock() : 0.0; }
 bool ServerSockets::traceMessages() { return state().options.traceMessages; }
 tp::engine::FrameLoop& ServerSockets::loop() { return *state().options.loop; }
 tp::engine::RoutineOwner& ServerSockets::routineOwner() { return *state().routines; }

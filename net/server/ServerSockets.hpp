@@ -101,6 +101,8 @@ class ServerSockets {
   // Main thread, sockets on the main thread: waits until socket work is ready or `until`
   // passes and runs it; true when any ran (its frames then wait in the queue for the drain).
   static bool runSocketWork(std::chrono::steady_clock::time_point until);
+  // The same for the stream connections that are ready now, without waiting; whether any was.
+  static bool runReadySocketWork();
 
   // Wakes the main thread's loop after work was queued for it (ThreadManager), whether it
   // waits for a worker's wake or in its own sockets. Main thread; the function it returns
@@ -117,7 +119,8 @@ class ServerSockets {
   [[nodiscard]] static std::int32_t ServerIDCnt();
   [[nodiscard]] static double LastScanTime();
   [[nodiscard]] static double ScanTimeSpan();
-  [[nodiscard]] static double now();  // engine clock seconds
+  [[nodiscard]] static double now();       // engine clock seconds
+  [[nodiscard]] static double frameNow();  // the same, as the current frame began
   [[nodiscard]] static bool traceMessages();
   [[nodiscard]] static tp::engine::FrameLoop& loop();
   [[nodiscard]] static tp::engine::RoutineOwner& routineOwner();
