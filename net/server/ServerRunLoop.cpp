@@ -76,8 +76,8 @@ void ServerRunLoop::runWithSockets() {
   while (!stopRequested_) {
     {
       // What the sockets bring while a frame relays joins that frame's send batch, so a
-      // client gets the messages of a room that arrived a moment apart in one write. A few
-      // passes at most: the batch's writes wait for them.
+      // client gets the messages of a room that arrived a moment apart in one write. One more
+      // pass at most: the batch's writes wait for it.
       detail::SendBatch::Scope batch;
       loop_.runFrame();
       for (int pass = 0; pass < kCatchUpPasses && !stopRequested_ && ServerSockets::runReadySocketWork(); ++pass) {
