@@ -171,6 +171,7 @@ void ClientInstance::Disconnect() {
   NetLog::Log("has disconnected END player--->> " + std::to_string(id) + " With ID => " + ServerId);
   ServerId.clear();
   disposed = true;
+  ServerSockets::slotDisposed(id);
 }
 
 void ClientInstance::onFrame(std::uint64_t tag, std::vector<std::uint8_t>& body) {
