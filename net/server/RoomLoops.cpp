@@ -2,6 +2,7 @@
 
 #include "net/server/ClientInstance.hpp"
 #include "net/server/ClientInstanceTCP.hpp"
+#include "net/server/ClientInstanceUDP.hpp"
 #include "net/server/RoomLoop.hpp"
 #include "net/server/ServerSockets.hpp"
 #include "net/server/detail/SeatRoute.hpp"
@@ -70,6 +71,7 @@ void RoomLoops::seat(const std::string& player, const std::shared_ptr<RoomLoop>&
   stream.sendLoop = loop;
   stream.route = std::make_shared<detail::SeatRoute>(loop, player, instance->id, instance, stream.tag);
   stream.socket->routeRoomFrames(stream.route);
+  instance->udp->routeRoomFrames();  // his room datagrams follow, if he has a UDP address
 }
 
 }  // namespace Corvane

@@ -164,6 +164,10 @@ void DatagramSocket::sendTo(const std::string& destination, SharedFrame frame) {
   });
 }
 
+void DatagramSocket::onReceiveSide(std::function<void()> action) {
+  asio::post(impl_->socket.get_executor(), std::move(action));
+}
+
 bool DatagramSocket::writable() const {
   pollfd fd{};
   fd.fd = impl_->fd;

@@ -3,7 +3,8 @@
 // out with its source; sends frames to an end point. Sends made inside a send batch leave
 // together when it closes, many datagrams a system call (sendmmsg).
 // Thread safety: every method may be called from any thread (sends inside a batch only from
-// the batch's thread); callbacks run on a worker.
+// the batch's thread); callbacks run on the socket's strand (a worker, or the main thread
+// when it runs the socket work), as do the actions given to onReceiveSide.
 
 #include "net/server/detail/FrameChannel.hpp"
 
@@ -36,6 +37,9 @@ class DatagramSocket {
   [[nodiscard]] int port() const;
   // destination is "address:port" as handed out with a datagram.
   void sendTo(const std::string& destination, SharedFrame frame);
+  // Runs `action` on the socket's strand, between two received datagrams, after the
+  // actions posted before it.
+  void onReceiveSide(std::function<void()> action);
   // Whether the socket can take a datagram within 10 microseconds.
   [[nodiscard]] bool writable() const;
   void stop();
