@@ -197,13 +197,14 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
     s.Port = s.tcpListener->port();
   }
   if (SharedVariables::isUDP()) {
-    // A seated player's room datagrams go from the receive side straight to his room's loop;
-    // the rest to the main thread.
-    s.datagramSeats = std::make_shared<detail::DatagramSeats>(limits->maxFrameLength, options.wake);
+    // With room loops, a seated player's room datagrams go from the receive side straight to
+    // his room's loop; the rest to the main thread.
+    if (options.roomLoops > 1)
+      s.datagramSeats = std::make_shared<detail::DatagramSeats>(limits->maxFrameLength, options.wake);
     s.udpListener = std::make_shared<detail::DatagramSocket>(
         context, options.bindAddress, s.Port,
         [wake = options.wake, seats = s.datagramSeats](const std::string& source, std::span<const std::uint8_t> bytes) {
-          if (seats->take(source, bytes)) return;
+          if (seats && seats->take(source, bytes)) return;
           ThreadManager::ExecuteOnMainThread(
               [source, datagram = std::vector<std::uint8_t>(bytes.begin(), bytes.end())]() mutable {
                 onDatagram(source, datagram);
@@ -219,10 +220,12 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
             }
           });
         });
-    s.datagramSeats->attach(
-        [socket = std::weak_ptr<detail::DatagramSocket>(s.udpListener)](std::function<void()> action) {
-          if (auto open = socket.lock()) open->onReceiveSide(std::move(action));
-        });
+    if (s.datagramSeats) {
+      s.datagramSeats->attach(
+          [socket = std::weak_ptr<detail::DatagramSocket>(s.udpListener)](std::function<void()> action) {
+            if (auto open = socket.lock()) open->onReceiveSide(std::move(action));
+          });
+    }
   }
   s.pingDue = 0;
   s.refusals = detail::RefusalLog{};
@@ -574,7 +577,7 @@ void ServerSockets::onDatagram(const std::string& source, std::vector<std::uint8
   const std::string& userId = hello->userId;
   // The receive side took the player's seat away when the hello passed: it gets one again
   // below, for the end point decided here.
-  s.datagramSeats->helloHandled(userId);
+  if (s.datagramSeats) s.datagramSeats->helloHandled(userId);
   // An address is bound only to a player's slot whose stream owner handed it the key: never
   // to a link, never on a bare id, never to a slot of its own.
   auto owner = GetPlayerSocket(userId);

@@ -123,7 +123,7 @@ class ServerSockets {
   [[nodiscard]] static tp::engine::FrameLoop& loop();
   [[nodiscard]] static tp::engine::RoutineOwner& routineOwner();
   [[nodiscard]] static std::shared_ptr<detail::DatagramSocket> udpListener();
-  // The seated players' direct path on the datagram socket (null without UDP).
+  // The seated players' direct path on the datagram socket (null without UDP or room loops).
   [[nodiscard]] static std::shared_ptr<detail::DatagramSeats> datagramSeats();
   [[nodiscard]] static const std::map<std::int32_t, PacketHandler>& packetHandlers();
 

@@ -157,23 +157,29 @@ class RoomLoopsUdpTest : public ServerFixture, public ::testing::WithParamInterf
   std::string masterId;
 };
 
-// The hello and the room datagrams behind it leave in one go: the first ones reach the main
-// thread, which forwards them, while the later ones go straight to the loop once the address
-// is seated there. Every one is heard, in the order sent.
-TEST_P(RoomLoopsUdpTest, RoomDatagramsSentWithTheHelloAreHeardInOrderAcrossTheSwitch) {
+// Alice's datagram socket sends its hello and, without a pause, a stream of room datagrams
+// while the main thread handles the hello (a thread of its own sends them): the first ones
+// reach the main thread, which forwards them, the later ones go straight to the loop once
+// her address is seated there. Every one is heard, in the order sent.
+TEST_P(RoomLoopsUdpTest, RoomDatagramsBehindTheHelloAreHeardInOrderAcrossTheSwitch) {
+  constexpr int kMessages = 300;
   seat("101R1", "alice");
   seat("101R1", "bob");
   Player bob = connect("bob");
   Player alice = connect("alice");
-  attachUdp(alice, /*waitForAnswer=*/false);
-  sendNumbered(*alice.udp, alice.slot, "101R1", 0, 40);
-  ASSERT_TRUE(hearsAtLeast(bob, 40));
-  for (int from = 40; from < 200; from += 40) {  // in bursts the socket's buffer surely holds
-    sendNumbered(*alice.udp, alice.slot, "101R1", from, from + 40);
-    ASSERT_TRUE(hearsAtLeast(bob, static_cast<std::size_t>(from) + 40));
-  }
-  EXPECT_EQ(gaplessFromZero(bob, "alice", 1), 200);
-  EXPECT_EQ(bob.heard.size(), 200u);
+  alice.udp = connectUdp();
+  std::thread sender([&] {  // the only user of alice.udp until it is joined
+    alice.udp->sendUdpHello("alice_" + alice.udpKey);
+    for (int n = 0; n < kMessages; ++n) {
+      sendNumbered(*alice.udp, alice.slot, "101R1", n, n + 1);
+      std::this_thread::yield();  // paced by the scheduler only, so the socket's buffer keeps up
+    }
+  });
+  const bool heardAll = hearsAtLeast(bob, kMessages);
+  sender.join();
+  ASSERT_TRUE(heardAll);
+  EXPECT_EQ(gaplessFromZero(bob, "alice", 1), kMessages);
+  EXPECT_EQ(bob.heard.size(), static_cast<std::size_t>(kMessages));
 }
 
 // Once the switch is complete, a seated player's room datagrams are relayed by his room's
