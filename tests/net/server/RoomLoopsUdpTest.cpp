@@ -66,8 +66,6 @@ class RoomLoopsUdpTest : public ServerFixture, public ::testing::WithParamInterf
     MatchMaking::SetRoomController(nullptr);
   }
 
-  [[nodiscard]] bool onRoomLoops() const { return GetParam().roomLoops > 1; }
-
   // The master's "join_room" for a player over its link; waits for the game server's answer.
   void seat(const std::string& roomId, const std::string& player) {
     FindRoom request;
@@ -182,10 +180,12 @@ TEST_P(RoomLoopsUdpTest, RoomDatagramsBehindTheHelloAreHeardInOrderAcrossTheSwit
   EXPECT_EQ(bob.heard.size(), static_cast<std::size_t>(kMessages));
 }
 
+// With room loops and socket workers (neither the rooms nor the sockets on the main thread).
+class RoomLoopsUdpOffTheMainThreadTest : public RoomLoopsUdpTest {};
+
 // Once the switch is complete, a seated player's room datagrams are relayed by his room's
 // loop alone: the main thread, doing nothing meanwhile, is not on their way.
-TEST_P(RoomLoopsUdpTest, ASeatedPlayersRoomDatagramsAreRelayedWhileTheMainThreadDoesNothing) {
-  if (!onRoomLoops() || GetParam().workerThreads == 0) GTEST_SKIP() << "the main thread runs the rooms or the sockets";
+TEST_P(RoomLoopsUdpOffTheMainThreadTest, ASeatedPlayersRoomDatagramsAreRelayedWhileTheMainThreadDoesNothing) {
   Player bob = connect("bob");
   Player alice = connect("alice");
   attachUdp(alice);
@@ -336,11 +336,14 @@ TEST_P(RoomLoopsUdpTest, RoomDatagramsThatGoStraightToTheLoopKeepTheSlotAlive) {
   EXPECT_NE(ServerSockets::GetPlayerSocket("alice"), nullptr) << "dropped as silent";
 }
 
+std::string setupName(const ::testing::TestParamInfo<LoopSetup>& info) {
+  return std::to_string(info.param.roomLoops) + "Loops" + std::to_string(info.param.workerThreads) + "Workers";
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, RoomLoopsUdpOffTheMainThreadTest, ::testing::Values(LoopSetup{4, 2}), setupName);
+
 INSTANTIATE_TEST_SUITE_P(Loops, RoomLoopsUdpTest, ::testing::Values(LoopSetup{1, 2}, LoopSetup{4, 2}, LoopSetup{3, 0}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.roomLoops) + "Loops" +
-                                  std::to_string(info.param.workerThreads) + "Workers";
-                         });
+                         setupName);
 
 }  // namespace
 }  // namespace Corvane::test
