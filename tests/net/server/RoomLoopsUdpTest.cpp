@@ -19,6 +19,7 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -155,27 +156,35 @@ class RoomLoopsUdpTest : public ServerFixture, public ::testing::WithParamInterf
   std::string masterId;
 };
 
-// Alice's datagram socket sends its hello and, without a pause, a stream of room datagrams
-// while the main thread handles the hello (a thread of its own sends them): the first ones
-// reach the main thread, which forwards them, the later ones go straight to the loop once
-// her address is seated there. Every one is heard, in the order sent.
+// Alice's datagram socket sends its hello and, without waiting for an answer, a stream of
+// room datagrams while the main thread handles the hello (a thread of its own sends them):
+// the first ones reach the main thread, which forwards them, the later ones go straight to
+// the loop once her address is seated there. Every one is heard, in the order sent.
 TEST_P(RoomLoopsUdpTest, RoomDatagramsBehindTheHelloAreHeardInOrderAcrossTheSwitch) {
   constexpr int kMessages = 300;
+  constexpr std::size_t kInFlight = 64;  // unheard at most, so a slow receiver's socket buffer holds them
   seat("101R1", "alice");
   seat("101R1", "bob");
   Player bob = connect("bob");
   Player alice = connect("alice");
   alice.udp = connectUdp();
+  std::atomic<std::size_t> heard{0};
+  std::atomic<bool> stop{false};
   std::thread sender([&] {  // the only user of alice.udp until it is joined
     alice.udp->sendUdpHello("alice_" + alice.udpKey);
-    for (int n = 0; n < kMessages; ++n) {
+    for (int n = 0; n < kMessages && !stop; ++n) {
+      while (static_cast<std::size_t>(n) >= heard + kInFlight && !stop) std::this_thread::yield();
       sendNumbered(*alice.udp, alice.slot, "101R1", n, n + 1);
-      std::this_thread::yield();  // paced by the scheduler only, so the socket's buffer keeps up
     }
   });
-  const bool heardAll = hearsAtLeast(bob, kMessages);
+  const bool heardAll = pumpUntil([&] {
+    collect(bob);
+    heard = bob.heard.size();
+    return bob.heard.size() >= kMessages;
+  });
+  stop = true;
   sender.join();
-  ASSERT_TRUE(heardAll);
+  ASSERT_TRUE(heardAll) << bob.heard.size() << " heard";
   EXPECT_EQ(gaplessFromZero(bob, "alice", 1), kMessages);
   EXPECT_EQ(bob.heard.size(), static_cast<std::size_t>(kMessages));
 }
