@@ -1,8 +1,10 @@
 #include "net/server/ClientInstanceUDP.hpp"
 
 #include "net/server/ClientInstanceTCP.hpp"
+#include "net/server/RoomLoops.hpp"
 #include "net/server/ServerSend.hpp"
 #include "net/server/ServerSockets.hpp"
+#include "net/server/detail/DatagramPeer.hpp"
 #include "net/server/detail/DatagramSeats.hpp"
 #include "net/server/detail/DatagramSocket.hpp"
 #include "net/server/detail/SeatRoute.hpp"
@@ -13,7 +15,19 @@ namespace Corvane {
 void ClientInstance::UDP::Connect(const std::string& source, const std::string& userId,
                                   std::shared_ptr<detail::DatagramSocket> listener) {
   _UdpListener = std::move(listener);
-  endPoint = source;
+  const bool moved = !peer || peer->text() != source;
+  if (moved) {
+    auto next = detail::DatagramPeer::parse(source);
+    if (!next) {
+      NetLog::Error("A UDP hello from an unreadable address " + source);
+      routeRoomFrames();  // the address it had
+      return;
+    }
+    // What is still on its way to the old address goes to the new one.
+    if (peer) peer->moveTo(next);
+    peer = std::move(next);
+    endPoint = source;
+  }
   // A new address of the same attachment keeps the tag: what its old route carried was the
   // client's until this hello.
   if (!IsUDPSocketConnected) tag = ServerSockets::nextChannelTag();
@@ -22,6 +36,7 @@ void ClientInstance::UDP::Connect(const std::string& source, const std::string& 
   ServerSend::WelcomeUDP(clientInstance, "Welcome to the server!");
   ServerSockets::OnSocketADDED(id, userId, ConnectionProtocols::UDP);
   routeRoomFrames();
+  if (moved) RoomLoops::renewChannel(userId);
 }
 
 void ClientInstance::UDP::routeRoomFrames() {
@@ -53,8 +68,8 @@ void ClientInstance::UDP::HandleData(std::span<const std::uint8_t> body) {
 }
 
 void ClientInstance::UDP::SendData(const detail::SharedFrame& frame) {
-  if (endPoint.empty() || !_UdpListener) return;
-  _UdpListener->sendTo(endPoint, frame);
+  if (!peer || !_UdpListener) return;
+  _UdpListener->sendTo(peer, frame);
 }
 
 void ClientInstance::UDP::Disconnect() {
@@ -65,6 +80,9 @@ void ClientInstance::UDP::Disconnect() {
     route.reset();
     if (auto seats = ServerSockets::datagramSeats()) seats->unseat(id);
   }
+  // Nothing that still waits to leave, from any thread, goes to the address now.
+  if (peer) peer->moveTo(nullptr);
+  peer.reset();
   tag = 0;
   endPoint.clear();
   IsUDPSocketConnected = false;
