@@ -59,8 +59,12 @@ std::shared_ptr<RoomLoop> RoomLoops::place(const IRoomController* controller) {
 detail::PlayerChannel RoomLoops::channelOf(const std::string& player) {
   auto instance = ServerSockets::GetPlayerSocket(player);
   if (!instance || instance->disposed) return {};
-  return detail::PlayerChannel{instance->tcp->socket,  instance->tcp->sendLoop,     instance,
-                               instance->ridingPing(), instance->udp->_UdpListener, instance->udp->peer};
+  return detail::PlayerChannel{.stream = instance->tcp->socket,
+                               .sendLoop = instance->tcp->sendLoop,
+                               .slot = instance,
+                               .ping = instance->ridingPing(),
+                               .datagrams = instance->udp->_UdpListener,
+                               .peer = instance->udp->peer};
 }
 
 void RoomLoops::renewChannel(const std::string& player) {
