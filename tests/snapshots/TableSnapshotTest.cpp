@@ -8,7 +8,14 @@
 #include "tests/rummy/table/TableScreenFixture.hpp"
 #include "tests/snapshots/Snapshot.hpp"
 
+#include "engine/ui/Button.hpp"
+#include "engine/ui/Text.hpp"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace Velmora::Rummy::test {
 namespace {
@@ -48,6 +55,60 @@ TEST_F(TableSnapshotTest, ResultOfTheDeal) {
   feed("update_result", result);
   tester.advance(1.0);
   EXPECT_TRUE(tp::test::matchesSnapshot(render(), "table_result"));
+}
+
+// What the table shows on a turn stands clear of the rest: the turn's text and clock, the pot,
+// the cards in the middle and every seat's name and points.
+TEST_F(TableSnapshotTest, TurnTextClockPotCardsAndSeatLabelsDoNotOverlap) {
+  deal();
+  clock("clock", "me", 25);
+  tester.advance(0.5);
+  std::vector<std::string> parts = {"Canvas/Table/Deck",       "Canvas/Table/OpenPile",  "Canvas/Table/JokerCard",
+                                    "Canvas/Table/FinishSlot", "Canvas/Table/Pot",       "Canvas/Table/ClockText",
+                                    "Canvas/Table/TurnText",   "Canvas/Table/RoomLabel", "Canvas/Table/BalanceText"};
+  for (int seat = 0; seat < 6; ++seat) {
+    parts.push_back("Canvas/Table/PlayerBox" + std::to_string(seat) + "/Name");
+    parts.push_back("Canvas/Table/PlayerBox" + std::to_string(seat) + "/Points");
+  }
+  std::erase_if(parts, [this](const std::string& part) { return !tester.object(part).activeInHierarchy(); });
+  EXPECT_GE(parts.size(), 12u);
+  std::vector<tp::engine::Rect> boxes;
+  for (const std::string& part : parts) boxes.push_back(tester.object(part).transform().worldRect());
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      const tp::engine::Rect& a = boxes[i];
+      const tp::engine::Rect& b = boxes[j];
+      const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+      EXPECT_TRUE(apart) << parts[i] << " overlaps " << parts[j];
+    }
+  }
+}
+
+// Every button's caption, on the table and in its panels, fits its button on one line at the
+// size the window draws it.
+TEST_F(TableSnapshotTest, EveryButtonCaptionFitsItsButton) {
+  deal();
+  tester.advance(0.5);
+  const float scale = 960.0f / tester.world().screenSize().x;
+  std::vector<tp::engine::GameObject*> pending;
+  for (std::size_t i = 0; i < tester.world().rootCount(); ++i) pending.push_back(&tester.world().root(i));
+  int checked = 0;
+  while (!pending.empty()) {
+    tp::engine::GameObject& object = *pending.back();
+    pending.pop_back();
+    for (std::size_t i = 0; i < object.childCount(); ++i) pending.push_back(&object.child(i));
+    if (object.getComponent<tp::engine::Button>() == nullptr) continue;
+    tp::engine::GameObject* caption = object.find("Text");
+    const auto* text = caption != nullptr ? caption->getComponent<tp::engine::Text>() : nullptr;
+    if (text == nullptr || text->plainText().empty()) continue;
+    const int pixelSize = static_cast<int>(std::lround(static_cast<float>(text->fontSize) * scale));
+    const int drawn = fonts.measure(text->plainText(), pixelSize, false);
+    const float room = caption->transform().worldRect().width * scale;
+    EXPECT_LE(static_cast<float>(drawn), room) << object.name() << ": \"" << text->plainText() << "\"";
+    EXPECT_EQ(text->alignment, tp::engine::Text::Align::Center) << object.name();
+    ++checked;
+  }
+  EXPECT_GE(checked, 10);
 }
 
 }  // namespace
