@@ -85,7 +85,9 @@ void SettingsController::OnToggleVibration() {
 }
 
 void SettingsController::OpenSitePage(const std::string& page) {
-  if (!services_.urlOpener().openUrl(siteAddress_ + page)) spdlog::warn("Could not open the page {}", page);
+  if (services_.urlOpener().openUrl(siteAddress_ + page)) return;
+  spdlog::warn("Could not open the page {}", page);
+  GeneralFX::instance()->ShowDialog(kPageNotOpened);  // rather than a button that seems to do nothing
 }
 
 void SettingsController::OnClickSupport() { OpenSitePage("#contact-us"); }

@@ -19,6 +19,8 @@ namespace Velmora {
 // Thread safety: main thread only.
 class SettingsController final : public LobbyPanel {
  public:
+  static constexpr const char* kPageNotOpened = "Could not open the page.\nPlease try again later.";
+
   SettingsController(tp::engine::Services& services, std::string siteAddress)
       : services_(services), siteAddress_(std::move(siteAddress)) {}
 

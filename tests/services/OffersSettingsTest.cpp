@@ -156,6 +156,11 @@ TEST_F(ServicesTest, SettingsSwitchesFlipTheStoredPreferenceAndOpenTheSitesPages
   EXPECT_EQ(headless.urlOpener.opened(),
             (std::vector<std::string>{"https://example.test/#contact-us", "https://example.test/privacy-policy.html",
                                       "https://example.test/term-condition.html", "https://example.test/#About-us"}));
+  // A device that opens no page says so instead of leaving the button seemingly dead.
+  EXPECT_EQ(topDialog(), "<none>");
+  headless.urlOpener.setFails(true);
+  ASSERT_TRUE(tester->tap("Canvas/Settings/Content/SupportBtn"));
+  EXPECT_EQ(topDialog(), SettingsController::kPageNotOpened);
 }
 
 TEST_F(ServicesTest, LogoutEndsTheSessionOnTheBackEndThenLeavesForTheLogin) {
