@@ -260,12 +260,16 @@ tp::engine::Routine MainSceneUiHandler::_GetGameDetails() {
 // --- bars ------------------------------------------------------------------------------
 
 void MainSceneUiHandler::SetTopBar() {
+  RefreshTopBar();
+  TopBar->setActive(true);
+}
+
+void MainSceneUiHandler::RefreshTopBar() {
   if (const GeneralFX* fx = GeneralFX::instance())
     ProfileImage->sprite = fx->GetProfilePicture(LocalPlayer::avatarId(), false);
   PlayerName->text = LocalPlayer::name();
   PlayerId->text = LocalPlayer::userId();
   Balance->text = ValueExtensions::ToKMBTFormat(LocalPlayer::balance());
-  TopBar->setActive(true);
   StartCoroutine(ResetLayout(BalanceLayoutGroups));
 }
 

@@ -55,6 +55,12 @@ TEST_F(LobbyPanelsTest, ASavedProfileNameReachesTheTopBar) {
   ASSERT_TRUE(awaitRoute("GET", kUserDetailsPath, 2));
   EXPECT_EQ(tester->text("Canvas/Panels/Profile/Content/Name"), "Meera");
   EXPECT_EQ(ui().PlayerName->text, "Meera");
+  // The profile shows without the lobby's bars: its own header and back button are not covered.
+  ASSERT_TRUE(settle());
+  tester->advance(1.0);  // the dialog's closing animation
+  EXPECT_FALSE(ui().TopBar->activeInHierarchy());
+  ASSERT_TRUE(tester->tap("Canvas/Panels/Profile/Header/BackButton"));
+  EXPECT_FALSE(panelActive("Profile"));
 }
 
 TEST_F(LobbyPanelsTest, OpeningAndClosingEveryPanel200TimesLeavesTheObjectCountFlat) {

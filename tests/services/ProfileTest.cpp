@@ -85,7 +85,7 @@ TEST_F(ProfileTest, TheProfileFetchesDetailsAndStatisticsAndShowsOneRowPerKnownG
   EXPECT_EQ(tester->text("Canvas/Profile/Content/Mobile"), "Phone: 919876543210");
   EXPECT_EQ(tester->text("Canvas/Profile/Content/Balance"), "12.50");
   EXPECT_EQ(tester->object("Canvas/Profile/Content/Profile").getComponent<tp::engine::Image>()->sprite, "avatar_1");
-  EXPECT_EQ(switches.calls.back(), "SetTopBar");
+  EXPECT_EQ(switches.calls.back(), "RefreshTopBar");
   EXPECT_EQ(tester->text("Canvas/Profile/Content/GamesPlayed"), "12");
   EXPECT_EQ(tester->text("Canvas/Profile/Content/GamesWon"), "5");
   EXPECT_TRUE(tester->isActive("Canvas/Profile/Content/GameStatsObj"));
