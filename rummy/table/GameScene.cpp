@@ -199,11 +199,15 @@ tp::engine::Template GameScene::GroupTemplate() {
       background.setActive(false);
       *slot = &background;
     }
+    // A little wider than the group, into the gaps beside it, so a one-card group's label
+    // ("Invalid (10)") stays on one line.
     GameObject& text = holder.addChild("Label");
     text.transform().stretchToParent();
+    text.transform().sizeDelta = {30.0f, 0.0f};
     auto& holderLabel = text.addComponent<Text>();
     holderLabel.raycastTarget = false;
     holderLabel.alignment = Text::Align::Center;
+    holderLabel.fontSize = 26;
     group.HolderLabel = &holderLabel;
     GameObject& add = box(root, "AddBtn", {0.0f, 40.0f}, {120.0f, 60.0f});
     add.transform().anchorMin = {0.5f, 1.0f};
@@ -302,7 +306,8 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
     table.PotAmountText = &label(pot, "Amount", {}, {300.0f, 60.0f}, "0");
 
     // The seats: boxes around the table, seat 0 at the bottom left of the hand.
-    const Vec2 seatAt[6] = {{-760.0f, -300.0f}, {-760.0f, 160.0f}, {-420.0f, 400.0f},
+    // Seat 0 keeps to the left edge, clear of a fourteen-card hand.
+    const Vec2 seatAt[6] = {{-850.0f, -300.0f}, {-760.0f, 160.0f}, {-420.0f, 400.0f},
                             {0.0f, 460.0f},     {420.0f, 400.0f},  {760.0f, 160.0f}};
     GameObject& seats = controller.addChild("Seats");
     for (int i = 0; i < 6; ++i) {
@@ -395,7 +400,7 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
     manager.ClockText = &label(tableBg, "ClockText", {0.0f, 250.0f}, {200.0f, 60.0f});
     // Below the cards, above the turn's buttons, where nothing covers it.
     manager.Turntext = &label(tableBg, "TurnText", {0.0f, -30.0f}, {600.0f, 60.0f});
-    manager.PointsText = &label(tableBg, "PointsText", {-760.0f, -420.0f}, {200.0f, 50.0f}, "0");
+    manager.PointsText = &label(tableBg, "PointsText", {-850.0f, -420.0f}, {200.0f, 50.0f}, "0");
     manager.waitClockText = &label(tableBg, "WaitClockText", {0.0f, 0.0f}, {900.0f, 60.0f});
     manager.balanceText = &label(tableBg, "BalanceText", {760.0f, 500.0f}, {300.0f, 50.0f});
     // The table's id from the top-left corner, small: the server's ids are long.

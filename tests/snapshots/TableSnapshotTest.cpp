@@ -4,6 +4,7 @@
 #include "art/GameArt.hpp"
 #include "engine/render/FontLibrary.hpp"
 #include "engine/render/SoftwareRenderer.hpp"
+#include "rummy/net/MadePlay.hpp"
 #include "rummy/net/UpdateResult.hpp"
 #include "tests/rummy/table/TableScreenFixture.hpp"
 #include "tests/snapshots/Snapshot.hpp"
@@ -82,6 +83,56 @@ TEST_F(TableSnapshotTest, TurnTextClockPotCardsAndSeatLabelsDoNotOverlap) {
       EXPECT_TRUE(apart) << parts[i] << " overlaps " << parts[j];
     }
   }
+}
+
+// A full hand of fourteen cards in five groups (one of a single card) keeps clear of the
+// player's own seat, and every group's label stays on one line.
+TEST_F(TableSnapshotTest, AFourteenCardHandClearsTheSeatAndItsLabelsFit) {
+  deal();
+  clock("clock", "me", 25);
+  ASSERT_TRUE(tester.tap("Canvas/Table/Deck"));
+  MadePlay drawn;  // the drawn card joins the hand as a group of its own
+  drawn.playerId = "me";
+  drawn.CardFromDeck = "KD";
+  drawn.isDrawFromDeck = true;
+  drawn.droppedCards = {"3S"};
+  feed("draw_card", drawn);
+  tester.advance(1.0);
+  const float scale = 960.0f / tester.world().screenSize().x;
+  std::vector<tp::engine::Rect> seat;
+  for (const char* part : {"Profile", "Name", "Points"})
+    seat.push_back(tester.object(std::string("Canvas/Table/PlayerBox0/") + part).transform().worldRect());
+  tp::engine::GameObject& hand = tester.object("Canvas/Table/Hand");
+  int cards = 0;
+  int groups = 0;
+  for (std::size_t g = 0; g < hand.childCount(); ++g) {
+    tp::engine::GameObject& group = hand.child(g);
+    if (!group.activeInHierarchy() || group.destroyPending()) continue;
+    ++groups;
+    tp::engine::GameObject* row = group.find("Row");
+    ASSERT_NE(row, nullptr);
+    for (std::size_t c = 0; c < row->childCount(); ++c) {
+      tp::engine::GameObject& card = row->child(c);
+      if (!card.activeInHierarchy() || card.name() == "Placeholder") continue;
+      ++cards;
+      const tp::engine::Rect a = card.transform().worldRect();
+      for (const tp::engine::Rect& b : seat) {
+        const bool apart =
+            a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+        EXPECT_TRUE(apart) << "card " << card.name() << " covers the seat";
+      }
+    }
+    tp::engine::GameObject* label = group.find("Holder/Label");
+    ASSERT_NE(label, nullptr);
+    const auto* text = label->getComponent<tp::engine::Text>();
+    if (!label->activeInHierarchy() || text->plainText().empty()) continue;
+    const int pixelSize = static_cast<int>(std::lround(static_cast<float>(text->fontSize) * scale));
+    EXPECT_LE(static_cast<float>(fonts.measure(text->plainText(), pixelSize, false)),
+              label->transform().worldRect().width * scale)
+        << "\"" << text->plainText() << "\" wraps";
+  }
+  EXPECT_EQ(cards, 14);
+  EXPECT_GE(groups, 5);
 }
 
 // Every button's caption, on the table and in its panels, fits its button on one line at the
