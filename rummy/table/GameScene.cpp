@@ -427,7 +427,7 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
     GameObject& result = panel(canvas, "ResultPanel", resultTitle, "Result");
     manager.ResultPanel = &result;
     manager.ResultCloseBtn = &button(
-        result, "CloseBtn", "Close", {700.0f, 400.0f},
+        result, "CloseBtn", "Close", {700.0f, -470.0f},  // where the lobby button is, which it replaces
         [m = tp::engine::Ref<MultiplayerSceneManager>(&manager)] {
           if (m && m->ResultPanel) m->ResultPanel->setActive(false);
         },

@@ -135,6 +135,24 @@ TEST_F(TableSnapshotTest, AFourteenCardHandClearsTheSeatAndItsLabelsFit) {
   EXPECT_GE(groups, 5);
 }
 
+// The scoreboard's close button sits clear of the result's column headings and buttons.
+TEST_F(TableSnapshotTest, TheScoreboardsCloseButtonClearsTheHeadings) {
+  deal();
+  tester.object("Canvas/ResultPanel").setActive(true);
+  tester.object("Canvas/ResultPanel/CloseBtn").setActive(true);
+  const tp::engine::Rect close = tester.object("Canvas/ResultPanel/CloseBtn").transform().worldRect();
+  std::vector<std::string> others;
+  for (const char* heading : {"Name", "Result", "Cards", "Points", "LastCol"})
+    others.push_back(std::string("Canvas/ResultPanel/Header/") + heading);
+  others.emplace_back("Canvas/ResultPanel/RoundsBtn");
+  for (const std::string& other : others) {
+    const tp::engine::Rect b = tester.object(other).transform().worldRect();
+    const bool apart = close.x + close.width <= b.x || b.x + b.width <= close.x || close.y + close.height <= b.y ||
+                       b.y + b.height <= close.y;
+    EXPECT_TRUE(apart) << "the close button covers " << other;
+  }
+}
+
 // Every button's caption, on the table and in its panels, fits its button on one line at the
 // size the window draws it.
 TEST_F(TableSnapshotTest, EveryButtonCaptionFitsItsButton) {
