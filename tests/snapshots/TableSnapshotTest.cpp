@@ -153,6 +153,46 @@ TEST_F(TableSnapshotTest, TheScoreboardsCloseButtonClearsTheHeadings) {
   }
 }
 
+// The information panel's values fit their boxes, the table server's long table id as well,
+// and no row's value runs into its label or into the next row.
+TEST_F(TableSnapshotTest, InformationValuesFitBesideOrUnderTheirLabels) {
+  TableInfo info;
+  info.roundIndex = 1;
+  info.jokerCards = {"JJ", "8S"};
+  info.InfoKeys = {"Table Id", "Game", "Entry Fee"};
+  info.InfoValues = {"#101R12252026042705-35fcf0167b905", "Pool 101", "0.00"};
+  info.players = {player("p1", "Asha"), player("me", "Me", kHand13)};
+  feed("table_info", info);
+  tester.advance(12.0);
+  ASSERT_TRUE(tester.tap("Canvas/Table/InfoBtn"));
+  tester.advance(1.0);
+  const float scale = 960.0f / tester.world().screenSize().x;
+  tp::engine::GameObject& rows = tester.object("Canvas/Info/Rows");
+  std::vector<tp::engine::Rect> taken;
+  int shown = 0;
+  for (std::size_t i = 0; i < rows.childCount(); ++i) {
+    tp::engine::GameObject& row = rows.child(i);
+    if (row.destroyPending()) continue;
+    ++shown;
+    for (const char* part : {"Key", "Value"}) {
+      tp::engine::GameObject& cell = *row.find(part);
+      const auto* text = cell.getComponent<tp::engine::Text>();
+      const int pixelSize = static_cast<int>(std::lround(static_cast<float>(text->fontSize) * scale));
+      EXPECT_LE(static_cast<float>(fonts.measure(text->plainText(), pixelSize, false)),
+                cell.transform().worldRect().width * scale)
+          << "\"" << text->plainText() << "\" runs out of its box";
+      const tp::engine::Rect a = cell.transform().worldRect();
+      for (const tp::engine::Rect& b : taken) {
+        const bool apart =
+            a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+        EXPECT_TRUE(apart) << "\"" << text->plainText() << "\" overlaps another cell";
+      }
+      taken.push_back(a);
+    }
+  }
+  EXPECT_EQ(shown, 3);
+}
+
 // Every button's caption, on the table and in its panels, fits its button on one line at the
 // size the window draws it.
 TEST_F(TableSnapshotTest, EveryButtonCaptionFitsItsButton) {
