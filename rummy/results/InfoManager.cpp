@@ -43,7 +43,7 @@ void InfoOptions::SetData(const std::string& key, const std::string& value) {
     box.sizeDelta = {width, line - 4.0f};
     box.anchoredPosition = {0.0f, text == Key.get() ? line / 2.0f : -line / 2.0f};
   }
-  Value->fontSize = 22;
+  Value->fontSize = 20;  // with room to spare: the window measures text a little wider
 }
 
 void InfoManager::SetInfo(const std::vector<std::string>& keys, const std::vector<std::string>& values) {
