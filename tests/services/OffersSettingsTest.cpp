@@ -161,6 +161,11 @@ TEST_F(ServicesTest, SettingsSwitchesFlipTheStoredPreferenceAndOpenTheSitesPages
   headless.urlOpener.setFails(true);
   ASSERT_TRUE(tester->tap("Canvas/Settings/Content/SupportBtn"));
   EXPECT_EQ(topDialog(), SettingsController::kPageNotOpened);
+  tester->advance(1.0);  // the dialog's opening animation
+  closeDialog();
+  // The player's support queries are reached from here.
+  ASSERT_TRUE(tester->tap("Canvas/Settings/Content/QueriesBtn"));
+  EXPECT_EQ(switches.calls.back(), "LoadSupportList");
 }
 
 TEST_F(ServicesTest, LogoutEndsTheSessionOnTheBackEndThenLeavesForTheLogin) {
