@@ -134,6 +134,8 @@ class MainSceneUiHandler final : public tp::engine::Behaviour {
   void OnDestroy() override;
 
  private:
+  // Whether any of the six payout details the withdrawal needs is empty or blank.
+  [[nodiscard]] static bool payoutMissing();
   tp::engine::Routine _GetUserDetails();
   tp::engine::Routine _GetMessages();
   tp::engine::Routine _GetGameDetails();
