@@ -4,7 +4,7 @@
 // logic, the rooms' logic on their own loop's thread, and leaving, destroying and shutting
 // down with rooms on other threads.
 
-#include "tests/net/server/ServerFixture.hpp"
+#include "tests/net/server/RoomLinkFixture.hpp"
 
 #include "net/server/MatchMaking.hpp"
 #include "net/server/Matchmaking_main.hpp"
@@ -33,47 +33,8 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-struct LoopSetup {
-  int roomLoops;
-  int workerThreads;
-};
-
-class RoomLoopsFixture : public ServerFixture {
+class RoomLoopsFixture : public RoomLinkFixture {
  protected:
-  void TearDown() override {
-    ServerFixture::TearDown();
-    MatchMaking::SetRoomController(nullptr);
-  }
-
-  void start(LoopSetup setup) {
-    ServerOptions options;
-    options.roomLoops = setup.roomLoops;
-    options.workerThreads = setup.workerThreads;
-    startServerWith(64, options);
-    master = connectTcp();
-    masterId = handshake(*master, std::string("GS-link_") + kLinkSecret);
-  }
-
-  // The master's "join_room" for a player over its link; waits for the game server's answer.
-  void seat(const std::string& roomId, const std::string& player) {
-    FindRoom request;
-    request.ConnectionId = player;
-    request.maxPlayers = 6;
-    request.minPlayers = 1;
-    request.removePlayerTime = 5;
-    request.timeToDestroy = 600;  // a room left empty stays while a test runs
-    RoomInfoRecord room;
-    room.roomId = roomId;
-    room.ServerID = masterId;
-    RoomData data;
-    data.roomInfo = tp::json::toJson(room);
-    data.playerData = tp::json::toJson(request);
-    Packet join(4);
-    join.Write(tp::json::toJson(data));
-    master->send(join);
-    ASSERT_TRUE(waitForLayerMessage(*master, "player_joined"));
-  }
-
   static std::vector<std::uint8_t> frameBytes(Packet& packet) {
     packet.WriteLength();
     const auto bytes = packet.ToArray();
@@ -85,10 +46,6 @@ class RoomLoopsFixture : public ServerFixture {
     packet.Write(roomId);
     packet.Write(json);
     return packet;
-  }
-
-  static std::string numbered(int n, int connection = 1) {
-    return R"({"type":"chat","n":)" + std::to_string(n) + R"(,"c":)" + std::to_string(connection) + "}";
   }
 
   // Answers the welcome with `userId` and, in the same write, `count` numbered room messages.
@@ -103,7 +60,7 @@ class RoomLoopsFixture : public ServerFixture {
     reply.Write(userId);
     std::vector<std::uint8_t> bytes = frameBytes(reply);
     for (int n = 0; n < count; ++n) {
-      Packet message = roomMessage(roomId, numbered(n, connection));
+      Packet message = roomMessage(roomId, numberedChat(n, connection));
       const auto frame = frameBytes(message);
       bytes.insert(bytes.end(), frame.begin(), frame.end());
     }
@@ -112,30 +69,10 @@ class RoomLoopsFixture : public ServerFixture {
 
   void sendNumbered(FrameTestClient& client, const std::string& roomId, int from, int to, int connection = 1) {
     for (int n = from; n < to; ++n) {
-      Packet message = roomMessage(roomId, numbered(n, connection));
+      Packet message = roomMessage(roomId, numberedChat(n, connection));
       client.send(message);
     }
   }
-
-  // The relayed messages a client received so far: (sender, connection, n) in arrival order.
-  struct Heard {
-    std::string sender;
-    int connection = 0;
-    int n = 0;
-  };
-  static void collect(FrameTestClient& client, std::vector<Heard>& heard) {
-    client.poll();
-    while (auto frame = client.take(5)) {
-      Packet payload = frame->payload();
-      (void)payload.ReadString();
-      const auto value = boost::json::parse(payload.ReadString()).as_object();
-      heard.push_back(Heard{std::string(value.at("ConnectionId").as_string()),
-                            static_cast<int>(value.at("c").as_int64()), static_cast<int>(value.at("n").as_int64())});
-    }
-  }
-
-  std::unique_ptr<FrameTestClient> master;
-  std::string masterId;
 };
 
 class RoomLoopsRelayTest : public RoomLoopsFixture, public ::testing::WithParamInterface<LoopSetup> {};
@@ -145,7 +82,7 @@ class RoomLoopsRelayTest : public RoomLoopsFixture, public ::testing::WithParamI
 // behind them; then the other two send theirs. Every player hears every message of his
 // room, and each sender's in the order sent.
 TEST_P(RoomLoopsRelayTest, EveryMessageArrivesInOrderAcrossTheSwitchToTheRoomsLoop) {
-  start(GetParam());
+  startWithLink(GetParam());
   constexpr int kRooms = 4;
   constexpr int kPlayers = 3;
   constexpr int kMessages = 150;
@@ -175,7 +112,7 @@ TEST_P(RoomLoopsRelayTest, EveryMessageArrivesInOrderAcrossTheSwitchToTheRoomsLo
   ASSERT_TRUE(pumpUntil([&] {
     bool all = true;
     for (std::size_t i = 0; i < clients.size(); ++i) {
-      collect(*clients[i], heard[i]);
+      collectHeard(*clients[i], heard[i]);
       all = all && heard[i].size() >= expected;
     }
     return all;
@@ -195,7 +132,7 @@ TEST_P(RoomLoopsRelayTest, EveryMessageArrivesInOrderAcrossTheSwitchToTheRoomsLo
 // A player already connected is seated while he sends: the frames the main thread still
 // holds when his stream moves to the loop are heard before the ones that come straight.
 TEST_P(RoomLoopsRelayTest, APlayerSeatedWhileSendingIsHeardInOrder) {
-  start(GetParam());
+  startWithLink(GetParam());
   MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
   seat("201R1", "bob");
   auto bob = connectTcp();
@@ -206,7 +143,7 @@ TEST_P(RoomLoopsRelayTest, APlayerSeatedWhileSendingIsHeardInOrder) {
   sendNumbered(*alice, "201R1", 0, 300);
   std::vector<Heard> heard;
   ASSERT_TRUE(pumpUntil([&] {
-    collect(*bob, heard);
+    collectHeard(*bob, heard);
     return heard.size() >= 300;
   }));
   for (int n = 0; n < 300; ++n) ASSERT_EQ(heard[static_cast<std::size_t>(n)].n, n);
@@ -216,7 +153,7 @@ TEST_P(RoomLoopsRelayTest, APlayerSeatedWhileSendingIsHeardInOrder) {
 // way: bob hears a gapless start of the first connection's messages, then all of the
 // second's in order, and never the first's after the second's.
 TEST_P(RoomLoopsRelayTest, AReconnectReplacingTheConnectionMidStreamKeepsTheOrder) {
-  start(GetParam());
+  startWithLink(GetParam());
   MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
   seat("301R1", "alice");
   seat("301R1", "bob");
@@ -230,7 +167,7 @@ TEST_P(RoomLoopsRelayTest, AReconnectReplacingTheConnectionMidStreamKeepsTheOrde
   sendNumbered(*second, "301R1", 20, 200, 2);
   std::vector<Heard> heard;
   ASSERT_TRUE(pumpUntil([&] {
-    collect(*bob, heard);
+    collectHeard(*bob, heard);
     return !heard.empty() && heard.back().connection == 2 && heard.back().n == 199;
   }));
   int nextFirst = 0;
@@ -255,7 +192,7 @@ TEST_P(RoomLoopsRelayTest, AReconnectReplacingTheConnectionMidStreamKeepsTheOrde
 // loop, and her messages for the second go from there through the main thread to its own
 // loop. Both rooms hear her, each in her order, and the first room never hears the second's.
 TEST_P(RoomLoopsRelayTest, APlayerInTwoRoomsOnDifferentLoopsIsHeardInBothInOrder) {
-  start(GetParam());
+  startWithLink(GetParam());
   MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
   seat("701R1", "ann");
   seat("701R1", "bea");
@@ -269,16 +206,16 @@ TEST_P(RoomLoopsRelayTest, APlayerInTwoRoomsOnDifferentLoopsIsHeardInBothInOrder
   registerWithBurst(*ann, "ann", "702R1", 10, 2);
   ASSERT_TRUE(waitFor(*ann, 3));
   for (int n = 0; n < 100; ++n) {
-    Packet first = roomMessage("701R1", numbered(n, 1));
+    Packet first = roomMessage("701R1", numberedChat(n, 1));
     ann->send(first);
-    Packet second = roomMessage("702R1", numbered(10 + n, 2));
+    Packet second = roomMessage("702R1", numberedChat(10 + n, 2));
     ann->send(second);
   }
   std::vector<Heard> heardByBea;
   std::vector<Heard> heardByCid;
   ASSERT_TRUE(pumpUntil([&] {
-    collect(*bea, heardByBea);
-    collect(*cid, heardByCid);
+    collectHeard(*bea, heardByBea);
+    collectHeard(*cid, heardByCid);
     return heardByBea.size() >= 100 && heardByCid.size() >= 110;
   }));
   for (std::size_t i = 0; i < heardByBea.size(); ++i) {
@@ -296,7 +233,7 @@ TEST_P(RoomLoopsRelayTest, APlayerInTwoRoomsOnDifferentLoopsIsHeardInBothInOrder
 // before an echo and no later than that echo; the quiet one, alone in his room, gets each a
 // quarter of a second after it fell due. Two a second either way, none twice.
 TEST_P(RoomLoopsRelayTest, ADuePingRidesWithTheNextRelayToItsPlayer) {
-  start(GetParam());
+  startWithLink(GetParam());
   MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
   seat("801R1", "busy");
   seat("802R1", "quiet");
@@ -347,42 +284,25 @@ TEST_P(RoomLoopsRelayTest, ADuePingRidesWithTheNextRelayToItsPlayer) {
 }
 
 // Logic that says goodbye to each player who leaves, in OnLeaveRoom.
-class FarewellRoom final : public IRoom {
+class FarewellRoom final : public QuietRoom {
  public:
-  void OnRoomCreated(game_server::Room& room) override { room_ = &room; }
-  void OnRoomJoined(const std::string&) override {}
   void OnLeaveRoom(const std::string& player) override {
     room_->SendDataTo(player, R"({"type":"farewell","to":")" + player + "\"}");
   }
-  void OnRejoinRoom(const std::string&) override {}
-  void OnDestroyRoom() override { room_ = nullptr; }
-  std::vector<std::shared_ptr<RoomSyncTarget>> GetSyncObjects() override { return {}; }
-
- private:
-  game_server::Room* room_ = nullptr;
-};
-
-class FarewellController final : public IRoomController {
- public:
-  std::shared_ptr<IRoom> GetRoom(const std::map<std::string, std::string>&) override {
-    return std::make_shared<FarewellRoom>();
-  }
-  [[nodiscard]] bool roomsOnMainThread() const override { return false; }
 };
 
 // The logic hears a player leave while his handle is still held, on a loop as on the main
 // thread: its goodbye reaches him, and only him.
 TEST_P(RoomLoopsRelayTest, TheLogicsGoodbyeInOnLeaveRoomReachesTheLeavingPlayer) {
-  start(GetParam());
-  MatchMaking::SetRoomController(std::make_shared<FarewellController>());
+  startWithLink(GetParam());
+  MatchMaking::SetRoomController(std::make_shared<LoopRoomController<FarewellRoom>>());
   seat("901R1", "ann");
   seat("901R1", "ben");
   auto ann = connectTcp();
   handshake(*ann, "ann");
   auto ben = connectTcp();
   handshake(*ben, "ben");
-  Packet leave(4);
-  leave.Write(R"({"type":"leave_room","ConnectionId":"ben","roomId":"901R1"})");
+  Packet leave = leaveRoomPacket("ben", "901R1");
   ben->send(leave);
   ASSERT_TRUE(waitForLayerMessage(*master, "leave_room"));
   const auto goodbye = waitFor(*ben, 5);
@@ -396,10 +316,7 @@ TEST_P(RoomLoopsRelayTest, TheLogicsGoodbyeInOnLeaveRoomReachesTheLeavingPlayer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Loops, RoomLoopsRelayTest,
-                         ::testing::Values(LoopSetup{1, 2}, LoopSetup{4, 2}, LoopSetup{3, 0}), [](const auto& info) {
-                           return std::to_string(info.param.roomLoops) + "Loops" +
-                                  std::to_string(info.param.workerThreads) + "Workers";
-                         });
+                         ::testing::Values(LoopSetup{1, 2}, LoopSetup{4, 2}, LoopSetup{3, 0}), loopSetupName);
 
 // What the logic of a room is told and on which thread, written down from any thread.
 struct ThreadLog {
@@ -488,7 +405,7 @@ class RoomLoopsLogicTest : public RoomLoopsFixture {
 // rooms spread over the loops; a controller that keeps its rooms on the main thread (the
 // tables) and roomLoops 1 keep every call there.
 TEST_F(RoomLoopsLogicTest, ARoomsLogicRunsOnItsOwnLoopsThreadOnly) {
-  start({4, 2});
+  startWithLink({4, 2});
   EXPECT_EQ(RoomLoops::count(), 4u);
   MatchMaking::SetRoomController(std::make_shared<ThreadRecordingController>(*log, false));
   const std::vector<std::string> rooms = {"401R1", "402R1", "403R1", "404R1"};
@@ -522,7 +439,7 @@ TEST_F(RoomLoopsLogicTest, ARoomsLogicRunsOnItsOwnLoopsThreadOnly) {
 
 TEST_F(RoomLoopsLogicTest, RoomsKeptOnTheMainThreadAndOneRoomLoopRunThere) {
   for (const bool keptOnMain : {true, false}) {
-    start({keptOnMain ? 4 : 1, 2});
+    startWithLink({keptOnMain ? 4 : 1, 2});
     EXPECT_EQ(RoomLoops::count(), keptOnMain ? 4u : 0u);
     MatchMaking::SetRoomController(std::make_shared<ThreadRecordingController>(*log, keptOnMain));
     seat("501R1", "q");
@@ -544,7 +461,7 @@ TEST_F(RoomLoopsLogicTest, RoomsKeptOnTheMainThreadAndOneRoomLoopRunThere) {
 // loop reach matchmaking and the master; OnDestroyRoom comes once, also for rooms still
 // open when the server shuts down, and nothing is used after its room went.
 TEST_F(RoomLoopsLogicTest, LeavingClosingDestroyingAndShutdownWithRoomsOnOtherLoops) {
-  start({2, 2});
+  startWithLink({2, 2});
   MatchMaking::SetRoomController(std::make_shared<ThreadRecordingController>(*log, false));
   seat("601R1", "ann");
   seat("601R1", "ben");
@@ -556,8 +473,7 @@ TEST_F(RoomLoopsLogicTest, LeavingClosingDestroyingAndShutdownWithRoomsOnOtherLo
   auto cat = connectTcp();
   handshake(*cat, "cat");
 
-  Packet leave(4);
-  leave.Write(R"({"type":"leave_room","ConnectionId":"ben","roomId":"601R1"})");
+  Packet leave = leaveRoomPacket("ben", "601R1");
   ben->send(leave);
   ASSERT_TRUE(waitForLayerMessage(*master, "leave_room"));
   ASSERT_TRUE(pumpUntil([&] { return log->has("left ben"); }));

@@ -7,7 +7,7 @@
 // up to 64 a turn, to the address a hello moved a player to (what was on its way included,
 // none to the old one after), and to no one who left or whose connection went.
 
-#include "tests/net/server/ServerFixture.hpp"
+#include "tests/net/server/RoomLinkFixture.hpp"
 
 #include "net/server/ClientInstance.hpp"
 #include "net/server/ClientInstanceUDP.hpp"
@@ -34,19 +34,10 @@
 namespace Corvane::test {
 namespace {
 
-struct LoopSetup {
-  int roomLoops;
-  int workerThreads;
-};
+// How a player's stay in a room ends: he leaves it, or his stream closes.
+enum class Ending { leaves, closes };
 
-// A relayed room message as a listener heard it.
-struct Heard {
-  std::string sender;
-  int connection = 0;
-  int n = 0;
-};
-
-class RoomLoopsUdpTest : public ServerFixture, public ::testing::WithParamInterface<LoopSetup> {
+class RoomLoopsUdpTest : public RoomLinkFixture, public ::testing::WithParamInterface<LoopSetup> {
  protected:
   // A registered player: his stream (he hears his rooms over it) and, once attached, his
   // datagram socket.
@@ -61,38 +52,8 @@ class RoomLoopsUdpTest : public ServerFixture, public ::testing::WithParamInterf
 
   void SetUp() override {
     SharedVariables::setManagerSwitches(SharedVariables::isWebSocket(), /*useUDP=*/true);
-    ServerOptions options;
-    options.roomLoops = GetParam().roomLoops;
-    options.workerThreads = GetParam().workerThreads;
-    startServerWith(64, options);
-    master = connectTcp();
-    masterId = handshake(*master, std::string("GS-link_") + kLinkSecret);
+    startWithLink(GetParam());
     MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
-  }
-
-  void TearDown() override {
-    ServerFixture::TearDown();
-    MatchMaking::SetRoomController(nullptr);
-  }
-
-  // The master's "join_room" for a player over its link; waits for the game server's answer.
-  void seat(const std::string& roomId, const std::string& player) {
-    FindRoom request;
-    request.ConnectionId = player;
-    request.maxPlayers = 6;
-    request.minPlayers = 1;
-    request.removePlayerTime = 5;
-    request.timeToDestroy = 600;
-    RoomInfoRecord room;
-    room.roomId = roomId;
-    room.ServerID = masterId;
-    RoomData data;
-    data.roomInfo = tp::json::toJson(room);
-    data.playerData = tp::json::toJson(request);
-    Packet join(4);
-    join.Write(tp::json::toJson(data));
-    master->send(join);
-    ASSERT_TRUE(waitForLayerMessage(*master, "player_joined"));
   }
 
   Player connect(const std::string& id) {
@@ -113,33 +74,36 @@ class RoomLoopsUdpTest : public ServerFixture, public ::testing::WithParamInterf
     }
   }
 
-  static std::string numbered(int n, int connection) {
-    return R"({"type":"chat","n":)" + std::to_string(n) + R"(,"c":)" + std::to_string(connection) + "}";
-  }
-
   // Room messages n = from..to-1 as datagrams of `slot` from `socket`.
   static void sendNumbered(FrameTestClient& socket, std::int32_t slot, const std::string& roomId, int from, int to,
                            int connection = 1) {
     for (int n = from; n < to; ++n) {
       Packet message(5);
       message.Write(roomId);
-      message.Write(numbered(n, connection));
+      message.Write(numberedChat(n, connection));
       socket.send(message, slot);
     }
   }
 
-  static void collect(Player& listener) { collect(*listener.stream, listener.heard); }
+  static void collect(Player& listener) { collectHeard(*listener.stream, listener.heard); }
 
-  // The room messages that reached `socket` (a stream or a datagram socket).
-  static void collect(FrameTestClient& socket, std::vector<Heard>& heard) {
-    socket.poll();
-    while (auto frame = socket.take(5)) {
-      Packet payload = frame->payload();
-      (void)payload.ReadString();
-      const auto value = boost::json::parse(payload.ReadString()).as_object();
-      heard.push_back(Heard{std::string(value.at("ConnectionId").as_string()),
-                            static_cast<int>(value.at("c").as_int64()), static_cast<int>(value.at("n").as_int64())});
+  // `sender` sends room datagrams 0..39, `leaving` leaves `roomId` or closes his stream,
+  // `sender` sends 40..59, the server handles the end, and `sender` sends 100..119.
+  void endWithDatagramsInFlight(Ending ending, Player& leaving, Player& sender, const std::string& roomId) {
+    sendNumbered(*sender.udp, sender.slot, roomId, 0, 40);
+    if (ending == Ending::leaves) {
+      Packet leave = leaveRoomPacket(leaving.id, roomId);
+      leaving.stream->send(leave);
+    } else {
+      leaving.stream->close();
     }
+    sendNumbered(*sender.udp, sender.slot, roomId, 40, 60);
+    if (ending == Ending::leaves) {
+      ASSERT_TRUE(waitForLayerMessage(*master, "leave_room"));
+    } else {
+      ASSERT_TRUE(pumpUntil([&] { return ServerSockets::GetPlayerSocket(leaving.id) == nullptr; }));
+    }
+    sendNumbered(*sender.udp, sender.slot, roomId, 100, 120);
   }
 
   // Pumps until `listener` heard `count` messages in all.
@@ -165,9 +129,6 @@ class RoomLoopsUdpTest : public ServerFixture, public ::testing::WithParamInterf
     }
     return next;
   }
-
-  std::unique_ptr<FrameTestClient> master;
-  std::string masterId;
 };
 
 // Alice's datagram socket sends its hello and, without waiting for an answer, a stream of
@@ -297,8 +258,6 @@ TEST_P(RoomLoopsUdpTest, AReplacedAddressTakesOverAndTheOldOneAndAStrangerAreNot
 // Alice's datagrams are on their way when she leaves the room or her stream closes: bob
 // hears an unbroken start of them, in order, and none that she sends once the server has
 // handled her leaving (bob's own datagram behind them shows they were all read).
-enum class Ending { leaves, closes };
-
 TEST_P(RoomLoopsUdpTest, LeavingOrClosingWithDatagramsInFlightDropsTheRestCleanly) {
   for (const Ending ending : {Ending::leaves, Ending::closes}) {
     SCOPED_TRACE(ending == Ending::leaves ? "leaves" : "closes");
@@ -311,21 +270,7 @@ TEST_P(RoomLoopsUdpTest, LeavingOrClosingWithDatagramsInFlightDropsTheRestCleanl
     attachUdp(bob);
     Player alice = connect(aliceId);
     attachUdp(alice);
-    sendNumbered(*alice.udp, alice.slot, room, 0, 40);
-    if (ending == Ending::leaves) {
-      Packet leave(4);
-      leave.Write(R"({"type":"leave_room","ConnectionId":")" + aliceId + R"(","roomId":")" + room + "\"}");
-      alice.stream->send(leave);
-    } else {
-      alice.stream->close();
-    }
-    sendNumbered(*alice.udp, alice.slot, room, 40, 60);
-    if (ending == Ending::leaves) {
-      ASSERT_TRUE(waitForLayerMessage(*master, "leave_room"));
-    } else {
-      ASSERT_TRUE(pumpUntil([&] { return ServerSockets::GetPlayerSocket(aliceId) == nullptr; }));
-    }
-    sendNumbered(*alice.udp, alice.slot, room, 100, 120);
+    ASSERT_NO_FATAL_FAILURE(endWithDatagramsInFlight(ending, alice, alice, room));
     sendNumbered(*bob.udp, bob.slot, room, 0, 1, 9);
     ASSERT_TRUE(pumpUntil([&] {
       collect(bob);
@@ -362,7 +307,7 @@ TEST_P(RoomLoopsUdpTest, RoomDatagramsThatGoStraightToTheLoopKeepTheSlotAlive) {
 // Relays every message to all the room's players over UDP, stamped as the relay does; a
 // "burst" is answered instead with kBurst datagrams to its sender, all in one handler (one
 // turn of the room's loop).
-class DatagramRelay final : public IRoom {
+class DatagramRelay final : public QuietRoom {
  public:
   static constexpr int kBurst = 150;  // 64 + 64 + 22
 
@@ -381,35 +326,19 @@ class DatagramRelay final : public IRoom {
       room_->SendDataToAll(RelayRoom::Stamped(rawJson, room_->MessageSender()), ConnectionProtocols::UDP);
     });
   }
-  void OnRoomJoined(const std::string&) override {}
-  void OnLeaveRoom(const std::string&) override {}
-  void OnRejoinRoom(const std::string&) override {}
-  void OnDestroyRoom() override { room_ = nullptr; }
-  std::vector<std::shared_ptr<RoomSyncTarget>> GetSyncObjects() override { return {}; }
-
- private:
-  game_server::Room* room_ = nullptr;
-};
-
-class DatagramRelayController final : public IRoomController {
- public:
-  std::shared_ptr<IRoom> GetRoom(const std::map<std::string, std::string>&) override {
-    return std::make_shared<DatagramRelay>();
-  }
-  [[nodiscard]] bool roomsOnMainThread() const override { return false; }
 };
 
 class RoomLoopsUdpSendTest : public RoomLoopsUdpTest {
  protected:
   void SetUp() override {
     RoomLoopsUdpTest::SetUp();
-    MatchMaking::SetRoomController(std::make_shared<DatagramRelayController>());
+    MatchMaking::SetRoomController(std::make_shared<LoopRoomController<DatagramRelay>>());
   }
 
   // Pumps until the datagrams `player` heard on `socket` number `count`.
   bool hearsOverUdp(FrameTestClient& socket, std::vector<Heard>& heard, std::size_t count) {
     return pumpUntil([&] {
-      collect(socket, heard);
+      collectHeard(socket, heard);
       return heard.size() >= count;
     });
   }
@@ -435,7 +364,7 @@ TEST_P(RoomLoopsUdpSendOffTheMainThreadTest, ARoomsDatagramsLeaveFromItsLoopWhil
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (heard.size() < 30 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));  // real I/O on other threads
-    collect(*bob.udp, heard);
+    collectHeard(*bob.udp, heard);
   }
   EXPECT_EQ(heard.size(), 30u);
   EXPECT_EQ(std::count_if(heard.begin(), heard.end(), [](const Heard& h) { return h.sender == "alice"; }), 30);
@@ -488,8 +417,8 @@ TEST_P(RoomLoopsUdpSendTest, AMovedAddressGetsWhatWasOnItsWayAndTheOldOneNothing
     }
   });
   auto hearSoFar = [&] {
-    collect(*old, oldHeard);
-    if (bob.udp) collect(*bob.udp, newHeard);
+    collectHeard(*old, oldHeard);
+    if (bob.udp) collectHeard(*bob.udp, newHeard);
     heard = oldHeard.size() + newHeard.size();
   };
   bool moved = pumpUntil([&] {
@@ -504,7 +433,7 @@ TEST_P(RoomLoopsUdpSendTest, AMovedAddressGetsWhatWasOnItsWayAndTheOldOneNothing
       hearSoFar();
       return bob.udp->count(1) > 0;  // the welcome: the server has moved him
     });
-    collect(*old, oldHeard);
+    collectHeard(*old, oldHeard);
     oldBeforeTheMove = oldHeard.size();
   }
   const bool heardAll = moved && pumpUntil([&] {
@@ -515,7 +444,7 @@ TEST_P(RoomLoopsUdpSendTest, AMovedAddressGetsWhatWasOnItsWayAndTheOldOneNothing
   sender.join();
   ASSERT_TRUE(moved);
   ASSERT_TRUE(heardAll) << oldHeard.size() << " + " << newHeard.size() << " heard";
-  collect(*old, oldHeard);
+  collectHeard(*old, oldHeard);
   EXPECT_EQ(oldHeard.size(), oldBeforeTheMove) << "datagrams reached the old address after the server moved him";
   EXPECT_FALSE(newHeard.empty());
   int next = 0;
@@ -542,41 +471,24 @@ TEST_P(RoomLoopsUdpSendTest, NoDatagramsReachAPlayerWhoLeftOrWhoseConnectionWent
     attachUdp(bob);
     std::vector<Heard> aliceHeard;
     std::vector<Heard> bobHeard;
-    sendNumbered(*bob.udp, bob.slot, room, 0, 40);
-    if (ending == Ending::leaves) {
-      Packet leave(4);
-      leave.Write(R"({"type":"leave_room","ConnectionId":")" + aliceId + R"(","roomId":")" + room + "\"}");
-      alice.stream->send(leave);
-    } else {
-      alice.stream->close();
-    }
-    sendNumbered(*bob.udp, bob.slot, room, 40, 60);
-    if (ending == Ending::leaves) {
-      ASSERT_TRUE(waitForLayerMessage(*master, "leave_room"));
-    } else {
-      ASSERT_TRUE(pumpUntil([&] { return ServerSockets::GetPlayerSocket(aliceId) == nullptr; }));
-    }
-    sendNumbered(*bob.udp, bob.slot, room, 100, 120);
+    ASSERT_NO_FATAL_FAILURE(endWithDatagramsInFlight(ending, alice, bob, room));
     ASSERT_TRUE(hearsOverUdp(*bob.udp, bobHeard, 80)) << bobHeard.size() << " heard";
-    collect(*alice.udp, aliceHeard);
+    collectHeard(*alice.udp, aliceHeard);
     EXPECT_EQ(gaplessFromZero(aliceHeard, bobId, 1, aliceId), static_cast<int>(aliceHeard.size()));
     for (const Heard& h : aliceHeard) EXPECT_LT(h.n, 100) << "a datagram sent after the server handled her end";
   }
 }
 
-std::string setupName(const ::testing::TestParamInfo<LoopSetup>& info) {
-  return std::to_string(info.param.roomLoops) + "Loops" + std::to_string(info.param.workerThreads) + "Workers";
-}
-
-INSTANTIATE_TEST_SUITE_P(Loops, RoomLoopsUdpOffTheMainThreadTest, ::testing::Values(LoopSetup{4, 2}), setupName);
+INSTANTIATE_TEST_SUITE_P(Loops, RoomLoopsUdpOffTheMainThreadTest, ::testing::Values(LoopSetup{4, 2}), loopSetupName);
 
 INSTANTIATE_TEST_SUITE_P(Loops, RoomLoopsUdpTest, ::testing::Values(LoopSetup{1, 2}, LoopSetup{4, 2}, LoopSetup{3, 0}),
-                         setupName);
+                         loopSetupName);
 
-INSTANTIATE_TEST_SUITE_P(Loops, RoomLoopsUdpSendOffTheMainThreadTest, ::testing::Values(LoopSetup{4, 2}), setupName);
+INSTANTIATE_TEST_SUITE_P(Loops, RoomLoopsUdpSendOffTheMainThreadTest, ::testing::Values(LoopSetup{4, 2}),
+                         loopSetupName);
 
 INSTANTIATE_TEST_SUITE_P(Loops, RoomLoopsUdpSendTest,
-                         ::testing::Values(LoopSetup{1, 2}, LoopSetup{4, 2}, LoopSetup{3, 0}), setupName);
+                         ::testing::Values(LoopSetup{1, 2}, LoopSetup{4, 2}, LoopSetup{3, 0}), loopSetupName);
 
 }  // namespace
 }  // namespace Corvane::test
