@@ -4,7 +4,6 @@
 #include "art/GameArt.hpp"
 #include "engine/render/FontLibrary.hpp"
 #include "engine/render/SoftwareRenderer.hpp"
-#include "rummy/net/MadePlay.hpp"
 #include "rummy/net/UpdateResult.hpp"
 #include "tests/rummy/table/TableScreenFixture.hpp"
 #include "tests/snapshots/Snapshot.hpp"
@@ -91,13 +90,7 @@ TEST_F(TableSnapshotTest, AFourteenCardHandClearsTheSeatAndItsLabelsFit) {
   deal();
   clock("clock", "me", 25);
   ASSERT_TRUE(tester.tap("Canvas/Table/Deck"));
-  MadePlay drawn;  // the drawn card joins the hand as a group of its own
-  drawn.playerId = "me";
-  drawn.CardFromDeck = "KD";
-  drawn.isDrawFromDeck = true;
-  drawn.droppedCards = {"3S"};
-  feed("draw_card", drawn);
-  tester.advance(1.0);
+  feedOwnDrawFromDeck("KD");  // the drawn card joins the hand as a group of its own
   const float scale = 960.0f / tester.world().screenSize().x;
   std::vector<tp::engine::Rect> seat;
   for (const char* part : {"Profile", "Name", "Points"})

@@ -19,6 +19,7 @@
 #include "rummy/hand/MultiplayeScenetable.hpp"
 #include "rummy/hand/OnDragObjectHandler.hpp"
 #include "rummy/net/Clock.hpp"
+#include "rummy/net/MadePlay.hpp"
 #include "rummy/net/TableInfo.hpp"
 #include "rummy/rules/CardGroupText.hpp"
 #include "rummy/rules/RummyLocalVariable.hpp"
@@ -98,6 +99,18 @@ class TableScreenTest : public ::testing::Test {
     tick.ClockTime = clockTime;
     tick.Totaltime = totalTime;
     feed(type, tick);
+  }
+
+  // The server's answer to the local player's draw from the closed deck: `card` joins his
+  // hand, and the screen has a second to show it.
+  void feedOwnDrawFromDeck(const std::string& card) {
+    MadePlay drawn;
+    drawn.playerId = "me";
+    drawn.CardFromDeck = card;
+    drawn.isDrawFromDeck = true;
+    drawn.droppedCards = {"3S"};
+    feed("draw_card", drawn);
+    tester.advance(1.0);
   }
 
   // A points deal: the local player with `hand` between two opponents, dealt and sorted.

@@ -3,7 +3,6 @@
 
 #include "tests/rummy/table/TableScreenFixture.hpp"
 
-#include "rummy/net/MadePlay.hpp"
 #include "rummy/rules/SeatHand.hpp"
 #include "rummy/autoplay/TableScreenPlayer.hpp"
 
@@ -53,13 +52,7 @@ TEST_F(TableScreenPlayerTest, DrawsFinishesAndDeclaresAValidShowThroughTheScreen
   playing(true);
   ASSERT_TRUE(playUntil([&] { return !sentOf("draw_card").empty(); })) << "no tap on the deck";
   playing(false);
-  MadePlay drawn;
-  drawn.playerId = "me";
-  drawn.CardFromDeck = "KS";
-  drawn.isDrawFromDeck = true;
-  drawn.droppedCards = {"3S"};
-  feed("draw_card", drawn);
-  tester.advance(1.0);
+  feedOwnDrawFromDeck("KS");
   ASSERT_EQ(table().cardGroups().size(), static_cast<std::size_t>(table().cardGroupLimit));
   playing(true);
 

@@ -18,13 +18,7 @@ class TurnTest : public TableScreenTest {
     clock("clock", "me", 25);
     if (!draw) return;
     EXPECT_TRUE(tester.tap("Canvas/Table/Deck"));
-    MadePlay drawn;
-    drawn.playerId = "me";
-    drawn.CardFromDeck = "KD";
-    drawn.isDrawFromDeck = true;
-    drawn.droppedCards = {"3S"};
-    feed("draw_card", drawn);
-    tester.advance(1.0);
+    feedOwnDrawFromDeck("KD");
   }
   [[nodiscard]] std::vector<std::string> shownButtons() const {
     std::vector<std::string> names;
