@@ -67,4 +67,10 @@ void RoomLinkFixture::seat(const std::string& roomId, const std::string& player)
   ASSERT_TRUE(waitForLayerMessage(*master, "player_joined"));
 }
 
+std::unique_ptr<FrameTestClient> RoomLinkFixture::connectAs(const std::string& userId) {
+  auto client = connectTcp();
+  handshake(*client, userId);
+  return client;
+}
+
 }  // namespace Corvane::test

@@ -53,6 +53,9 @@ class RoomLinkFixture : public ServerFixture {
   // The master's "join_room" for a player over its link; waits for the game server's answer.
   void seat(const std::string& roomId, const std::string& player);
 
+  // A stream connection registered as `userId`.
+  [[nodiscard]] std::unique_ptr<FrameTestClient> connectAs(const std::string& userId);
+
   std::unique_ptr<FrameTestClient> master;
   std::string masterId;
 };

@@ -96,8 +96,7 @@ TEST_P(RoomLoopsRelayTest, EveryMessageArrivesInOrderAcrossTheSwitchToTheRoomsLo
   }
   for (int r = 0; r < kRooms; ++r) {
     for (int p = 0; p + 1 < kPlayers; ++p) {
-      clients.push_back(connectTcp());
-      handshake(*clients.back(), player(r, p));
+      clients.push_back(connectAs(player(r, p)));
     }
     clients.push_back(connectTcp());
     registerWithBurst(*clients.back(), player(r, kPlayers - 1), rooms[r], 50);
@@ -135,10 +134,8 @@ TEST_P(RoomLoopsRelayTest, APlayerSeatedWhileSendingIsHeardInOrder) {
   startWithLink(GetParam());
   MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
   seat("201R1", "bob");
-  auto bob = connectTcp();
-  handshake(*bob, "bob");
-  auto alice = connectTcp();
-  handshake(*alice, "alice");
+  auto bob = connectAs("bob");
+  auto alice = connectAs("alice");
   seat("201R1", "alice");
   sendNumbered(*alice, "201R1", 0, 300);
   std::vector<Heard> heard;
@@ -157,10 +154,8 @@ TEST_P(RoomLoopsRelayTest, AReconnectReplacingTheConnectionMidStreamKeepsTheOrde
   MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
   seat("301R1", "alice");
   seat("301R1", "bob");
-  auto bob = connectTcp();
-  handshake(*bob, "bob");
-  auto first = connectTcp();
-  handshake(*first, "alice");
+  auto bob = connectAs("bob");
+  auto first = connectAs("alice");
   sendNumbered(*first, "301R1", 0, 400, 1);
   auto second = connectTcp();
   registerWithBurst(*second, "alice", "301R1", 20, 2);
@@ -198,10 +193,8 @@ TEST_P(RoomLoopsRelayTest, APlayerInTwoRoomsOnDifferentLoopsIsHeardInBothInOrder
   seat("701R1", "bea");
   seat("702R1", "ann");
   seat("702R1", "cid");
-  auto bea = connectTcp();
-  handshake(*bea, "bea");
-  auto cid = connectTcp();
-  handshake(*cid, "cid");
+  auto bea = connectAs("bea");
+  auto cid = connectAs("cid");
   auto ann = connectTcp();
   registerWithBurst(*ann, "ann", "702R1", 10, 2);
   ASSERT_TRUE(waitFor(*ann, 3));
@@ -237,10 +230,8 @@ TEST_P(RoomLoopsRelayTest, ADuePingRidesWithTheNextRelayToItsPlayer) {
   MatchMaking::SetRoomController(std::make_shared<RelayRoomController>());
   seat("801R1", "busy");
   seat("802R1", "quiet");
-  auto busy = connectTcp();
-  handshake(*busy, "busy");
-  auto quiet = connectTcp();
-  handshake(*quiet, "quiet");
+  auto busy = connectAs("busy");
+  auto quiet = connectAs("quiet");
   const double registered = clock.now();
   constexpr double kStep = 0.01;
   std::vector<double> busyPings;
@@ -298,10 +289,8 @@ TEST_P(RoomLoopsRelayTest, TheLogicsGoodbyeInOnLeaveRoomReachesTheLeavingPlayer)
   MatchMaking::SetRoomController(std::make_shared<LoopRoomController<FarewellRoom>>());
   seat("901R1", "ann");
   seat("901R1", "ben");
-  auto ann = connectTcp();
-  handshake(*ann, "ann");
-  auto ben = connectTcp();
-  handshake(*ben, "ben");
+  auto ann = connectAs("ann");
+  auto ben = connectAs("ben");
   Packet leave = leaveRoomPacket("ben", "901R1");
   ben->send(leave);
   ASSERT_TRUE(waitForLayerMessage(*master, "leave_room"));
@@ -413,8 +402,7 @@ TEST_F(RoomLoopsLogicTest, ARoomsLogicRunsOnItsOwnLoopsThreadOnly) {
   for (std::size_t r = 0; r < rooms.size(); ++r) {
     const std::string player = "q" + std::to_string(r);
     seat(rooms[r], player);
-    players.push_back(connectTcp());
-    handshake(*players.back(), player);
+    players.push_back(connectAs(player));
     Packet message = roomMessage(rooms[r], R"({"type":"do","what":"ping"})");
     players.back()->send(message);
   }
@@ -443,8 +431,7 @@ TEST_F(RoomLoopsLogicTest, RoomsKeptOnTheMainThreadAndOneRoomLoopRunThere) {
     EXPECT_EQ(RoomLoops::count(), keptOnMain ? 4u : 0u);
     MatchMaking::SetRoomController(std::make_shared<ThreadRecordingController>(*log, keptOnMain));
     seat("501R1", "q");
-    auto q = connectTcp();
-    handshake(*q, "q");
+    auto q = connectAs("q");
     Packet message = roomMessage("501R1", R"({"type":"do","what":"ping"})");
     q->send(message);
     ASSERT_TRUE(pumpUntil([&] { return log->has("ping in 501R1"); }));
@@ -466,12 +453,9 @@ TEST_F(RoomLoopsLogicTest, LeavingClosingDestroyingAndShutdownWithRoomsOnOtherLo
   seat("601R1", "ann");
   seat("601R1", "ben");
   seat("602R1", "cat");
-  auto ann = connectTcp();
-  handshake(*ann, "ann");
-  auto ben = connectTcp();
-  handshake(*ben, "ben");
-  auto cat = connectTcp();
-  handshake(*cat, "cat");
+  auto ann = connectAs("ann");
+  auto ben = connectAs("ben");
+  auto cat = connectAs("cat");
 
   Packet leave = leaveRoomPacket("ben", "601R1");
   ben->send(leave);
