@@ -1,6 +1,7 @@
 #include "table/Table.hpp"
 
 #include "table/Deck.hpp"
+#include "table/HandVerdict.hpp"
 
 #include "engine/core/Waits.hpp"
 #include "rummy/net/AnimateDeclare.hpp"
@@ -171,25 +172,6 @@ std::string nextRank(const std::string& cut) {
   const int rank = getFaceIndex(cut[0], true);  // A = 1
   const int next = rank == 13 ? 1 : rank + 1;
   return getFaceName(next) + cut[1];
-}
-
-int seatPoints(const CardGroups& groups, const DealJokers& jokers) {
-  SeatHand seat;
-  seat.playerCardGroup = groups;
-  for (const auto& g : groups) seat.playerCards.insert(seat.playerCards.end(), g.begin(), g.end());
-  CalculatePlayerPoints(seat, jokers);
-  return GetTotalPoints(seat);
-}
-
-std::vector<int> groupStatusIds(const CardGroups& groups, const DealJokers& jokers) {
-  SeatHand seat;
-  seat.playerCardGroup = groups;
-  CalculatePlayerPoints(seat, jokers);
-  std::vector<int> ids;
-  for (const std::string& label : GetCardgroupStatus(seat)) {
-    ids.push_back(label == "Valid" ? 1 : label == "Valid (P)" ? 2 : 3);
-  }
-  return ids;
 }
 
 template <class Record>
@@ -1345,14 +1327,6 @@ tp::engine::Routine Table::phaseClock(std::string type, std::string playerId, st
   runStep(step);
 }
 
-bool Table::isValidShow(const CardGroups& groups, const DealJokers& jokers) {
-  SeatHand seat;
-  seat.playerCardGroup = groups;
-  for (const auto& g : groups) seat.playerCards.insert(seat.playerCards.end(), g.begin(), g.end());
-  CalculatePlayerPoints(seat, jokers);
-  return seatLife(seat).hasLife() && GetTotalPoints(seat) == 0;
-}
-
 void Table::judgeFinish(int seat, const CardGroups& groups) {
   StopCoroutine(flow_);
   flow_ = {};
@@ -1412,7 +1386,7 @@ void Table::recordShow(int seat, const CardGroups& groups) {
   s.declared = true;
   s.shown = groups;
   s.groups13 = groups;
-  s.dealPoints = std::min(seatPoints(groups, deal_->jokers), RummyLocalVariable::MaxPoints);
+  s.dealPoints = shownPoints(groups, deal_->jokers);
   s.resultLabel = "Lost";
   auto animate = outgoing<AnimateDeclare>("animate_declare");
   animate.playerId = s.id;
@@ -1478,7 +1452,7 @@ void Table::finishDeal(std::optional<int> winner) {
     }
     if (!s.declared && !s.folded) {
       // Still in play when the others dropped out: counted as shown.
-      s.dealPoints = std::min(seatPoints(s.groups13, d.jokers), RummyLocalVariable::MaxPoints);
+      s.dealPoints = shownPoints(s.groups13, d.jokers);
       s.resultLabel = "Lost";
     }
     if (s.jodiApplied) s.dealPoints = std::max(0, s.dealPoints - config_.settings.jodiBonusPoints);

@@ -75,11 +75,6 @@ class Table : public tp::engine::RoutineOwner {
   // The back end's id of game n of this room (points: n = the deal number; pool, deals: 1).
   [[nodiscard]] std::string gameIdFor(int n) const;
 
-  // Whether these groups of exactly the given hand are a valid show under the deal's jokers:
-  // life and no points, the rule behind the labels the player sees.
-  [[nodiscard]] static bool isValidShow(const Velmora::Rummy::CardGroups& groups,
-                                        const Velmora::Rummy::DealJokers& jokers);
-
  private:
   struct Member;
   struct Seat;

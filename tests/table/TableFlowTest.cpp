@@ -4,6 +4,8 @@
 
 #include "tests/table/TableFixture.hpp"
 
+#include "table/HandVerdict.hpp"
+
 #include "rummy/net/CardRemove.hpp"
 #include "rummy/net/Clock.hpp"
 #include "rummy/net/DeclareCards.hpp"
@@ -212,7 +214,7 @@ TEST_F(TableFlowTest, AWrongShowCostsTheFullCountAndPlayGoesOn) {
   EXPECT_EQ(table->phase(), Table::Phase::Finish);
   hand = table->handOf("alice");
   const CardGroups groups = SortCards(hand);
-  ASSERT_FALSE(Table::isValidShow(groups, {{"JJ", "2C"}, {}})) << "seed gives an ordinary hand";
+  ASSERT_FALSE(isValidShow(groups, {{"JJ", "2C"}, {}})) << "seed gives an ordinary hand";
   DeclareCards declare;
   declare.playerId = "alice";
   declare.cardGroups = convertLLtoString(groups);
