@@ -906,6 +906,7 @@ std::string Table::trySplit(int seat) {
   splitOffered_.clear();
   UpdateResult result = resultRecord(true);
   result.isPoolRummyCompleted = true;
+  showPrizeShares(result, splitters);
   for (auto& row : result.players) {
     const bool splitter =
         std::any_of(splitters.begin(), splitters.end(), [&](int p) { return seats_[p].id == row.playerServerId; });
@@ -1562,14 +1563,7 @@ tp::engine::Routine Table::resultSequence(std::optional<int> winner) {
   if (gameEnds) {
     final.isPoolRummyCompleted = config_.gameType == GameType::Pool;
     final.isDealRummyCompleted = config_.gameType == GameType::Deals;
-    const auto shares = prizeShares(poolPaise(), gameWinners);
-    for (auto& row : final.players) {
-      for (const auto& [seat, amount] : shares) {
-        if (seats_[seat].id != row.playerServerId) continue;
-        row.amount = formatPaise(amount);
-        if (config_.gameType == GameType::Deals) row.playerResult = "Winner";
-      }
-    }
+    showPrizeShares(final, gameWinners);
   }
   lastResultJson_ = json::toJson(final);
   deal_->anyResultSent = true;
@@ -1813,6 +1807,17 @@ std::vector<std::pair<int, std::int64_t>> Table::prizeShares(std::int64_t pool, 
   return shares;
 }
 
+void Table::showPrizeShares(UpdateResult& result, const std::vector<int>& winners) const {
+  const auto shares = prizeShares(poolPaise(), winners);
+  for (auto& row : result.players) {
+    for (const auto& [seat, amount] : shares) {
+      if (seats_[seat].id != row.playerServerId) continue;
+      row.amount = formatPaise(amount);
+      if (config_.gameType == GameType::Deals) row.playerResult = "Winner";
+    }
+  }
+}
+
 std::int64_t Table::poolPaise() const {
   std::int64_t pool = 0;
   for (const Seat& s : seats_) pool += s.bot ? 0 : config_.entryFeePaise;
@@ -1830,8 +1835,10 @@ void Table::settle(std::optional<int> winner, bool gameEnds, const std::vector<i
   }
   std::map<std::string, std::int64_t> entered(confirmedEntries_.begin(), confirmedEntries_.end());
   std::map<std::string, std::int64_t> payouts;
-  std::map<std::string, std::int64_t> net;
-  std::vector<std::string> winnersIds;
+  // What each winner won, as the result report and the player's statistics count it: the pot
+  // less the house's share on a points deal (the returned hold is the player's own money), the
+  // prize share in pool and deals.
+  std::map<std::string, std::int64_t> winnings;
   if (points) {
     const std::int64_t hold = 80 * config_.pointValuePaise;
     const Seat& w = seats_[*winner];
@@ -1841,19 +1848,16 @@ void Table::settle(std::optional<int> winner, bool gameEnds, const std::vector<i
       if (p == *winner) continue;
       const std::int64_t loss = std::min(hold, -s.dealAmountPaise);
       payouts[s.userId] = hold - loss;
-      net[s.userId] = -loss;
     }
     payouts[w.userId] = hold + w.dealAmountPaise;
-    net[w.userId] = w.dealAmountPaise;
-    winnersIds.push_back(w.userId);
+    winnings[w.userId] = w.dealAmountPaise;
   } else {
     std::int64_t pool = 0;
     for (const auto& [userId, paise] : entered) pool += paise;
     for (const auto& [seat, amount] : prizeShares(pool, gameWinners)) {
       payouts[seats_[seat].userId] = amount;
-      winnersIds.push_back(seats_[seat].userId);
+      winnings[seats_[seat].userId] = amount;
     }
-    for (const auto& [userId, paise] : entered) net[userId] = payouts[userId] - paise;
   }
   std::vector<JournalCall> calls;
   for (const auto& [userId, amount] : payouts) {
@@ -1869,13 +1873,14 @@ void Table::settle(std::optional<int> winner, bool gameEnds, const std::vector<i
   boost::json::array players;
   for (const Seat& s : seats_) {
     if (s.bot || entered.count(s.userId) == 0) continue;
-    const bool won = std::find(winnersIds.begin(), winnersIds.end(), s.userId) != winnersIds.end();
+    const auto won = winnings.find(s.userId);
+    const bool isWinner = won != winnings.end();
     const int shown = points ? s.dealPoints : s.totalPoints;
     players.push_back(boost::json::object{{"userId", s.userId},
                                           {"points", shown},
-                                          {"position", won ? 1 : 2},
-                                          {"won", won},
-                                          {"amount", formatPaise(won ? payouts[s.userId] : 0)}});
+                                          {"position", isWinner ? 1 : 2},
+                                          {"won", isWinner},
+                                          {"amount", formatPaise(isWinner ? won->second : 0)}});
   }
   const std::string gameType = points                               ? "points"
                                : config_.gameType == GameType::Pool ? "pool_" + std::to_string(config_.poolLimit)

@@ -129,6 +129,8 @@ class Table : public tp::engine::RoutineOwner {
   // Each winner's share of the prize (the pool less the house's share), in paise.
   [[nodiscard]] std::vector<std::pair<int, std::int64_t>> prizeShares(std::int64_t pool,
                                                                       const std::vector<int>& winners) const;
+  // The game's final result shows each winner's prize share as its amount.
+  void showPrizeShares(Velmora::Rummy::UpdateResult& result, const std::vector<int>& winners) const;
   // Pool and deals: the fees of the seated people.
   [[nodiscard]] std::int64_t poolPaise() const;
   void sendBalance(const std::string& userId, const std::string& answerBody);

@@ -12,7 +12,9 @@
 #include "rummy/net/CloseMsg.hpp"
 #include "rummy/net/PlayerInfo.hpp"
 #include "rummy/net/PrivateCloseRoom.hpp"
+#include "rummy/net/SplitReward.hpp"
 #include "rummy/net/TableInfo.hpp"
+#include "rummy/net/UpdateResult.hpp"
 #include "table/ServerApi.hpp"
 #include "table/SettlementJournal.hpp"
 #include "table/Settler.hpp"
@@ -28,6 +30,33 @@ using namespace Velmora::Rummy;
 using ::testing::HasSubstr;
 
 constexpr const char* kSecret = "server-secret-0123456789";
+
+TableSettings moneySettings() {
+  TableSettings settings = fastSettings();
+  settings.turnSeconds = 30;
+  return settings;
+}
+
+// The "amount" of each player in a result report, by user id.
+std::map<std::string, std::string> resultAmounts(const std::string& body) {
+  std::map<std::string, std::string> amounts;
+  const boost::json::value report = boost::json::parse(body);
+  for (const auto& player : report.at("players").as_array()) {
+    const auto& row = player.as_object();
+    amounts[std::string(row.at("userId").as_string())] = std::string(row.at("amount").as_string());
+  }
+  return amounts;
+}
+
+// Every payout of a game, by user id.
+std::map<std::string, std::string> payoutAmounts(const std::vector<tp::test::RecordedRequest>& payouts) {
+  std::map<std::string, std::string> paid;
+  for (const auto& p : payouts) {
+    const auto body = boost::json::parse(p.body).as_object();
+    paid[std::string(body.at("userId").as_string())] = std::string(body.at("amount").as_string());
+  }
+  return paid;
+}
 
 class TableMoneyTest : public TableFixture {
  protected:
@@ -47,9 +76,7 @@ class TableMoneyTest : public TableFixture {
     settler = std::make_unique<Settler>(*journal, *api, loop);
   }
 
-  void paidTable(const std::map<std::string, std::string>& parameters) {
-    TableSettings settings = fastSettings();
-    settings.turnSeconds = 30;
+  void paidTable(const std::map<std::string, std::string>& parameters, TableSettings settings = moneySettings()) {
     random = std::make_unique<SeededRandom>(11);
     auto config = tableConfigFor(settings, parameters);
     ASSERT_TRUE(config && config->paid());
@@ -108,20 +135,54 @@ TEST_F(TableMoneyTest, ADealIsPaidOutOnceAndTheMoneyAddsUp) {
       runUntil([&] { return backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").size() == 1; }));
   const auto payouts = backend.requestsTo("POST", "/server/v1/games/" + gameId + "/payouts");
   ASSERT_EQ(payouts.size(), 2u);
-  std::map<std::string, std::string> paid;
-  for (const auto& p : payouts) {
-    const auto body = boost::json::parse(p.body).as_object();
-    paid[std::string(body.at("userId").as_string())] = std::string(body.at("amount").as_string());
-  }
+  std::map<std::string, std::string> paid = payoutAmounts(payouts);
   EXPECT_EQ(paid["u-" + first], "6.00") << "hold 8.00 less the 2.00 lost";
   EXPECT_EQ(paid["u-" + other], "9.80") << "hold 8.00 and the pot less the house's 0.20";
   const auto result = backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").front();
   EXPECT_THAT(result.body, HasSubstr(R"("gameType":"points")"));
   EXPECT_THAT(result.body, HasSubstr(R"("tableId":"R7")"));
+  // The report carries winnings, as the player's statistics add them up: the pot less the
+  // house's share, not the returned hold; nothing for the loser.
+  EXPECT_EQ(resultAmounts(result.body),
+            (std::map<std::string, std::string>{{"u-" + first, "0.00"}, {"u-" + other, "1.80"}}));
   EXPECT_EQ(backend.requests().back().path, "/server/v1/games/" + gameId + "/result") << "the result goes last";
   runUntil([] { return false; }, 2);
   EXPECT_EQ(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/payouts").size(), 2u) << "paid once";
   EXPECT_EQ(settler->pendingCount(), 0u);
+}
+
+TEST_F(TableMoneyTest, APoolSplitPaysEachShareToThePaisaAndShowsItInTheResult) {
+  TableSettings settings = moneySettings();
+  settings.splitMinPoints101 = 0;  // the first pause offers a split
+  settings.nextGameSecondsPool = 10;
+  // Fees of 3.35: a pool of 6.70, the house's 10 % is 0.67 (0.670 rounded down), a prize of 6.03
+  // that two cannot share evenly: the extra paisa goes to the one with fewer points.
+  paidTable({{"game_type", "pool"}, {"entry_fee", "3.35"}, {"max_players", "2"}}, settings);
+  const std::string gameId = table->gameIdFor(1);
+  backend.on("POST", entries(gameId)).reply(200, R"({"entryId":"5","balance":"96.65"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/payouts").reply(200, R"({"payoutId":"9","balance":"99.67"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/result").reply(200, R"({"recorded":true})");
+  sitDown("alice", "u-alice");
+  sitDown("bob", "u-bob");
+  ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Turn; })) << table->stateText();
+  const std::string dropper = table->turnHolder();
+  const std::string other = dropper == "alice" ? "bob" : "alice";
+  ASSERT_EQ(sendText(dropper, "fold_player", R"({"type":"fold_player"})"), Table::Outcome::Accepted);
+  ASSERT_TRUE(runUntil([&] { return !to(dropper, "split_reward_allowed").empty(); }));
+  EXPECT_EQ(last<SplitReward>(other, "split_reward_allowed").rewardAmount, "3.01");
+  for (const std::string& id : {dropper, other})
+    ASSERT_EQ(sendText(id, "split_reward", R"({"type":"split_reward","playerId":")" + id + R"("})"),
+              Table::Outcome::Accepted);
+  ASSERT_TRUE(
+      runUntil([&] { return backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").size() == 1; }));
+  const std::map<std::string, std::string> shares{{"u-" + other, "3.02"}, {"u-" + dropper, "3.01"}};
+  EXPECT_EQ(payoutAmounts(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/payouts")), shares)
+      << "6.03 paid out beside the house's 0.67: the 6.70 of fees exactly";
+  EXPECT_EQ(resultAmounts(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").front().body), shares);
+  const auto final = last<UpdateResult>(other, "update_result");
+  EXPECT_TRUE(final.isPoolRummyCompleted);
+  for (const auto& row : final.players)
+    EXPECT_EQ(row.amount, row.playerServerId == other ? "3.02" : "3.01") << "the result shows the share paid";
 }
 
 TEST_F(TableMoneyTest, ARefusedDebitUnseatsThePlayerAndNoDealStarts) {
