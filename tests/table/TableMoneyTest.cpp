@@ -185,6 +185,45 @@ TEST_F(TableMoneyTest, APoolSplitPaysEachShareToThePaisaAndShowsItInTheResult) {
     EXPECT_EQ(row.amount, row.playerServerId == other ? "3.02" : "3.01") << "the result shows the share paid";
 }
 
+TEST_F(TableMoneyTest, ADealsGameTiedOnChipsSharesThePrizeInSeatOrder) {
+  paidTable({{"game_type", "deals"}, {"deal_count", "2"}, {"entry_fee", "3.35"}, {"max_players", "2"}});
+  const std::string gameId = table->gameIdFor(1);
+  backend.on("POST", entries(gameId)).reply(200, R"({"entryId":"5","balance":"96.65"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/payouts").reply(200, R"({"payoutId":"9","balance":"99.67"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/result").reply(200, R"({"recorded":true})");
+  sitDown("alice", "u-alice");
+  sitDown("bob", "u-bob");
+  // Each drops at once in the deal he starts: 20 chips go one way, then back.
+  ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Turn; })) << table->stateText();
+  const std::string first = table->turnHolder();
+  const std::string second = first == "alice" ? "bob" : "alice";
+  ASSERT_EQ(sendText(first, "fold_player", R"({"type":"fold_player"})"), Table::Outcome::Accepted);
+  ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Pause; }));
+  EXPECT_EQ(table->totalPointsOf(first), 140) << "160 chips less the 20 of the drop";
+  EXPECT_EQ(table->totalPointsOf(second), 180);
+  ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Turn; }));
+  ASSERT_EQ(table->turnHolder(), second) << "no toss after the first deal: the next player starts";
+  ASSERT_EQ(sendText(second, "fold_player", R"({"type":"fold_player"})"), Table::Outcome::Accepted);
+  ASSERT_TRUE(
+      runUntil([&] { return backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").size() == 1; }));
+  EXPECT_EQ(table->totalPointsOf(first), 160);
+  EXPECT_EQ(table->totalPointsOf(second), 160);
+  // Equal chips: both win and share 6.03; the odd paisa goes to the first seat.
+  const std::map<std::string, std::string> shares{{"u-alice", "3.02"}, {"u-bob", "3.01"}};
+  EXPECT_EQ(payoutAmounts(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/payouts")), shares);
+  const std::string report = backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").front().body;
+  EXPECT_EQ(resultAmounts(report), shares);
+  EXPECT_THAT(report, HasSubstr(R"("gameType":"deals_2")"));
+  EXPECT_THAT(report, ::testing::Not(HasSubstr(R"("won":false)")));
+  const auto final = last<UpdateResult>("alice", "update_result");
+  EXPECT_TRUE(final.isDealRummyCompleted);
+  for (const auto& row : final.players) {
+    EXPECT_EQ(row.playerResult, "Winner") << row.playerServerId;
+    EXPECT_EQ(row.amount, row.playerServerId == "alice" ? "3.02" : "3.01");
+    EXPECT_EQ(row.totalAmount, "0.00") << "even on chips against the start";
+  }
+}
+
 TEST_F(TableMoneyTest, ARefusedDebitUnseatsThePlayerAndNoDealStarts) {
   paidTable({{"game_type", "points"}, {"point_value", "0.10"}, {"max_players", "2"}});
   const std::string gameId = table->gameIdFor(1);
