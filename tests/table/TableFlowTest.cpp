@@ -255,6 +255,33 @@ TEST_F(TableFlowTest, APoolGameEndsWhenThePersonIsEliminated) {
   EXPECT_EQ(to("alice", "private_close_room").size(), 1u);
 }
 
+TEST_F(TableFlowTest, APoolPlayerIsEliminatedOnReachingTheLimitNotBefore) {
+  TableSettings settings = fastSettings();
+  settings.firstDropPoints201 = 67;  // three drops make 201 exactly
+  makeTable({{"game_type", "pool"}, {"pool_limit", "201"}, {"max_players", "2"}}, settings);
+  join("alice");
+  // alice drops at her first turn of every deal; her total is noted before each drop.
+  std::vector<int> totals;
+  ASSERT_TRUE(advanceUntil(
+      [&] {
+        stepPerson("alice", /*passive=*/true);
+        if (table->phase() == Table::Phase::Turn && table->turnHolder() == "alice" &&
+            table->handOf("alice").size() == 13) {
+          totals.push_back(table->totalPointsOf("alice"));
+          EXPECT_EQ(sendText("alice", "fold_player", R"({"type":"fold_player"})"), Table::Outcome::Accepted);
+        }
+        return table->phase() == Table::Phase::Over;
+      },
+      5000));
+  EXPECT_EQ(totals, (std::vector<int>{0, 67, 134})) << "still playing at 134, out at 201";
+  EXPECT_EQ(table->totalPointsOf("alice"), 201);
+  const auto result = last<UpdateResult>("alice", "update_result");
+  EXPECT_TRUE(result.isPoolRummyCompleted);
+  EXPECT_EQ(result.roundIndex, 3);
+  EXPECT_EQ(result.players[0].playerResult, "Eliminated");
+  EXPECT_EQ(result.players[0].points, 67) << "the 201 table's first drop";
+}
+
 TEST_F(TableFlowTest, APoolGameEndsInASplitWhenEveryoneOfferedOneAsksForIt) {
   TableSettings settings = fastSettings();
   settings.splitMinPoints101 = 0;  // every pause with two or three left offers a split
