@@ -38,6 +38,9 @@ class FrameLoop {
 
   [[nodiscard]] const FrameTime& time() const { return time_; }
   [[nodiscard]] Clock& clock() const { return clock_; }
+  // The clock's reading when the current frame began (between frames: the last one's), for
+  // work that runs many times a frame and needs no finer time than that.
+  [[nodiscard]] double frameClock() const { return lastClock_; }
   [[nodiscard]] RoutineScheduler& routines() { return routines_; }
 
   // Negative scales count as 0; fixed steps below 1 ms are raised to 1 ms.

@@ -85,7 +85,8 @@ tp::engine::Routine ClientInstance::pingLoop(std::weak_ptr<ClientInstance> weak)
 }
 
 void ClientInstance::sendDuePing() {
-  if (pingDueAt_ <= ServerSockets::now()) sendPing();
+  // Asked for every frame sent: the frame's start time will do (no clock read per send).
+  if (pingDueAt_ <= ServerSockets::frameNow()) sendPing();
 }
 
 const detail::SharedFrame& ClientInstance::pingFrame() {
@@ -170,11 +171,12 @@ void ClientInstance::Disconnect() {
   NetLog::Log("has disconnected END player--->> " + std::to_string(id) + " With ID => " + ServerId);
   ServerId.clear();
   disposed = true;
+  ServerSockets::slotDisposed(id);
 }
 
 void ClientInstance::onFrame(std::uint64_t tag, std::vector<std::uint8_t>& body) {
   if (disposed || tag != tcp->tag) return;
-  LastResponseTime = ServerSockets::now();
+  LastResponseTime = ServerSockets::frameNow();
   if (tcp->socket) tcp->bytesSeen = tcp->socket->bytesReceived();
   Packet packet(std::move(body));  // the queue lets go of the body after this call
   try {

@@ -201,8 +201,8 @@ void RoomLoop::leaveRoom(const std::string& roomId, const std::string& player) {
   RoomInfo* target = room(roomId);
   if (target == nullptr) return;
   std::erase(target->joinedPlayers, player);
-  target->room.dropPlayerChannel(player);
   guarded("Error in OnLeaveRoom", [&] { target->roomInstance->OnLeaveRoom(player); });
+  target->room.dropPlayerChannel(player);  // after the logic's goodbye to him, which still reaches him
 }
 
 void RoomLoop::setChannel(const std::string& roomId, const std::string& player, const detail::PlayerChannel& channel) {

@@ -2,6 +2,7 @@
 
 #include "net/server/Server.hpp"
 #include "net/server/ServerSockets.hpp"
+#include "net/server/detail/SendBatch.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -73,7 +74,16 @@ void ServerRunLoop::runWithSockets() {
   constexpr auto kLongestWait = std::chrono::milliseconds(50);
   auto nextFrame = Clock::now();
   while (!stopRequested_) {
-    loop_.runFrame();
+    {
+      // What the sockets bring while a frame relays joins that frame's send batch, so a
+      // client gets the messages of a room that arrived a moment apart in one write. One more
+      // pass at most: the batch's writes wait for it.
+      detail::SendBatch::Scope batch;
+      loop_.runFrame();
+      for (int pass = 0; pass < kCatchUpPasses && !stopRequested_ && ServerSockets::runReadySocketWork(); ++pass) {
+        loop_.runFrame();
+      }
+    }
     const int rate = loop_.time().targetFrameRate;
     const auto period = rate > 0
                             ? std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate))

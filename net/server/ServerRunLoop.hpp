@@ -40,6 +40,9 @@ class ServerRunLoop {
  private:
   // The loop of a server whose socket work runs on this thread.
   void runWithSockets();
+  // Passes over the ready sockets that a frame's batch waits for before it writes (one
+  // measured best on the relay bench: none makes more writes, two hold them back longer).
+  static constexpr int kCatchUpPasses = 1;
 
   tp::engine::SteadyClock clock_;
   tp::engine::FrameLoop loop_{clock_};

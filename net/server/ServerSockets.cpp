@@ -31,9 +31,12 @@
 
 #include <array>
 #include <atomic>
-#include <utility>
+#include <functional>
+#include <numeric>
+#include <queue>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 namespace Corvane {
 
@@ -47,6 +50,11 @@ struct State {
   std::string idPrefix;
   // Slot i lives at clients[i]; clients[0] is never used.
   std::vector<std::shared_ptr<ClientInstance>> clients;
+  // The empty and disposed slots, lowest first, so that accepting costs a heap step, not a
+  // walk over the slots. An entry whose slot has been taken since is dropped when met.
+  std::priority_queue<std::int32_t, std::vector<std::int32_t>, std::greater<>> freeSlots;
+  // Where the ghost sweep that comes with each accept goes on (see sweepForGhosts).
+  std::size_t ghostSweepAt = 1;
   std::map<std::int32_t, ServerSockets::PacketHandler> packetHandlers;
   double LastScanTime = 0;
   double ScanTimeSpan = 120.0;
@@ -145,6 +153,10 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
   s.routines = std::make_unique<tp::engine::RoutineOwner>(options.loop->routines());
   NetLog::Log("Starting server... for max players " + std::to_string(_maxPlayers));
   s.clients.assign(static_cast<std::size_t>(std::max(0, _maxPlayers)) + 1, nullptr);
+  std::vector<std::int32_t> allFree(s.clients.size() - 1);
+  std::iota(allFree.begin(), allFree.end(), 1);
+  s.freeSlots = decltype(s.freeSlots)(std::greater<>(), std::move(allFree));
+  s.ghostSweepAt = 1;
   s.packetHandlers = {
       {static_cast<std::int32_t>(ServerPackets::welcome), &ServerHandle::WelcomeReceived},
       {static_cast<std::int32_t>(ServerPackets::Json), &ServerHandle::JsonReceived},
@@ -248,6 +260,7 @@ void ServerSockets::CloseServer() {
     }
   }
   clients.clear();
+  s.freeSlots = {};
   s.ClientSocketsDict.clear();
   s.pending = detail::PendingConnections{};
   WebTcpClientInstance::StopWebSocketServer();
@@ -430,18 +443,34 @@ std::int32_t ServerSockets::GetEmptySocketSlotIndex() {
 }
 
 std::int32_t ServerSockets::findSlot(bool scanned) {
-  auto& clients = state().clients;
-  for (std::size_t i = 1; i < clients.size(); ++i) {
-    auto& instance = clients[i];
-    if (instance && !instance->disposed && !scanned) {
-      // The cheap part of the ghost check only: probing every slot on every accept
-      // would cost a frame per occupied slot per connection.
-      instance->GhostCheck(false);
-    }
-    if (!instance || instance->disposed) return static_cast<std::int32_t>(i);
+  if (!scanned) sweepForGhosts(kGhostChecksPerAccept);
+  State& s = state();
+  while (!s.freeSlots.empty()) {
+    // The lowest entry stays until a later look finds its slot taken, so a slot asked for
+    // and not filled is not lost.
+    const auto slot = static_cast<std::size_t>(s.freeSlots.top());
+    if (slot < s.clients.size() && (!s.clients[slot] || s.clients[slot]->disposed))
+      return static_cast<std::int32_t>(slot);
+    s.freeSlots.pop();
   }
-  clients.push_back(nullptr);
-  return static_cast<std::int32_t>(clients.size() - 1);
+  s.clients.push_back(nullptr);
+  return static_cast<std::int32_t>(s.clients.size() - 1);
+}
+
+void ServerSockets::sweepForGhosts(std::size_t slots) {
+  State& s = state();
+  if (s.clients.size() <= 1) return;
+  for (std::size_t n = 0; n < slots; ++n) {
+    if (s.ghostSweepAt >= s.clients.size()) s.ghostSweepAt = 1;
+    // A copy: a ghost's Disconnect tells listeners, which may change the slot table.
+    auto instance = s.clients[s.ghostSweepAt++];
+    if (instance && !instance->disposed) instance->GhostCheck(false);
+  }
+}
+
+void ServerSockets::slotDisposed(std::int32_t slot) {
+  State& s = state();
+  if (slot > 0 && static_cast<std::size_t>(slot) < s.clients.size()) s.freeSlots.push(slot);
 }
 
 void ServerSockets::setClient(std::int32_t slot, std::shared_ptr<ClientInstance> instance) {
@@ -480,6 +509,8 @@ bool ServerSockets::socketsOnMainThread() { return state().workers && state().wo
 bool ServerSockets::runSocketWork(std::chrono::steady_clock::time_point until) {
   return socketsOnMainThread() && state().workers->runReady(until) > 0;
 }
+
+bool ServerSockets::runReadySocketWork() { return socketsOnMainThread() && state().workers->passReadyNow() > 0; }
 
 std::function<void()> ServerSockets::mainWaker() {
   State& s = state();
@@ -615,6 +646,7 @@ std::int32_t ServerSockets::ServerIDCnt() { return state().ServerIDCnt; }
 double ServerSockets::LastScanTime() { return state().LastScanTime; }
 double ServerSockets::ScanTimeSpan() { return state().ScanTimeSpan; }
 double ServerSockets::now() { return state().options.loop ? state().options.loop->clock().now() : 0.0; }
+double ServerSockets::frameNow() { return state().options.loop ? state().options.loop->frameClock() : 0.0; }
 bool ServerSockets::traceMessages() { return state().options.traceMessages; }
 tp::engine::FrameLoop& ServerSockets::loop() { return *state().options.loop; }
 tp::engine::RoutineOwner& ServerSockets::routineOwner() { return *state().routines; }

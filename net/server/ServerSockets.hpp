@@ -56,8 +56,11 @@ class ServerSockets {
   // Removes ID only while it is registered to `owner` (a replaced instance never removes
   // its successor's registration).
   static void RemoveSocket(const std::string& ID, const ClientInstance* owner);
-  // The first empty or disposed slot (ghost-checking occupied ones on the way), else a new one.
+  // The lowest empty or disposed slot, else a new one; a few occupied slots get the cheap
+  // ghost check on the way (see findSlot).
   [[nodiscard]] static std::int32_t GetEmptySocketSlotIndex();
+  // The slot's instance was disposed (ClientInstance::Disconnect): the slot may be reused.
+  static void slotDisposed(std::int32_t slot);
 
   [[nodiscard]] static std::shared_ptr<ClientInstance> client(std::int32_t slot);
   [[nodiscard]] static std::size_t slotCount();
@@ -101,6 +104,8 @@ class ServerSockets {
   // Main thread, sockets on the main thread: waits until socket work is ready or `until`
   // passes and runs it; true when any ran (its frames then wait in the queue for the drain).
   static bool runSocketWork(std::chrono::steady_clock::time_point until);
+  // The same for the stream connections that are ready now, without waiting; whether any was.
+  static bool runReadySocketWork();
 
   // Wakes the main thread's loop after work was queued for it (ThreadManager), whether it
   // waits for a worker's wake or in its own sockets. Main thread; the function it returns
@@ -117,7 +122,8 @@ class ServerSockets {
   [[nodiscard]] static std::int32_t ServerIDCnt();
   [[nodiscard]] static double LastScanTime();
   [[nodiscard]] static double ScanTimeSpan();
-  [[nodiscard]] static double now();  // engine clock seconds
+  [[nodiscard]] static double now();       // engine clock seconds
+  [[nodiscard]] static double frameNow();  // the same, as the current frame began
   [[nodiscard]] static bool traceMessages();
   [[nodiscard]] static tp::engine::FrameLoop& loop();
   [[nodiscard]] static tp::engine::RoutineOwner& routineOwner();
@@ -135,7 +141,15 @@ class ServerSockets {
   // The new slot counts as unregistered until it registers, for the registration time limit.
   static void awaitRegistration(const std::shared_ptr<ClientInstance>& instance);
   static void onDatagram(const std::string& source, std::vector<std::uint8_t>& datagram);
+  // How many slots each accept's ghost sweep looks at: a fixed cost per accept, and a burst
+  // of accepts half as long as the slot table has looked at every slot.
+  static constexpr std::size_t kGhostChecksPerAccept = 2;
+  // The slot for a new connection (lowest free first, else appended). Unless the full scan
+  // just ran (`scanned`), it first sweeps kGhostChecksPerAccept slots on from where the last
+  // sweep stopped with the cheap ghost check, so that the slots of dead instances come free
+  // while connections arrive, between the full scans.
   static std::int32_t findSlot(bool scanned);
+  static void sweepForGhosts(std::size_t slots);
   static void setClient(std::int32_t slot, std::shared_ptr<ClientInstance> instance);
   // The next counter id ("<prefix><n>") no one is registered under, for a "needID" arrival.
   static std::string generatedConnectionId();

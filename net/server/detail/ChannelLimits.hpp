@@ -30,7 +30,8 @@ struct ChannelLimits {
   // room loops (each loop writes its own batch's frames).
   bool writeOnWorkers = false;
   std::shared_ptr<boost::asio::ssl::context> tls;  // null: plain TCP
-  std::shared_ptr<HandshakeHeapTrim> heapTrim;     // hears every TLS stream handshake that ended; may be null
+  // Hears every TLS handshake that ended, of a stream or a WebSocket session; may be null.
+  std::shared_ptr<HandshakeHeapTrim> heapTrim;
 };
 
 }  // namespace Corvane::detail

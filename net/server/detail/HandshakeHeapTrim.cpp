@@ -50,11 +50,17 @@ void HandshakeHeapTrim::handshakeEnded() {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
+    ++handshakesEnded_;
     const bool wasDue = schedule_.dueAt().has_value();
     schedule_.handshakeEnded(std::chrono::steady_clock::now());
     wake = !wasDue && schedule_.dueAt().has_value();  // later ends only push the due time on
   }
   if (wake) changed_.notify_one();
+}
+
+std::size_t HandshakeHeapTrim::handshakesEnded() const {
+  std::lock_guard lock(mutex_);
+  return handshakesEnded_;
 }
 
 std::size_t HandshakeHeapTrim::trims() const {

@@ -58,6 +58,8 @@ class HandshakeHeapTrim {
   HandshakeHeapTrim& operator=(const HandshakeHeapTrim&) = delete;
 
   void handshakeEnded();
+  // How many handshakes were told ended, and how many trims ran, since this was made.
+  [[nodiscard]] std::size_t handshakesEnded() const;
   [[nodiscard]] std::size_t trims() const;
 
  private:
@@ -66,7 +68,8 @@ class HandshakeHeapTrim {
   Trim trim_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  TrimSchedule schedule_;  // under mutex_, like the two below
+  TrimSchedule schedule_;  // under mutex_, like the three below
+  std::size_t handshakesEnded_ = 0;
   std::size_t trims_ = 0;
   bool stopping_ = false;
   std::thread thread_;  // last: starts once everything above is made

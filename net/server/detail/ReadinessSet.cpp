@@ -32,6 +32,11 @@ class ReadinessSets final : public asio::execution_context::service {
   explicit ReadinessSets(asio::io_context& context) : ReadinessSets(context, context, 1) {}
 
   ReadinessSet& next() { return *sets_[turn_.fetch_add(1, std::memory_order_relaxed) % sets_.size()]; }
+  std::size_t passAll() {
+    std::size_t served = 0;
+    for (auto& set : sets_) served += set->pass();
+    return served;
+  }
 
  private:
   void shutdown() override {
@@ -52,6 +57,10 @@ ReadinessSet& ReadinessSet::forContext(asio::io_context& context) {
 
 void ReadinessSet::provide(asio::io_context& context, std::size_t count) {
   asio::make_service<ReadinessSets>(context, context, count);
+}
+
+std::size_t ReadinessSet::passAllNow(asio::io_context& context) {
+  return asio::has_service<ReadinessSets>(context) ? asio::use_service<ReadinessSets>(context).passAll() : 0;
 }
 
 ReadinessSet::ReadinessSet(asio::io_context& context)
@@ -88,6 +97,7 @@ void ReadinessSet::remove(int fd, Member& member) {
 void ReadinessSet::abandon() {
   boost::system::error_code ignored;
   watched_.close(ignored);
+  epoll_ = -1;  // closed with watched_: a later pass finds nothing rather than another file
   again_.clear();
   retired_.clear();
   members_.clear();
@@ -101,7 +111,8 @@ void ReadinessSet::watch() {
   });
 }
 
-void ReadinessSet::pass() {
+std::size_t ReadinessSet::pass() {
+  if (epoll_ < 0) return 0;
   inPass_ = true;
   std::vector<std::shared_ptr<Member>> again;
   again.swap(again_);
@@ -127,6 +138,7 @@ void ReadinessSet::pass() {
       pass();
     });
   }
+  return static_cast<std::size_t>(ready) + again.size();
 }
 
 }  // namespace Corvane::detail

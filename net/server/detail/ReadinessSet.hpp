@@ -45,6 +45,11 @@ class ReadinessSet {
   // Gives the io_context `count` sets (at least one); the next forContext() calls take
   // them in turn. Call once, before the first forContext().
   static void provide(boost::asio::io_context& context, std::size_t count);
+  // Runs a pass of each of the io_context's sets at once, on the calling thread, without
+  // going through the io_context; returns how many ready connections the passes served.
+  // Only where the calling thread is the one thread that runs the io_context (no socket
+  // workers): the sets' strands then run on it too, so a pass never runs beside another.
+  static std::size_t passAllNow(boost::asio::io_context& context);
 
   explicit ReadinessSet(boost::asio::io_context& context);
   ~ReadinessSet();
@@ -60,12 +65,14 @@ class ReadinessSet {
   void remove(int fd, Member& member);
   // The io_context is going away: stop watching and let go of every member.
   void abandon();
+  // Strand: hands each connection the kernel reports ready its events, and those cut short
+  // by their budget another turn; returns how many it served.
+  std::size_t pass();
 
  private:
   static constexpr std::size_t kEventsPerPass = 128;
 
   void watch();
-  void pass();
 
   Executor strand_;
   int epoll_ = -1;

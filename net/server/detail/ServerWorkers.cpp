@@ -15,12 +15,18 @@
 namespace Corvane::detail {
 
 struct ServerWorkers::Impl {
+  // With no worker threads only the main thread runs the context: the hint lets a completion
+  // posted from inside a handler (the readiness set's strand does that for every pass) queue
+  // on the running thread instead of interrupting the reactor, which costs an epoll_ctl.
+  explicit Impl(int threads) : context(threads <= 0 ? 1 : threads) {}
+
   boost::asio::io_context context;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{context.get_executor()};
   std::vector<std::thread> threads;
+  int directPasses = 0;  // passes run straight since the io_context last ran (main thread)
 };
 
-ServerWorkers::ServerWorkers(int threads) : impl_(std::make_unique<Impl>()) {
+ServerWorkers::ServerWorkers(int threads) : impl_(std::make_unique<Impl>(threads)) {
   // One readiness set per worker, so that the stream connections' passes spread over them.
   ReadinessSet::provide(impl_->context, static_cast<std::size_t>(std::max(threads, 1)));
   for (int i = 0; i < threads; ++i) {
@@ -44,9 +50,23 @@ bool ServerWorkers::onMainThread() const { return impl_->threads.empty(); }
 
 std::size_t ServerWorkers::runReady(std::chrono::steady_clock::time_point until) {
   if (!onMainThread()) return 0;
+  // While the stream connections keep coming, their readiness sets are asked straight (one
+  // epoll_wait each) instead of through the io_context, whose wait on a set costs its own
+  // epoll_wait, an epoll_ctl to re-arm and a strand hop. The io_context's other work
+  // (accepts, datagrams, TLS and WebSocket sessions, posted actions) runs at least every
+  // kDirectPassesPerPoll passes, and whenever the sets are quiet.
+  if (impl_->directPasses < kDirectPassesPerPoll) {
+    if (const std::size_t served = passReadyNow(); served > 0) {
+      ++impl_->directPasses;
+      return served;
+    }
+  }
+  impl_->directPasses = 0;
   std::size_t ran = impl_->context.run_one_until(until);
   if (ran > 0) ran += impl_->context.poll();
   return ran;
 }
+
+std::size_t ServerWorkers::passReadyNow() { return onMainThread() ? ReadinessSet::passAllNow(impl_->context) : 0; }
 
 }  // namespace Corvane::detail

@@ -31,8 +31,13 @@ class ServerWorkers {
   // Main thread, without worker threads: waits until a completion is ready or `until`
   // passes, then runs every ready one; returns how many ran.
   std::size_t runReady(std::chrono::steady_clock::time_point until);
+  // Main thread, without worker threads: serves the stream connections that are ready now,
+  // without waiting; returns how many it served.
+  std::size_t passReadyNow();
 
  private:
+  static constexpr int kDirectPassesPerPoll = 4;
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

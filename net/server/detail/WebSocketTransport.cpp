@@ -3,6 +3,7 @@
 
 #include "net/server/detail/ChannelIntake.hpp"
 #include "net/server/detail/FrameQueue.hpp"
+#include "net/server/detail/HandshakeHeapTrim.hpp"
 #include "net/server/detail/SendBatch.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -79,6 +80,7 @@ class WebSocketChannel final : public FrameChannel,
     if constexpr (kSecure) {
       ws_.next_layer().async_handshake(asio::ssl::stream_base::server,
                                        [self = shared_from_this()](const beast::error_code& ec) {
+                                         self->handshakeOver();
                                          if (ec) return self->shutdown();
                                          self->readRequest();
                                        });
@@ -230,6 +232,13 @@ class WebSocketChannel final : public FrameChannel,
     queuedBytes_ -= queue_.front()->size();
     queue_.pop_front();
     if (!queue_.empty()) doWrite();
+  }
+
+  // Strand, once per TLS handshake, whether it completed or failed (the peer left, the
+  // deadline closed the socket): its state is freed now, and after a burst of them the heap
+  // trim gives the pages back.
+  void handshakeOver() {
+    if (limits_->heapTrim) limits_->heapTrim->handshakeEnded();
   }
 
   void fail(const std::string& reason) {

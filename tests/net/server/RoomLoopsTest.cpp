@@ -1,7 +1,8 @@
 // Rooms on room loops, on real loopback sockets: relays in order across a player's switch
 // to his room's loop (frames in the same read as his registration, a burst in flight when
-// he is seated, a connection replaced mid-stream), the rooms' logic on their own loop's
-// thread, and leaving, destroying and shutting down with rooms on other threads.
+// he is seated, a connection replaced mid-stream), a leaving player's goodbye from the
+// logic, the rooms' logic on their own loop's thread, and leaving, destroying and shutting
+// down with rooms on other threads.
 
 #include "tests/net/server/ServerFixture.hpp"
 
@@ -39,6 +40,11 @@ struct LoopSetup {
 
 class RoomLoopsFixture : public ServerFixture {
  protected:
+  void TearDown() override {
+    ServerFixture::TearDown();
+    MatchMaking::SetRoomController(nullptr);
+  }
+
   void start(LoopSetup setup) {
     ServerOptions options;
     options.roomLoops = setup.roomLoops;
@@ -340,6 +346,55 @@ TEST_P(RoomLoopsRelayTest, ADuePingRidesWithTheNextRelayToItsPlayer) {
   }
 }
 
+// Logic that says goodbye to each player who leaves, in OnLeaveRoom.
+class FarewellRoom final : public IRoom {
+ public:
+  void OnRoomCreated(game_server::Room& room) override { room_ = &room; }
+  void OnRoomJoined(const std::string&) override {}
+  void OnLeaveRoom(const std::string& player) override {
+    room_->SendDataTo(player, R"({"type":"farewell","to":")" + player + "\"}");
+  }
+  void OnRejoinRoom(const std::string&) override {}
+  void OnDestroyRoom() override { room_ = nullptr; }
+  std::vector<std::shared_ptr<RoomSyncTarget>> GetSyncObjects() override { return {}; }
+
+ private:
+  game_server::Room* room_ = nullptr;
+};
+
+class FarewellController final : public IRoomController {
+ public:
+  std::shared_ptr<IRoom> GetRoom(const std::map<std::string, std::string>&) override {
+    return std::make_shared<FarewellRoom>();
+  }
+  [[nodiscard]] bool roomsOnMainThread() const override { return false; }
+};
+
+// The logic hears a player leave while his handle is still held, on a loop as on the main
+// thread: its goodbye reaches him, and only him.
+TEST_P(RoomLoopsRelayTest, TheLogicsGoodbyeInOnLeaveRoomReachesTheLeavingPlayer) {
+  start(GetParam());
+  MatchMaking::SetRoomController(std::make_shared<FarewellController>());
+  seat("901R1", "ann");
+  seat("901R1", "ben");
+  auto ann = connectTcp();
+  handshake(*ann, "ann");
+  auto ben = connectTcp();
+  handshake(*ben, "ben");
+  Packet leave(4);
+  leave.Write(R"({"type":"leave_room","ConnectionId":"ben","roomId":"901R1"})");
+  ben->send(leave);
+  ASSERT_TRUE(waitForLayerMessage(*master, "leave_room"));
+  const auto goodbye = waitFor(*ben, 5);
+  ASSERT_TRUE(goodbye) << "the goodbye never reached the leaving player";
+  Packet payload = goodbye->payload();
+  EXPECT_EQ(payload.ReadString(), "901R1");
+  EXPECT_EQ(payload.ReadString(), R"({"type":"farewell","to":"ben"})");
+  advance(0.1);
+  ann->poll();
+  EXPECT_EQ(ann->count(5), 0u) << "the goodbye went to a player who stays";
+}
+
 INSTANTIATE_TEST_SUITE_P(Loops, RoomLoopsRelayTest,
                          ::testing::Values(LoopSetup{1, 2}, LoopSetup{4, 2}, LoopSetup{3, 0}), [](const auto& info) {
                            return std::to_string(info.param.roomLoops) + "Loops" +
@@ -426,10 +481,6 @@ class ThreadRecordingController final : public IRoomController {
 
 class RoomLoopsLogicTest : public RoomLoopsFixture {
  protected:
-  void TearDown() override {
-    RoomLoopsFixture::TearDown();
-    MatchMaking::SetRoomController(nullptr);
-  }
   std::shared_ptr<ThreadLog> log = std::make_shared<ThreadLog>();
 };
 

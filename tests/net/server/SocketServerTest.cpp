@@ -20,6 +20,7 @@
 namespace Corvane::test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 
 class SocketServerTest : public ServerFixture {
@@ -654,6 +655,58 @@ TEST_F(SocketServerTest, SlotsOfDeadClientsAreReusedBeforeNewOnesAreAppended) {
   handshake(*d, "d", &slotD);
   EXPECT_EQ(slotD, 3);
   EXPECT_EQ(ServerSockets::slotCount(), 3u);
+}
+
+// Between two full scans, the accepts of a burst find a dead instance that sits above the
+// free slots they fill, and its slot is reused before a new one is appended. The ghost
+// talked last at 50 s, the full scan ran at 122 s (he was still alive then), the burst comes
+// at 222 s, when his silence is past the limit and the next full scan is not due yet.
+TEST_F(SocketServerTest, ABurstOfAcceptsFindsADeadInstanceAboveTheFreeSlotsAndReusesItsSlot) {
+  startServer(4);
+  std::vector<std::string> removed;
+  Server::onSocketRemove.add([&](const std::string& id) { removed.push_back(id); });
+  const std::vector<std::string> ids{"a", "b", "c", "ghost"};
+  std::vector<std::unique_ptr<FrameTestClient>> clients;
+  std::vector<std::int32_t> slots(ids.size());
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    clients.push_back(connectTcp());
+    handshake(*clients.back(), ids[i], &slots[i]);
+  }
+  ASSERT_EQ(slots.back(), 4);
+  advance(50);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    Packet answer(6);
+    answer.Write(slots[i]);
+    clients[i]->send(answer);
+    const auto instance = ServerSockets::client(slots[i]);
+    ASSERT_TRUE(pumpUntil([&] { return instance->LastResponseTime >= 50; }));
+  }
+  advance(72);
+  auto newcomer = connectTcp();
+  std::int32_t newcomerSlot = 0;
+  handshake(*newcomer, "newcomer", &newcomerSlot);
+  EXPECT_EQ(newcomerSlot, 5);
+  const double scannedAt = ServerSockets::LastScanTime();
+  EXPECT_GE(scannedAt, 122) << "the newcomer's accept ran the full scan";
+  EXPECT_TRUE(removed.empty());
+
+  advance(100);
+  for (std::size_t i = 0; i < 3; ++i) clients[i]->close();
+  ASSERT_TRUE(pumpUntil([&] { return removed.size() == 3; }));
+  // Three accepts fill the three free slots: the ghost above them is found on the way.
+  std::vector<std::int32_t> burstSlots;
+  std::vector<std::unique_ptr<FrameTestClient>> burst;
+  const auto accept = [&] {
+    burst.push_back(connectTcp());
+    handshake(*burst.back(), "late" + std::to_string(burst.size()), &burstSlots.emplace_back());
+  };
+  for (int i = 0; i < 3; ++i) accept();
+  EXPECT_EQ(ServerSockets::LastScanTime(), scannedAt) << "no full scan ran in the burst";
+  EXPECT_THAT(removed, Contains("ghost"));
+  EXPECT_FALSE(ServerSockets::GetPlayerSocket("ghost"));
+  accept();
+  EXPECT_THAT(burstSlots, ElementsAre(1, 2, 3, 4)) << "the freed slots, lowest first, then the ghost's";
+  EXPECT_EQ(ServerSockets::slotCount(), 5u) << "no slot appended while one was free";
 }
 
 }  // namespace
