@@ -463,7 +463,10 @@ void Table::leaveFlow(std::string id, bool fromRoom, bool removedByServer) {
     const bool wasFinisher = inPlay && phase_ == Phase::Finish && deal_->finisher == seat;
     if (inPlay) {
       s.folded = true;
-      s.dealPoints = s.firstTurn ? config_.firstDropPoints() : config_.middleDropPoints();
+      // Once a show is valid nobody can drop: a leaver's stored grouping counts, as the
+      // declare clock would count it at 0. Before that, leaving costs a drop.
+      if (phase_ == Phase::Declare) s.dealPoints = shownPoints(s.groups13, deal_->jokers);
+      else s.dealPoints = s.firstTurn ? config_.firstDropPoints() : config_.middleDropPoints();
       s.resultLabel = "Left";
     }
     s.left = true;

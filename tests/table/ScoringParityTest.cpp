@@ -241,5 +241,38 @@ TEST_F(TableScoringParity, TheResultRowShowsTheClientsScoreOfTheDeclaredHand) {
   FAIL() << "no deal gave alice a half-valid group to declare";
 }
 
+// After a valid show nobody can drop any more: a player who leaves then is counted on his
+// hand, as the declare clock running out would count it, not let off with a drop's charge.
+TEST_F(TableScoringParity, LeavingAfterAValidShowCostsTheHandNotADrop) {
+  TableSettings settings = fastSettings();
+  settings.turnSeconds = 3;
+  settings.maxMissedTurns = 1000;
+  for (std::uint64_t seed = 1; seed < 60; ++seed) {
+    SCOPED_TRACE(seed);
+    table.reset();
+    room.roster.clear();
+    room.sent.clear();
+    lastPing_ = -100;
+    makeTable({{"game_type", "pool"}, {"max_players", "2"}}, settings, seed);
+    join("alice");
+    ASSERT_TRUE(advanceUntil(
+        [&] {
+          keepAlicePresent();
+          return table->phase() == Table::Phase::Declare || table->phase() == Table::Phase::Result;
+        },
+        3000));
+    if (table->phase() != Table::Phase::Declare) continue;
+    const auto info = last<TableInfo>("alice", "table_info");
+    // alice never moved a card: her grouping is the deal's suit sort.
+    const int count = shownPoints(SortCards(table->handOf("alice")), DealJokers{info.jokerCards, info.papluCards});
+    if (count == settings.middleDropPoints) continue;  // the two charges must differ to tell them apart
+    ASSERT_EQ(sendText("alice", "player_left", R"({"type":"player_left","playerId":"alice"})"),
+              Table::Outcome::Accepted);
+    EXPECT_EQ(table->totalPointsOf("alice"), count);
+    return;
+  }
+  FAIL() << "no deal reached a show with alice still in play";
+}
+
 }  // namespace
 }  // namespace tp::table::test
