@@ -1596,16 +1596,16 @@ void Table::offerSplit() {
   if (remaining.size() < 2 || remaining.size() > 3) return;
   if (std::any_of(remaining.begin(), remaining.end(), [&](int p) { return seats_[p].totalPoints < least; })) return;
   splitOffered_ = remaining;
-  const std::int64_t pool = poolPaise();
-  const std::int64_t prize = pool - houseShare(pool, config_.houseShareBasisPoints);
-  for (int p : remaining) {
+  // Each is offered the share he would be paid, the odd paisa included.
+  const auto shares = prizeShares(poolPaise(), remaining);
+  for (const auto& [p, share] : shares) {
     if (seats_[p].bot) {
       splitAsked_.push_back(p);  // a computer player takes a split whenever one is offered
       continue;
     }
     auto offer = outgoing<SplitReward>("split_reward_allowed");
     offer.playerId = seats_[p].id;
-    offer.rewardAmount = formatPaise(prize / static_cast<std::int64_t>(remaining.size()));
+    offer.rewardAmount = formatPaise(share);
     out_.sendTo(seats_[p].id, json::toJson(offer));
   }
 }

@@ -169,7 +169,8 @@ TEST_F(TableMoneyTest, APoolSplitPaysEachShareToThePaisaAndShowsItInTheResult) {
   const std::string other = dropper == "alice" ? "bob" : "alice";
   ASSERT_EQ(sendText(dropper, "fold_player", R"({"type":"fold_player"})"), Table::Outcome::Accepted);
   ASSERT_TRUE(runUntil([&] { return !to(dropper, "split_reward_allowed").empty(); }));
-  EXPECT_EQ(last<SplitReward>(other, "split_reward_allowed").rewardAmount, "3.01");
+  EXPECT_EQ(last<SplitReward>(other, "split_reward_allowed").rewardAmount, "3.02") << "the share he will be paid";
+  EXPECT_EQ(last<SplitReward>(dropper, "split_reward_allowed").rewardAmount, "3.01");
   for (const std::string& id : {dropper, other})
     ASSERT_EQ(sendText(id, "split_reward", R"({"type":"split_reward","playerId":")" + id + R"("})"),
               Table::Outcome::Accepted);
