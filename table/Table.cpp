@@ -33,6 +33,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <set>
 
 namespace tp::table {
 
@@ -309,10 +310,14 @@ Table::Table(TableConfig config, std::string roomId, TableOutput& output, tp::en
       random_(random),
       audit_(audit),
       money_(money) {
+  renewRoomNonce();
+  StartCoroutine(presenceWatch());
+}
+
+void Table::renewRoomNonce() {
   unsigned char nonce[4];
   random_.fill(nonce, sizeof(nonce));
   roomNonce_ = toHex(nonce, sizeof(nonce));
-  StartCoroutine(presenceWatch());
 }
 
 std::string Table::gameIdFor(int n) const { return roomId_ + "-" + roomNonce_ + "-" + std::to_string(n); }
@@ -1091,6 +1096,9 @@ void Table::startDeal() {
     if (!seats_[i].left && !seats_[i].eliminated) players.push_back(static_cast<int>(i));
   }
   if (players.size() < 2) {
+    // Somebody left during the preparation: no deal, so the fees taken for it go back.
+    refundConfirmed(gameIdFor(config_.gameType == GameType::Points ? gameHistoryId_ + 1 : 1));
+    if (dealsPlayed_ == 0) gameStarted_ = false;  // the room's game never began: it may start again
     returnToWaiting();
     return;
   }
@@ -1790,6 +1798,9 @@ void Table::refundConfirmed(const std::string& gameId) {
   for (const auto& [userId, paise] : confirmedEntries_) calls.push_back(Settler::refund(gameId, userId));
   confirmedEntries_.clear();
   currentGameSettled_ = true;
+  // The back end answers a repeated entry with its first answer, refunded or not: whatever
+  // this room charges next goes under game ids never used before.
+  renewRoomNonce();
   std::weak_ptr<int> alive = alive_;
   money_.settler->settle(gameId, std::move(calls), [this, alive](const JournalCall& call, const ApiAnswer& answer) {
     if (!alive.expired()) sendBalance(call.userId, answer.body);
@@ -1837,6 +1848,25 @@ void Table::settle(std::optional<int> winner, bool gameEnds, const std::vector<i
     return;
   }
   std::map<std::string, std::int64_t> entered(confirmedEntries_.begin(), confirmedEntries_.end());
+  // A player charged for this game who left before its deal started took no part: his entry
+  // goes back. Whoever was dealt in (pool and deals: seated at any deal) is settled below.
+  std::vector<JournalCall> calls;
+  {
+    std::set<std::string> dealtIn;
+    if (points) {
+      for (int p : deal_->players) dealtIn.insert(seats_[p].userId);
+    } else {
+      for (const Seat& s : seats_) dealtIn.insert(s.userId);
+    }
+    for (auto it = entered.begin(); it != entered.end();) {
+      if (dealtIn.count(it->first) != 0) {
+        ++it;
+        continue;
+      }
+      calls.push_back(Settler::refund(gameId, it->first));
+      it = entered.erase(it);
+    }
+  }
   std::map<std::string, std::int64_t> payouts;
   // What each winner won, as the result report and the player's statistics count it: the pot
   // less the house's share on a points deal (the returned hold is the player's own money), the
@@ -1862,7 +1892,6 @@ void Table::settle(std::optional<int> winner, bool gameEnds, const std::vector<i
       winnings[seats_[seat].userId] = amount;
     }
   }
-  std::vector<JournalCall> calls;
   for (const auto& [userId, amount] : payouts) {
     if (amount <= 0 || entered.count(userId) == 0) continue;
     JournalCall call;

@@ -124,7 +124,9 @@ class Table : public tp::engine::RoutineOwner {
   void applyProfile(Member& member, const std::string& profileJson);
   void startDebits();
   void onDebitAnswered();
+  // Refunds the confirmed entries of `gameId`; the room's later games get a new nonce.
   void refundConfirmed(const std::string& gameId);
+  void renewRoomNonce();
   void settle(std::optional<int> winner, bool gameEnds, const std::vector<int>& gameWinners);
   // Each winner's share of the prize (the pool less the house's share), in paise.
   [[nodiscard]] std::vector<std::pair<int, std::int64_t>> prizeShares(std::int64_t pool,

@@ -225,6 +225,107 @@ TEST_F(TableMoneyTest, ADealsGameTiedOnChipsSharesThePrizeInSeatOrder) {
   }
 }
 
+TEST_F(TableMoneyTest, APlayerWhoLeavesBeforeTheDealGetsHisHoldBack) {
+  TableSettings settings = moneySettings();
+  settings.prepareSeconds = 5;  // time to leave between the confirmed hold and the deal
+  paidTable({{"game_type", "points"}, {"point_value", "0.10"}, {"max_players", "3"}}, settings);
+  backend.on("GET", "/server/v1/players/u-carol")
+      .reply(200, R"({"userId":"u-carol","displayName":"N u-carol","avatar":1,"balance":"100.00"})");
+  const std::string gameId = table->gameIdFor(1);
+  backend.on("POST", entries(gameId)).reply(200, R"({"entryId":"5","balance":"92.00"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/payouts").reply(200, R"({"payoutId":"9","balance":"98.00"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/refunds").reply(200, R"({"balance":"100.00"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/result").reply(200, R"({"recorded":true})");
+  sitDown("alice", "u-alice");
+  sitDown("bob", "u-bob");
+  sitDown("carol", "u-carol");
+  ASSERT_TRUE(runUntil([&] {
+    return backend.requestsTo("POST", entries(gameId)).size() == 3 && !to("carol", "update_player_balance").empty() &&
+           last<PlayerInfo>("carol", "update_player_balance").playerBalance == "92.00";
+  }));
+  ASSERT_EQ(table->phase(), Table::Phase::Preparing);
+  ASSERT_EQ(sendText("carol", "player_left", R"({"type":"player_left","playerId":"carol"})"), Table::Outcome::Accepted);
+  ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Turn; })) << table->stateText();
+  ASSERT_EQ(sendText(table->turnHolder(), "fold_player", R"({"type":"fold_player"})"), Table::Outcome::Accepted);
+  ASSERT_TRUE(
+      runUntil([&] { return backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").size() == 1; }));
+  // 24.00 held: 6.00 and 9.80 paid out, 0.20 to the house, and carol's 8.00 back.
+  const auto refunds = backend.requestsTo("POST", "/server/v1/games/" + gameId + "/refunds");
+  ASSERT_EQ(refunds.size(), 1u);
+  EXPECT_THAT(refunds.front().body, HasSubstr("u-carol"));
+  EXPECT_EQ(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/payouts").size(), 2u);
+  EXPECT_THAT(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").front().body,
+              ::testing::Not(HasSubstr("u-carol")));
+}
+
+// The back end answers a repeated entry of a game with its first answer, even once that entry
+// is refunded: a start whose fees went back must charge the next start under a new game id.
+TEST_F(TableMoneyTest, AStartWhoseFeesWentBackChargesTheNextUnderANewGame) {
+  paidTable({{"game_type", "pool"}, {"entry_fee", "10.00"}, {"max_players", "3"}});
+  backend.on("GET", "/server/v1/players/u-carol")
+      .reply(200, R"({"userId":"u-carol","displayName":"N u-carol","avatar":1,"balance":"100.00"})");
+  const std::string firstId = table->gameIdFor(1);
+  backend.on("POST", entries(firstId)).reply(200, R"({"entryId":"5","balance":"90.00"})").delay(0.3);
+  backend.on("POST", "/server/v1/games/" + firstId + "/refunds").reply(200, R"({"balance":"100.00"})");
+  sitDown("alice", "u-alice");
+  sitDown("bob", "u-bob");
+  ASSERT_TRUE(runUntil([&] { return backend.requestsTo("POST", entries(firstId)).size() == 2; }));
+  // bob goes while his fee is on its way: one player is left, both fees go back.
+  ASSERT_EQ(sendText("bob", "player_left", R"({"type":"player_left","playerId":"bob"})"), Table::Outcome::Accepted);
+  ASSERT_TRUE(runUntil([&] {
+    return table->phase() == Table::Phase::Waiting &&
+           backend.requestsTo("POST", "/server/v1/games/" + firstId + "/refunds").size() == 2;
+  }));
+  const std::string secondId = table->gameIdFor(1);
+  ASSERT_NE(secondId, firstId);
+  backend.on("POST", entries(secondId)).reply(200, R"({"entryId":"6","balance":"90.00"})");
+  sitDown("carol", "u-carol");
+  ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Turn; }, 120)) << table->stateText();
+  EXPECT_EQ(backend.requestsTo("POST", entries(secondId)).size(), 2u) << "alice and carol, charged afresh";
+  EXPECT_EQ(backend.requestsTo("POST", entries(firstId)).size(), 2u) << "nothing more under the refunded game";
+}
+
+TEST_F(TableMoneyTest, AStartLeftBeforeTheDealRefundsAndStartsAgainUnderANewGame) {
+  TableSettings settings = moneySettings();
+  settings.prepareSeconds = 5;  // time to leave between the confirmed fees and the deal
+  paidTable({{"game_type", "pool"}, {"entry_fee", "10.00"}, {"max_players", "3"}}, settings);
+  backend.on("GET", "/server/v1/players/u-carol")
+      .reply(200, R"({"userId":"u-carol","displayName":"N u-carol","avatar":1,"balance":"100.00"})");
+  const std::string firstId = table->gameIdFor(1);
+  backend.on("POST", entries(firstId)).reply(200, R"({"entryId":"5","balance":"90.00"})");
+  backend.on("POST", "/server/v1/games/" + firstId + "/refunds").reply(200, R"({"balance":"100.00"})");
+  sitDown("alice", "u-alice");
+  sitDown("bob", "u-bob");
+  ASSERT_TRUE(runUntil([&] {
+    return !to("bob", "update_player_balance").empty() &&
+           last<PlayerInfo>("bob", "update_player_balance").playerBalance == "90.00" &&
+           last<PlayerInfo>("alice", "update_player_balance").playerBalance == "90.00";
+  }));
+  ASSERT_EQ(table->phase(), Table::Phase::Preparing);
+  ASSERT_EQ(sendText("bob", "player_left", R"({"type":"player_left","playerId":"bob"})"), Table::Outcome::Accepted);
+  ASSERT_TRUE(runUntil([&] {
+    return table->phase() == Table::Phase::Waiting &&
+           backend.requestsTo("POST", "/server/v1/games/" + firstId + "/refunds").size() == 2;
+  })) << table->stateText();
+  const std::string secondId = table->gameIdFor(1);
+  ASSERT_NE(secondId, firstId);
+  backend.on("POST", entries(secondId)).reply(200, R"({"entryId":"6","balance":"90.00"})");
+  sitDown("carol", "u-carol");
+  double lastPing = -100;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        if (clock.now() - lastPing >= 1) {  // alice stays present through the long wait
+          lastPing = clock.now();
+          sendText("alice", "player_connected", R"({"type":"player_connected","PlayerID":"alice"})");
+          sendText("carol", "player_connected", R"({"type":"player_connected","PlayerID":"carol"})");
+        }
+        return table->phase() == Table::Phase::Turn;
+      },
+      120))
+      << table->stateText();
+  EXPECT_EQ(backend.requestsTo("POST", entries(secondId)).size(), 2u);
+}
+
 TEST_F(TableMoneyTest, ARefusedDebitUnseatsThePlayerAndNoDealStarts) {
   paidTable({{"game_type", "points"}, {"point_value", "0.10"}, {"max_players", "2"}});
   const std::string gameId = table->gameIdFor(1);
