@@ -11,6 +11,8 @@ namespace {
 using tp::engine::GameObject;
 using tp::engine::Vec2;
 
+constexpr float kInputTextInset = 24.0f;  // from each side of a field to its text
+
 GameObject& place(GameObject& parent, const std::string& name, Vec2 size, Vec2 at) {
   GameObject& object = parent.addChild(name);
   object.transform().sizeDelta = size;
@@ -60,13 +62,17 @@ tp::engine::InputField& AddInputField(GameObject& parent, const std::string& nam
   auto& field = object.addComponent<tp::engine::InputField>();
   field.contentType = contentType;
   field.characterLimit = characterLimit;
-  GameObject& shown = object.addChild("Text");
-  shown.transform().stretchToParent();
-  auto& typed = fillWithText(shown, "", 36, tp::engine::Text::Align::Left);
-  typed.color = {0.1f, 0.1f, 0.15f, 1.0f};
+  // The typed text and the hint sit inside the field's rounded border, light on its dark face.
+  const auto inside = [&object](const char* childName) -> GameObject& {
+    GameObject& child = object.addChild(childName);
+    child.transform().stretchToParent();
+    child.transform().sizeDelta = {-2.0f * kInputTextInset, 0.0f};
+    return child;
+  };
+  auto& typed = fillWithText(inside("Text"), "", 36, tp::engine::Text::Align::Left);
+  typed.color = {0.96f, 0.96f, 0.98f, 1.0f};
   field.textComponent = &typed;
-  GameObject& hint = object.addChild("Placeholder");
-  hint.transform().stretchToParent();
+  GameObject& hint = inside("Placeholder");
   fillWithText(hint, placeholder, 36, tp::engine::Text::Align::Left).color = {0.6f, 0.6f, 0.6f, 1.0f};
   field.placeholder = &hint;
   return field;

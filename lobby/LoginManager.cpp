@@ -97,6 +97,7 @@ void buildVerifyPanel(GameObject& canvas, LoginManager& login) {
   AddLabel(panel, "Title", "Enter OTP", {900.0f, 100.0f}, {0.0f, 520.0f}, 48);
   login.mobileInfo = &AddLabel(panel, "MobileInfo", "", {900.0f, 80.0f}, {0.0f, 420.0f}, 34);
   auto& otp = AddInputField(panel, "OtpInput", "", {780.0f, 130.0f}, {0.0f, 280.0f});
+  otp.textComponent->color.a = 0.0f;  // the digit boxes over it show what is typed
   otp.onValueChanged.add([&login](const std::string&) { login.OnChangeOTP(); });
   login.otpInput = &otp;
   GameObject& digits = panel.addChild("Digits");

@@ -260,12 +260,16 @@ tp::engine::Routine MainSceneUiHandler::_GetGameDetails() {
 // --- bars ------------------------------------------------------------------------------
 
 void MainSceneUiHandler::SetTopBar() {
+  RefreshTopBar();
+  TopBar->setActive(true);
+}
+
+void MainSceneUiHandler::RefreshTopBar() {
   if (const GeneralFX* fx = GeneralFX::instance())
     ProfileImage->sprite = fx->GetProfilePicture(LocalPlayer::avatarId(), false);
   PlayerName->text = LocalPlayer::name();
   PlayerId->text = LocalPlayer::userId();
   Balance->text = ValueExtensions::ToKMBTFormat(LocalPlayer::balance());
-  TopBar->setActive(true);
   StartCoroutine(ResetLayout(BalanceLayoutGroups));
 }
 
@@ -381,13 +385,15 @@ void MainSceneUiHandler::LoadGameTxnHistory() {
 void MainSceneUiHandler::LoadWithdraw() {
   HideAllPanels();
   lastLoadedRoom.reset();
+  show(payoutMissing() ? accountController.get() : withdrawController.get());
+}
+
+bool MainSceneUiHandler::payoutMissing() {
   auto blank = [](const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
   };
-  const bool payoutMissing = blank(LocalVariable::accountHolder) || blank(LocalVariable::accountNumber) ||
-                             blank(LocalVariable::ifscCode) || blank(LocalVariable::bankName) ||
-                             blank(LocalVariable::branchName) || blank(LocalVariable::upiId);
-  show(payoutMissing ? accountController.get() : withdrawController.get());
+  return blank(LocalVariable::accountHolder) || blank(LocalVariable::accountNumber) || blank(LocalVariable::ifscCode) ||
+         blank(LocalVariable::bankName) || blank(LocalVariable::branchName) || blank(LocalVariable::upiId);
 }
 
 void MainSceneUiHandler::LoadAccount() {
@@ -482,7 +488,8 @@ void MainSceneUiHandler::OnClickBack() {
       else LoadWallet();
       return;
     }
-    if (active(accountController.get())) return LoadWithdraw();
+    // Back to the withdrawal, unless its details are missing: it would only show this form again.
+    if (active(accountController.get())) return payoutMissing() ? LoadWallet() : LoadWithdraw();
     if (active(inboxViewController.get())) return LoadInboxList();
     if (active(privacyPolicyController.get()) || active(termsConditionsController.get()) ||
         active(aboutUsController.get()) || active(supportListController.get())) {

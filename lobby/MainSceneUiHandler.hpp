@@ -119,7 +119,10 @@ class MainSceneUiHandler final : public tp::engine::Behaviour {
   void _OnClickBack();
   void OnClickBack();
   void UpdateInboxBadge();
+  // Fills the top bar from the profile and shows it.
   void SetTopBar();
+  // Fills the top bar from the profile, shown or hidden as it is (a panel without bars keeps it hidden).
+  void RefreshTopBar();
   void SetBottomBar(const tp::engine::Ref<tp::engine::GameObject>& SelectedObj);
   // Lays the boxes out again, one a frame, from the end of this frame.
   static tp::engine::Routine ResetLayout(std::vector<tp::engine::Ref<tp::engine::GameObject>> LayoutGroups);
@@ -131,6 +134,8 @@ class MainSceneUiHandler final : public tp::engine::Behaviour {
   void OnDestroy() override;
 
  private:
+  // Whether any of the six payout details the withdrawal needs is empty or blank.
+  [[nodiscard]] static bool payoutMissing();
   tp::engine::Routine _GetUserDetails();
   tp::engine::Routine _GetMessages();
   tp::engine::Routine _GetGameDetails();

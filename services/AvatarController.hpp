@@ -20,7 +20,8 @@ class AvatarController final : public tp::engine::Component {
   // Button sound, then the click action.
   void OnClickAvatar();
 
-  static AvatarController& Make(tp::engine::GameObject& parent, int index);
+  // The choice for avatar `index` (1..count) of `count` offered, placed in the parent's rows.
+  static AvatarController& Make(tp::engine::GameObject& parent, int index, int count);
 };
 
 }  // namespace Velmora

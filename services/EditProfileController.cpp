@@ -22,7 +22,7 @@ void EditProfileController::Build() {
   Balance = &LobbyWidgets::AddLabel(*Content, "Balance", "", {900.0f, 70.0f}, {0.0f, 800.0f}, 36);
   Profile = &LobbyWidgets::AddImage(*Content, "Profile", "", {200.0f, 200.0f}, {0.0f, 650.0f});
   tp::engine::GameObject& avatars = Content->addChild("Avatar_Parent");
-  avatars.transform().anchoredPosition = {0.0f, 460.0f};
+  avatars.transform().anchoredPosition = {0.0f, 360.0f};  // between the preview and the name
   Avatar_Parent = &avatars;
   const auto input = [this](const char* name, const char* hint, float y, std::size_t limit) {
     return &LobbyWidgets::AddInputField(*Content, name, hint, {900.0f, 100.0f}, {0.0f, y},
@@ -78,10 +78,11 @@ void EditProfileController::ClearAllAvatars() {
 void EditProfileController::LoadAvatars() {
   ClearAllAvatars();
   const std::vector<std::string>& avatars = GeneralFX::instance()->Avatars;
+  const int offered = static_cast<int>(avatars.size()) - 1;
   for (std::size_t i = 1; i < avatars.size(); ++i) {  // the first picture is not offered
     const int index = static_cast<int>(i);
     const std::string sprite = avatars[i];
-    AvatarController::Make(*Avatar_Parent, index).SetData(sprite, [this, index, sprite] {
+    AvatarController::Make(*Avatar_Parent, index, offered).SetData(sprite, [this, index, sprite] {
       Profile->sprite = sprite;
       selectedAvatarIndex = index;
     });

@@ -52,7 +52,7 @@ class LobbyNavigation final : public tp::engine::Component, public WalletNavigat
     if (GeneralManager* manager = GeneralManager::instance()) manager->LoadMainScene();
   }
   void UpdateInboxBadge() override { ui_.UpdateInboxBadge(); }
-  void SetTopBar() override { ui_.SetTopBar(); }
+  void RefreshTopBar() override { ui_.RefreshTopBar(); }
 
  private:
   MainSceneUiHandler& ui_;

@@ -49,8 +49,11 @@ void ProfileController::Build() {
   LobbyWidgets::AddButton(*Content, "EditBtn", "Edit Profile", {420.0f, 100.0f}, {0.0f, 230.0f}).onClick.add([this] {
     OnClickEditBtn();
   });
-  GamesPlayed = &AddLabel(*Content, "GamesPlayed", "0", {400.0f, 70.0f}, {-250.0f, 110.0f}, 40);
-  GamesWon = &AddLabel(*Content, "GamesWon", "0", {400.0f, 70.0f}, {250.0f, 110.0f}, 40);
+  // The totals under captions that say what they count.
+  AddLabel(*Content, "GamesPlayedCaption", "Games Played", {400.0f, 50.0f}, {-250.0f, 140.0f}, 30);
+  AddLabel(*Content, "GamesWonCaption", "Games Won", {400.0f, 50.0f}, {250.0f, 140.0f}, 30);
+  GamesPlayed = &AddLabel(*Content, "GamesPlayed", "0", {400.0f, 70.0f}, {-250.0f, 85.0f}, 40);
+  GamesWon = &AddLabel(*Content, "GamesWon", "0", {400.0f, 70.0f}, {250.0f, 85.0f}, 40);
   tp::engine::GameObject& stats = Content->addChild("GameStatsObj");
   stats.transform().anchoredPosition = {0.0f, -40.0f};
   GameStatsObj = &stats;
@@ -88,7 +91,7 @@ tp::engine::Routine ProfileController::_GetUserDetails() {
     co_return;
   }
   SetData();
-  navigation_.SetTopBar();
+  navigation_.RefreshTopBar();
 }
 
 void ProfileController::ClearStats() {

@@ -53,7 +53,8 @@ ServicePanels ServicePanels::Build(tp::engine::GameObject& parent, tp::engine::G
   panels.offersTermsConditionsController =
       add<InfoPageController>(overlays, "OffersTerms", "Terms & Conditions", std::string(kOffersTerms));
   panels.referController = add<ReferController>(parent, "Refer", "Refer & Earn", services);
-  panels.settingsController = add<SettingsController>(parent, "Settings", "Settings", services, settings.siteAddress);
+  panels.settingsController =
+      add<SettingsController>(parent, "Settings", "Settings", navigation, services, settings.siteAddress);
   panels.aboutUsController = add<InfoPageController>(parent, "AboutUs", "About Us", std::string(kAboutUs));
   panels.privacyPolicyController =
       add<InfoPageController>(parent, "PrivacyPolicy", "Privacy Policy", std::string(kPrivacyPolicy));

@@ -20,8 +20,8 @@ class ServicesNavigation {
   virtual void ReloadLobby() = 0;
   // The bottom bar's badge shows LocalVariable::unreadMessageCount again.
   virtual void UpdateInboxBadge() = 0;
-  // The top bar shows the profile (avatar, name, id, balance) again.
-  virtual void SetTopBar() = 0;
+  // The top bar takes the profile (avatar, name, id, balance) again; hidden, it stays hidden.
+  virtual void RefreshTopBar() = 0;
 };
 
 }  // namespace Velmora

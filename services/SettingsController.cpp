@@ -9,6 +9,7 @@
 #include "engine/ui/Button.hpp"
 #include "lobby/BackendCall.hpp"
 #include "lobby/LobbyWidgets.hpp"
+#include "services/ServicesNavigation.hpp"
 #include "session/LocalPlayer.hpp"
 
 #include <spdlog/spdlog.h>
@@ -57,10 +58,11 @@ void SettingsController::Build() {
     LobbyWidgets::AddButton(*Content, name, caption, {800.0f, 100.0f}, {0.0f, y}).onClick.add(std::move(action));
   };
   button("SupportBtn", "Support", 180.0f, [this] { OnClickSupport(); });
-  button("PrivacyPolicyBtn", "Privacy Policy", 60.0f, [this] { OnClickPrivacyPolicy(); });
-  button("TCBtn", "Terms & Conditions", -60.0f, [this] { OnClickTC(); });
-  button("AboutUsBtn", "About Us", -180.0f, [this] { OnClickAboutUs(); });
-  button("LogoutBtn", "Logout", -360.0f, [this] { OnClickLogout(); });
+  button("QueriesBtn", "My Queries", 60.0f, [this] { OnClickQueries(); });
+  button("PrivacyPolicyBtn", "Privacy Policy", -60.0f, [this] { OnClickPrivacyPolicy(); });
+  button("TCBtn", "Terms & Conditions", -180.0f, [this] { OnClickTC(); });
+  button("AboutUsBtn", "About Us", -300.0f, [this] { OnClickAboutUs(); });
+  button("LogoutBtn", "Logout", -460.0f, [this] { OnClickLogout(); });
 }
 
 void SettingsController::UpdateSettings() {
@@ -85,7 +87,14 @@ void SettingsController::OnToggleVibration() {
 }
 
 void SettingsController::OpenSitePage(const std::string& page) {
-  if (!services_.urlOpener().openUrl(siteAddress_ + page)) spdlog::warn("Could not open the page {}", page);
+  if (services_.urlOpener().openUrl(siteAddress_ + page)) return;
+  spdlog::warn("Could not open the page {}", page);
+  GeneralFX::instance()->ShowDialog(kPageNotOpened);  // rather than a button that seems to do nothing
+}
+
+void SettingsController::OnClickQueries() {
+  GeneralFX::instance()->PlayButtonSound();
+  navigation_.LoadSupportList();
 }
 
 void SettingsController::OnClickSupport() { OpenSitePage("#contact-us"); }

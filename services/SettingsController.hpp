@@ -17,10 +17,14 @@ namespace Velmora {
 // the sound service at its next sound), the product's web pages, and logout. Logout ends the
 // session on the back end first, so the token cannot be used again, then clears it locally.
 // Thread safety: main thread only.
+class ServicesNavigation;
+
 class SettingsController final : public LobbyPanel {
  public:
-  SettingsController(tp::engine::Services& services, std::string siteAddress)
-      : services_(services), siteAddress_(std::move(siteAddress)) {}
+  static constexpr const char* kPageNotOpened = "Could not open the page.\nPlease try again later.";
+
+  SettingsController(ServicesNavigation& navigation, tp::engine::Services& services, std::string siteAddress)
+      : navigation_(navigation), services_(services), siteAddress_(std::move(siteAddress)) {}
 
   tp::engine::Ref<tp::engine::GameObject> MusicToggle_On;
   tp::engine::Ref<tp::engine::GameObject> MusicToggle_Off;
@@ -34,6 +38,8 @@ class SettingsController final : public LobbyPanel {
   void OnToggleVibration();
   void UpdateSettings();
   void OnClickSupport();
+  // Button sound, then the player's support queries (the only way to them).
+  void OnClickQueries();
   void OnClickPrivacyPolicy();
   void OnClickTC();
   void OnClickAboutUs();
@@ -46,6 +52,8 @@ class SettingsController final : public LobbyPanel {
 
  private:
   void OpenSitePage(const std::string& page);
+
+  ServicesNavigation& navigation_;
   tp::engine::Routine _Logout();
 
   tp::engine::Services& services_;

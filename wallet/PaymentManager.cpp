@@ -104,9 +104,17 @@ tp::engine::Routine PaymentManager::_CreateOrder(int amount) {
     co_return;
   }
   WebViewManager::InitPayment(LocalVariable::orderId, amount);
-  scope.handedOver = true;
   const tp::engine::WebView* page = WebViewManager::lastWebView();
-  if (page != nullptr && !page->postsMessages()) StartCoroutine(WatchOrder(LocalVariable::orderId));
+  if (page == nullptr || !page->isVisible()) {
+    // Nothing shows the page (a desktop without a browser to open it): say so, rather than
+    // wait unseen for a payment the player cannot make.
+    spdlog::warn("Payment page of order {} could not be shown", LocalVariable::orderId);
+    WebViewManager::CloseWebView();
+    showDialog(kPageNotShown);
+    co_return;
+  }
+  scope.handedOver = true;
+  if (!page->postsMessages()) StartCoroutine(WatchOrder(LocalVariable::orderId));
 }
 
 tp::engine::Routine PaymentManager::WatchOrder(int orderId) {

@@ -34,6 +34,7 @@ class PaymentManager final : public tp::engine::Behaviour {
   // The back end's answers for an order that will not be paid any more.
   static constexpr const char* kOrderNotPaid = "This order was not paid.";
   static constexpr const char* kOrderNotFound = "Order not found.";
+  static constexpr const char* kPageNotShown = "The payment page could not be opened.\nPlease try again later.";
   static constexpr double kOrderPollSeconds = 3.0;
 
   // `paymentPageAddress` is the payment page's address, ending with "?".

@@ -96,7 +96,9 @@ void WithdrawController::OnClickUpdateAccount() {
 
 void WithdrawController::ShareWhatsapp() {
   GeneralFX::instance()->PlayButtonSound();
-  if (!services_.urlOpener().openUrl(supportChatLink_)) spdlog::warn("Could not open the support chat");
+  if (services_.urlOpener().openUrl(supportChatLink_)) return;
+  spdlog::warn("Could not open the support chat");
+  GeneralFX::instance()->ShowDialog(kChatNotOpened);  // rather than a button that seems to do nothing
 }
 
 }  // namespace Velmora

@@ -29,6 +29,7 @@ class WithdrawController final : public LobbyPanel {
  public:
   static constexpr const char* kInvalidAmount = "Invalid Amount Entered.";
   static constexpr const char* kRequestSaved = "Request saved successfully.";
+  static constexpr const char* kChatNotOpened = "Could not open the support chat.\nPlease try again later.";
 
   WithdrawController(WalletNavigation& navigation, tp::engine::Services& services, std::string supportChatLink)
       : navigation_(navigation), services_(services), supportChatLink_(std::move(supportChatLink)) {}

@@ -12,6 +12,7 @@
 #include "lobby/LobbyScreens.hpp"
 #include "rummy/table/GameScene.hpp"
 #include "services/MainScenePanels.hpp"
+#include "net/shared/NetLog.hpp"
 #include "net/shared/SharedVariables.hpp"
 #include "art/GameArt.hpp"
 #include "art/SoundBank.hpp"
@@ -108,7 +109,11 @@ int run(int argc, char** argv) {
     return outcome.exitCode;
   }
   const ClientSettings& settings = *outcome.settings;
-  tp::log::init("tp-client", *tp::log::parseLevel(settings.logLevel));
+  const auto logLevel = *tp::log::parseLevel(settings.logLevel);
+  tp::log::init("tp-client", logLevel);
+  // The networking layer's line for every frame sent and received (pings included) is for
+  // debugging: below that level it would flood the log with several lines a second at a table.
+  Corvane::NetLog::setDataLinesEnabled(logLevel <= spdlog::level::debug);
   Corvane::SharedVariables::setMaxSendQueueBytes(static_cast<std::size_t>(settings.maxSendQueueBytes));
   if (settings.tls) {
     Corvane::TlsSettings tls;

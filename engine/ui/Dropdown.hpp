@@ -12,8 +12,10 @@
 namespace tp::engine {
 
 // A choice from a list of texts. A tap opens the list on top of the screen root: a full-screen
-// "Blocker" (a tap on it closes the list) and "Dropdown List" with one button per option named
-// "Item <index>: <text>"; a tap on an item selects it and closes the list.
+// "Blocker" (a tap on it closes the list) and "Dropdown List", a scroll view below the field (or
+// above it when there is more room there) as tall as the screen allows, whose "Items" hold one
+// button per option named "Item <index>: <text>", in the caption's font size and alignment, the
+// chosen one marked and scrolled into view; a tap on an item selects it and closes the list.
 class Dropdown : public Behaviour, public PointerHandler {
  public:
   Ref<Text> captionText;

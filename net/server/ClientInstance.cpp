@@ -126,6 +126,7 @@ void ClientInstance::refreshLife() {
       LastResponseTime = ServerSockets::now();
     }
   }
+  udp->refreshLife();
 }
 
 bool ClientInstance::isSocketActive() {
@@ -175,7 +176,13 @@ void ClientInstance::Disconnect() {
 }
 
 void ClientInstance::onFrame(std::uint64_t tag, std::vector<std::uint8_t>& body) {
-  if (disposed || tag != tcp->tag) return;
+  if (disposed) return;
+  if (tag != 0 && tag == udp->tag) {
+    // A room datagram its loop handed back (a room elsewhere): routed as any datagram.
+    udp->HandleData(body);
+    return;
+  }
+  if (tag != tcp->tag) return;
   LastResponseTime = ServerSockets::frameNow();
   if (tcp->socket) tcp->bytesSeen = tcp->socket->bytesReceived();
   Packet packet(std::move(body));  // the queue lets go of the body after this call

@@ -68,10 +68,12 @@ class ClientInstance final : public detail::ChannelOwner, public std::enable_sha
   void GhostCheck(bool probe = true);
   // Whether the last bytes came within 2 minutes.
   [[nodiscard]] bool isSocketActive();
-  // Counts bytes the nodes received since the last look as life.
+  // Counts bytes the stream received and room datagrams that went straight to a loop since
+  // the last look as life.
   void refreshLife();
 
-  // ChannelOwner (main thread, from ThreadManager).
+  // ChannelOwner (main thread, from ThreadManager); a frame tagged with the datagram node's
+  // tag is a room datagram a loop handed back.
   void onFrame(std::uint64_t tag, std::vector<std::uint8_t>& body) override;
   void onChannelClosed(std::uint64_t tag, const std::string& reason) override;
 

@@ -6,6 +6,7 @@
 #include <boost/json.hpp>
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -15,11 +16,17 @@ namespace {
 
 constexpr std::string_view kStampKey = "ConnectionId";
 
-// Where a string that starts at json[at] (its opening quote) ends: one past its closing quote.
+// Where a string that starts at json[at] (its opening quote) ends: one past its closing quote,
+// the first quote behind an even run of backslashes.
 std::size_t stringEnd(std::string_view json, std::size_t at) {
-  for (std::size_t i = at + 1; i < json.size(); ++i) {
-    if (json[i] == '\\') ++i;
-    else if (json[i] == '"') return i + 1;
+  for (std::size_t from = at + 1; from < json.size();) {
+    const void* quote = std::memchr(json.data() + from, '"', json.size() - from);
+    if (quote == nullptr) break;
+    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(quote) - json.data());
+    std::size_t escapes = 0;
+    while (end - escapes > at + 1 && json[end - escapes - 1] == '\\') ++escapes;
+    if (escapes % 2 == 0) return end + 1;
+    from = end + 1;
   }
   return json.size();
 }

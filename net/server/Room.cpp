@@ -6,6 +6,7 @@
 #include "net/server/RoomLoop.hpp"
 #include "net/server/ServerSend.hpp"
 #include "net/server/ServerSockets.hpp"
+#include "net/server/detail/DatagramSocket.hpp"
 #include "net/shared/NetLog.hpp"
 #include "net/shared/ServerPackets.hpp"
 
@@ -126,7 +127,13 @@ void Room::sendFromLoop(const std::string& player, const detail::SharedFrame& fr
   auto it = channels_.find(player);
   if (it == channels_.end()) return;
   const detail::PlayerChannel& channel = it->second;
-  if (protocol == ConnectionProtocols::TCP && channel.stream && channel.sendLoop) {
+  if (protocol == ConnectionProtocols::UDP) {
+    // Into this loop turn's batch of datagrams; the peer says where it goes when it leaves.
+    // A player without a UDP address gets none, as on the main thread.
+    if (channel.datagrams) channel.datagrams->sendTo(channel.peer, frame);
+    return;
+  }
+  if (channel.stream && channel.sendLoop) {
     // A ping that fell due leaves first, in this frame's write.
     const detail::SharedFrame ping = channel.ping && channel.ping->take() ? channel.ping->frame() : nullptr;
     if (channel.sendLoop.get() == loop_) {
@@ -140,7 +147,7 @@ void Room::sendFromLoop(const std::string& player, const detail::SharedFrame& fr
     });
     return;
   }
-  // Datagrams, and a channel the main thread sends on: there, through the slot.
+  // A stream the main thread sends on: there, through the slot.
   loop_->toMain([slot = channel.slot, frame, protocol] {
     if (auto instance = slot.lock()) ServerSend::Send(instance.get(), frame, protocol);
   });

@@ -94,7 +94,8 @@ class Room final : public SyncServerRoom {
  private:
   // One frame to every player of the room but `except` (none when null).
   void sendToPlayers(const std::string& Data, ConnectionProtocols protocol, const std::string* except);
-  // A room loop's send of a finished frame to one player.
+  // A room loop's send of a finished frame to one player: his datagrams and the sends to a
+  // stream this loop batches leave from here in the turn's batch.
   void sendFromLoop(const std::string& player, const detail::SharedFrame& frame, ConnectionProtocols protocol);
 
   RoomInfo& info_;

@@ -23,7 +23,10 @@ using detail::guarded;
 
 namespace detail {
 
-void SeatRoute::take(std::vector<std::vector<std::uint8_t>>& bodies) { loop->deliver(shared_from_this(), bodies); }
+void SeatRoute::take(std::vector<std::vector<std::uint8_t>>& bodies) {
+  taken_.fetch_add(bodies.size(), std::memory_order_relaxed);
+  loop->deliver(shared_from_this(), bodies);
+}
 
 void SeatRoute::switched() {
   loop->post([route = shared_from_this()] {

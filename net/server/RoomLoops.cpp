@@ -2,6 +2,9 @@
 
 #include "net/server/ClientInstance.hpp"
 #include "net/server/ClientInstanceTCP.hpp"
+#include "net/server/ClientInstanceUDP.hpp"
+#include "net/server/Matchmaking_main.hpp"
+#include "net/server/RoomInfo.hpp"
 #include "net/server/RoomLoop.hpp"
 #include "net/server/ServerSockets.hpp"
 #include "net/server/detail/SeatRoute.hpp"
@@ -56,7 +59,23 @@ std::shared_ptr<RoomLoop> RoomLoops::place(const IRoomController* controller) {
 detail::PlayerChannel RoomLoops::channelOf(const std::string& player) {
   auto instance = ServerSockets::GetPlayerSocket(player);
   if (!instance || instance->disposed) return {};
-  return detail::PlayerChannel{instance->tcp->socket, instance->tcp->sendLoop, instance, instance->ridingPing()};
+  return detail::PlayerChannel{.stream = instance->tcp->socket,
+                               .sendLoop = instance->tcp->sendLoop,
+                               .slot = instance,
+                               .ping = instance->ridingPing(),
+                               .datagrams = instance->udp->_UdpListener,
+                               .peer = instance->udp->peer};
+}
+
+void RoomLoops::renewChannel(const std::string& player) {
+  const ActivePlayerRooms* active = Matchmaking_main::ActivePlayer(player);
+  if (active == nullptr) return;
+  for (const auto& room : active->rooms) {
+    if (!room->loop) continue;
+    room->loop->post([loop = room->loop.get(), roomId = room->roomId, player, channel = channelOf(player)] {
+      loop->setChannel(roomId, player, channel);
+    });
+  }
 }
 
 void RoomLoops::seat(const std::string& player, const std::shared_ptr<RoomLoop>& loop) {
@@ -70,6 +89,7 @@ void RoomLoops::seat(const std::string& player, const std::shared_ptr<RoomLoop>&
   stream.sendLoop = loop;
   stream.route = std::make_shared<detail::SeatRoute>(loop, player, instance->id, instance, stream.tag);
   stream.socket->routeRoomFrames(stream.route);
+  instance->udp->routeRoomFrames();  // his room datagrams follow, if he has a UDP address
 }
 
 }  // namespace Corvane

@@ -32,9 +32,13 @@ class RoomLoops {
   [[nodiscard]] static std::shared_ptr<RoomLoop> place(const IRoomController* controller);
   // A registered player's channel as a loop's room holds it (empty when he has none).
   [[nodiscard]] static detail::PlayerChannel channelOf(const std::string& player);
+  // The player's rooms on loops are given his channel as it is now (a hello moved his UDP
+  // address), behind what was posted to them before.
+  static void renewChannel(const std::string& player);
   // The player's stream moves to `loop`: from now on that loop batches its sends and its
-  // room frames go there straight from the reading side. A connection moves once; one that
-  // is on a loop stays there (its frames for rooms elsewhere go on from that loop).
+  // room frames go there straight from the reading side, and so do his room datagrams from
+  // the address his slot has (or gets later). A connection moves once; one that is on a
+  // loop stays there (its frames for rooms elsewhere go on from that loop).
   static void seat(const std::string& player, const std::shared_ptr<RoomLoop>& loop);
 
   static void reset() { stop(); }

@@ -7,6 +7,7 @@
 #include "net/server/ServerHandle.hpp"
 #include "net/server/ServerSend.hpp"
 #include "net/server/WebTcpClientInstance.hpp"
+#include "net/server/detail/DatagramSeats.hpp"
 #include "net/server/detail/DatagramSocket.hpp"
 #include "net/server/detail/HandshakeHeapTrim.hpp"
 #include "net/server/detail/PendingConnections.hpp"
@@ -71,6 +72,7 @@ struct State {
   double pingDue = 0;                // engine clock seconds: when the next ping would leave at the pace
   std::unique_ptr<detail::TcpAcceptor> tcpListener;
   std::shared_ptr<detail::DatagramSocket> udpListener;
+  std::shared_ptr<detail::DatagramSeats> datagramSeats;  // the seated players' direct path
   detail::RefusalLog refusals;
   detail::PendingConnections pending;
 };
@@ -207,9 +209,14 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
     s.Port = s.tcpListener->port();
   }
   if (SharedVariables::isUDP()) {
+    // With room loops, a seated player's room datagrams go from the receive side straight to
+    // his room's loop; the rest to the main thread.
+    if (options.roomLoops > 1)
+      s.datagramSeats = std::make_shared<detail::DatagramSeats>(limits->maxFrameLength, options.wake);
     s.udpListener = std::make_shared<detail::DatagramSocket>(
         context, options.bindAddress, s.Port,
-        [wake = options.wake](const std::string& source, std::span<const std::uint8_t> bytes) {
+        [wake = options.wake, seats = s.datagramSeats](const std::string& source, std::span<const std::uint8_t> bytes) {
+          if (seats && seats->take(source, bytes)) return;
           ThreadManager::ExecuteOnMainThread(
               [source, datagram = std::vector<std::uint8_t>(bytes.begin(), bytes.end())]() mutable {
                 onDatagram(source, datagram);
@@ -225,6 +232,12 @@ void ServerSockets::Start(int _maxPlayers, int _port, const std::string& idPrefi
             }
           });
         });
+    if (s.datagramSeats) {
+      s.datagramSeats->attach(
+          [socket = std::weak_ptr<detail::DatagramSocket>(s.udpListener)](std::function<void()> action) {
+            if (auto open = socket.lock()) open->onReceiveSide(std::move(action));
+          });
+    }
   }
   s.pingDue = 0;
   s.refusals = detail::RefusalLog{};
@@ -267,6 +280,7 @@ void ServerSockets::CloseServer() {
   s.routines.reset();
   s.tcpListener.reset();
   s.udpListener.reset();
+  s.datagramSeats.reset();
   s.workers.reset();  // joins the workers; every socket is gone after this
   s.limits.reset();
 }
@@ -586,18 +600,23 @@ void ServerSockets::onDatagram(const std::string& source, std::vector<std::uint8
     return;  // datagrams from any other address are not this client's
   }
   NetLog::Log("Incoming UDP connection from " + source);
-  Packet hello(parsed->body);
-  const std::string helloText = hello.ReadString();
-  const std::size_t cut = helloText.find('_');
-  const std::string userId = helloText.substr(0, cut);
-  const std::string key = cut == std::string::npos ? std::string() : helloText.substr(cut + 1);
+  const auto hello = detail::DatagramSeats::readHello(parsed->body);
+  if (!hello) {
+    noteRefused("a UDP hello without its text from " + source);
+    return;
+  }
+  const std::string& userId = hello->userId;
+  // The receive side took the player's seat away when the hello passed: it gets one again
+  // below, for the end point decided here.
+  if (s.datagramSeats) s.datagramSeats->helloHandled(userId);
   // An address is bound only to a player's slot whose stream owner handed it the key: never
   // to a link, never on a bare id, never to a slot of its own.
   auto owner = GetPlayerSocket(userId);
-  if (!owner || owner->isMasterLink || !sameSecret(key, owner->udpKey)) {
+  if (!owner || owner->isMasterLink || !sameSecret(hello->key, owner->udpKey)) {
     noteRefused(std::string("a UDP hello for ") +
                 (owner && owner->isMasterLink ? "a link's id" : "\"" + userId + "\"") +
                 " without its slot's key from " + source);
+    if (owner && !owner->disposed) owner->udp->routeRoomFrames();  // the end point it had
     return;
   }
   owner->udp->Connect(source, userId, s.udpListener);
@@ -651,6 +670,7 @@ bool ServerSockets::traceMessages() { return state().options.traceMessages; }
 tp::engine::FrameLoop& ServerSockets::loop() { return *state().options.loop; }
 tp::engine::RoutineOwner& ServerSockets::routineOwner() { return *state().routines; }
 std::shared_ptr<detail::DatagramSocket> ServerSockets::udpListener() { return state().udpListener; }
+std::shared_ptr<detail::DatagramSeats> ServerSockets::datagramSeats() { return state().datagramSeats; }
 const std::map<std::int32_t, ServerSockets::PacketHandler>& ServerSockets::packetHandlers() {
   return state().packetHandlers;
 }

@@ -26,6 +26,7 @@ namespace Corvane {
 
 class ClientInstance;
 namespace detail {
+class DatagramSeats;
 class DatagramSocket;
 class FrameChannel;
 struct ChannelLimits;
@@ -128,6 +129,8 @@ class ServerSockets {
   [[nodiscard]] static tp::engine::FrameLoop& loop();
   [[nodiscard]] static tp::engine::RoutineOwner& routineOwner();
   [[nodiscard]] static std::shared_ptr<detail::DatagramSocket> udpListener();
+  // The seated players' direct path on the datagram socket (null without UDP or room loops).
+  [[nodiscard]] static std::shared_ptr<detail::DatagramSeats> datagramSeats();
   [[nodiscard]] static const std::map<std::int32_t, PacketHandler>& packetHandlers();
 
   static void reset();

@@ -223,7 +223,8 @@ void MultiplayeScenetable::OnFoldBtnSelect() {
 
 void MultiplayeScenetable::ToggleFoldValue(bool isInit) {
   autodrop = isInit ? false : !autodrop;
-  setActiveIfAlive(Fold_CheckboxTick, !autodrop);
+  // Ticked while auto-drop is on: a mark shown for "off" had players tick the drop they meant to clear.
+  setActiveIfAlive(Fold_CheckboxTick, autodrop);
   spdlog::debug("Autodrop Value: {}", autodrop);
 }
 

@@ -18,15 +18,15 @@ class SoundsManager;
 
 namespace Velmora::Rummy {
 
-// One row of the information panel.
+// One row of the information panel: the label and its value side by side, or, for a value
+// too long for its half (the table's id), the value across the row under its label.
 struct InfoOptions final : tp::engine::Component {
+  static constexpr std::size_t kLongestBesideItsLabel = 12;  // characters
+
   tp::engine::Ref<tp::engine::Text> Key;
   tp::engine::Ref<tp::engine::Text> Value;
 
-  void SetData(const std::string& key, const std::string& value) {
-    if (Key) Key->text = key;
-    if (Value) Value->text = value;
-  }
+  void SetData(const std::string& key, const std::string& value);
 };
 
 class InfoManager final : public tp::engine::Behaviour {

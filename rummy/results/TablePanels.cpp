@@ -22,6 +22,7 @@
 #include "rummy/table/RoomManager.hpp"
 #include "wallet/DepositManager.hpp"
 
+#include <algorithm>
 #include <functional>
 
 namespace Velmora::Rummy {
@@ -64,7 +65,10 @@ GameObject& button(GameObject& parent, const std::string& name, const std::strin
   if (!caption.empty()) {
     GameObject& text = object.addChild("Text");
     text.transform().stretchToParent();
-    text.addComponent<Text>(caption).raycastTarget = false;
+    auto& words = text.addComponent<Text>(caption);
+    words.raycastTarget = false;
+    words.alignment = Text::Align::Center;
+    words.fontSize = std::min(32, static_cast<int>(size.y * 0.5f));
   }
   return object;
 }
@@ -390,21 +394,21 @@ void TablePanels::Build(GameObject& canvas, GameObject& surface, GameObject& con
   });
 
   // The table's buttons for the panels, down the right edge below the balance.
-  button(surface, "MenuBtn", "Menu", {900.0f, 420.0f}, {110.0f, 60.0f}, call(*menu, &MenuManager::ShowMenu));
-  button(surface, "InfoBtn", "Info", {900.0f, 350.0f}, {110.0f, 60.0f}, call(info, &InfoManager::ShowInfo));
-  button(surface, "HistoryBtn", "History", {900.0f, 280.0f}, {110.0f, 60.0f},
+  button(surface, "MenuBtn", "Menu", {870.0f, 420.0f}, {160.0f, 60.0f}, call(*menu, &MenuManager::ShowMenu));
+  button(surface, "InfoBtn", "Info", {870.0f, 350.0f}, {160.0f, 60.0f}, call(info, &InfoManager::ShowInfo));
+  button(surface, "HistoryBtn", "History", {870.0f, 280.0f}, {160.0f, 60.0f},
          call(*history, &CardHistory::ShowHistory));
   // Down the left edge between the seats, clear of the hand. Another table with the same
   // stakes (the several-tables holder of the screen), then the sound and vibration switches.
-  button(surface, "AddTableBtn", "New Table", {-850.0f, 40.0f}, {190.0f, 60.0f}, [] {
+  button(surface, "AddTableBtn", "New Table", {-830.0f, 40.0f}, {220.0f, 60.0f}, [] {
     if (MultipleRoomsHandler* tables = MultipleRoomsHandler::instance()) tables->AddNewRoom();
   });
   auto& toggles = panels.addComponent<TableToggles>();
   toggles.sounds = sounds;
-  GameObject& soundBtn = button(surface, "SoundBtn", "Sound ON", {-850.0f, -30.0f}, {190.0f, 60.0f},
+  GameObject& soundBtn = button(surface, "SoundBtn", "Sound ON", {-830.0f, -30.0f}, {220.0f, 60.0f},
                                 call(toggles, &TableToggles::OnSoundClick));
   toggles.SoundButtontext = soundBtn.find("Text")->getComponent<Text>();
-  GameObject& vibrateBtn = button(surface, "VibrateBtn", "Vibrate ON", {-850.0f, -100.0f}, {190.0f, 60.0f},
+  GameObject& vibrateBtn = button(surface, "VibrateBtn", "Vibrate ON", {-830.0f, -100.0f}, {220.0f, 60.0f},
                                   call(toggles, &TableToggles::OnVibrateClick));
   toggles.VibrateButtontext = vibrateBtn.find("Text")->getComponent<Text>();
   menu->onSettingsChanged = [t = Ref<TableToggles>(&toggles)] {

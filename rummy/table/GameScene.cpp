@@ -61,7 +61,9 @@ GameObject& button(GameObject& parent, const char* name, const char* caption, Ve
   object.addComponent<Button>().onClick.add(std::move(onClick));
   GameObject& text = object.addChild("Text");
   text.transform().stretchToParent();
-  text.addComponent<Text>(caption).raycastTarget = false;
+  auto& words = text.addComponent<Text>(caption);
+  words.raycastTarget = false;
+  words.alignment = Text::Align::Center;
   object.setActive(shown);
   return object;
 }
@@ -197,11 +199,15 @@ tp::engine::Template GameScene::GroupTemplate() {
       background.setActive(false);
       *slot = &background;
     }
+    // A little wider than the group, into the gaps beside it, so a one-card group's label
+    // ("Invalid (10)") stays on one line.
     GameObject& text = holder.addChild("Label");
     text.transform().stretchToParent();
+    text.transform().sizeDelta = {30.0f, 0.0f};
     auto& holderLabel = text.addComponent<Text>();
     holderLabel.raycastTarget = false;
     holderLabel.alignment = Text::Align::Center;
+    holderLabel.fontSize = 26;
     group.HolderLabel = &holderLabel;
     GameObject& add = box(root, "AddBtn", {0.0f, 40.0f}, {120.0f, 60.0f});
     add.transform().anchorMin = {0.5f, 1.0f};
@@ -293,14 +299,16 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
     finishCard.gameObject().setActive(false);
     table.FinishCard = &finishCard;
 
-    GameObject& pot = box(tableBg, "Pot", {0.0f, 330.0f}, {300.0f, 70.0f});
+    // Above the cards: the turn clock, then the pot, clear of the top seat's name and points.
+    GameObject& pot = box(tableBg, "Pot", {0.0f, 320.0f}, {300.0f, 60.0f});
     picture(pot, "pot_bg", false);
     table.PotAmountBox = &pot;
-    table.PotAmountText = &label(pot, "Amount", {}, {300.0f, 70.0f}, "0");
+    table.PotAmountText = &label(pot, "Amount", {}, {300.0f, 60.0f}, "0");
 
     // The seats: boxes around the table, seat 0 at the bottom left of the hand.
-    const Vec2 seatAt[6] = {{-760.0f, -300.0f}, {-760.0f, 160.0f}, {-420.0f, 400.0f},
-                            {0.0f, 430.0f},     {420.0f, 400.0f},  {760.0f, 160.0f}};
+    // Seat 0 keeps to the left edge, clear of a fourteen-card hand.
+    const Vec2 seatAt[6] = {{-850.0f, -300.0f}, {-760.0f, 160.0f}, {-420.0f, 400.0f},
+                            {0.0f, 460.0f},     {420.0f, 400.0f},  {760.0f, 160.0f}};
     GameObject& seats = controller.addChild("Seats");
     for (int i = 0; i < 6; ++i) {
       const std::string name = "PlayerBox" + std::to_string(i);
@@ -314,7 +322,7 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
       GameObject& ring = box(seatBox, "Clock", {0.0f, 20.0f}, {120.0f, 120.0f});
       auto& ringImage = picture(ring, "clock_ring", false);
       ringImage.setFillAmount(0.0f);
-      boxManager.playerName = &label(seatBox, "Name", {0.0f, -50.0f}, {220.0f, 40.0f});
+      boxManager.playerName = &label(seatBox, "Name", {0.0f, -48.0f}, {220.0f, 36.0f});
       GameObject& pointsBg = box(seatBox, "PointsBG", {0.0f, -85.0f}, {120.0f, 36.0f});
       picture(pointsBg, "points_bg", false);
       boxManager.totalPointsBG = &pointsBg;
@@ -390,11 +398,15 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
     table.ObjectivesPanel = &objectives;
 
     manager.ClockText = &label(tableBg, "ClockText", {0.0f, 250.0f}, {200.0f, 60.0f});
-    manager.Turntext = &label(tableBg, "TurnText", {0.0f, 200.0f}, {600.0f, 60.0f});
-    manager.PointsText = &label(tableBg, "PointsText", {-760.0f, -420.0f}, {200.0f, 50.0f}, "0");
+    // Below the cards, above the turn's buttons, where nothing covers it.
+    manager.Turntext = &label(tableBg, "TurnText", {0.0f, -30.0f}, {600.0f, 60.0f});
+    manager.PointsText = &label(tableBg, "PointsText", {-850.0f, -420.0f}, {200.0f, 50.0f}, "0");
     manager.waitClockText = &label(tableBg, "WaitClockText", {0.0f, 0.0f}, {900.0f, 60.0f});
     manager.balanceText = &label(tableBg, "BalanceText", {760.0f, 500.0f}, {300.0f, 50.0f});
-    manager.RoomLabel = &label(tableBg, "RoomLabel", {-760.0f, 500.0f}, {300.0f, 50.0f});
+    // The table's id from the top-left corner, small: the server's ids are long.
+    manager.RoomLabel = &label(tableBg, "RoomLabel", {-590.0f, 515.0f}, {700.0f, 40.0f});
+    manager.RoomLabel->alignment = Text::Align::Left;
+    manager.RoomLabel->fontSize = 24;
     table.RoomId = manager.RoomLabel;
 
     GameObject& layer = canvas.addChild("AnimationLayer");
@@ -415,7 +427,7 @@ void GameScene::Register(tp::engine::World& world, tp::engine::Services& service
     GameObject& result = panel(canvas, "ResultPanel", resultTitle, "Result");
     manager.ResultPanel = &result;
     manager.ResultCloseBtn = &button(
-        result, "CloseBtn", "Close", {700.0f, 400.0f},
+        result, "CloseBtn", "Close", {700.0f, -470.0f},  // where the lobby button is, which it replaces
         [m = tp::engine::Ref<MultiplayerSceneManager>(&manager)] {
           if (m && m->ResultPanel) m->ResultPanel->setActive(false);
         },

@@ -51,10 +51,14 @@ TEST_F(AutoplayE2eTest, AGuestPlaysOneDealToItsResultAndExitsZero) {
   std::size_t at = 0;
   for (const char* step : {"Screen :: LoginScene", "Screen :: MainScene", "autoplay :: saved the guest's profile",
                            "autoplay :: joining the free points room for 2 players", "Screen :: GameScene",
-                           "\"type\":\"declare_cards\"", "result: winner="}) {
+                           "Declared from OnClickDeclare", "result: winner="}) {
     at = log.find(step, at);
     ASSERT_NE(at, std::string::npos) << step << " missing or out of order\n" << log;
   }
+  // At the default level the networking layer's line per frame (a ping every half second or
+  // so at the table) stays out of the log.
+  EXPECT_EQ(log.find("PcketID=>"), std::string::npos);
+  EXPECT_EQ(log.find("Json sent ::"), std::string::npos);
 }
 
 TEST_F(AutoplayE2eTest, WithoutABackEndTheRunEndsUnfinishedWithExitOne) {

@@ -5,6 +5,7 @@
 #include "tests/lobby/LobbyTestFixture.hpp"
 
 #include "common/log/Logging.hpp"
+#include "engine/ui/Text.hpp"
 
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
@@ -94,6 +95,10 @@ TEST_F(LoginScreenTest, DigitBoxesFollowTheTypedPassword) {
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(tester->text("Canvas/VerifyPanel/Digits/Digit" + std::to_string(i)), expected[i]) << i;
   }
+  // The password shows once, in its boxes: the field's own line under them is not drawn.
+  const auto* line = tester->object("Canvas/VerifyPanel/OtpInput/Text").getComponent<tp::engine::Text>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->color.a, 0.0f);
 }
 
 TEST_F(LoginScreenTest, PasswordOfAnyOtherLengthIsRefusedUnsent) {

@@ -35,6 +35,28 @@ TEST_F(LobbyPanelsTest, TheWalletsPanelsFollowTheLobbysSwitchesAndBackKey) {
   EXPECT_TRUE(panelActive("Wallet"));
 }
 
+// Without saved bank details the withdrawal opens the details form; its back key goes back to
+// the wallet (the withdrawal would only open the form again); with them it goes to the withdrawal.
+TEST_F(LobbyPanelsTest, TheBankDetailsBackKeyNeverLeadsBackToTheForm) {
+  openLobby();
+  ui().LoadWallet();
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(tester->tap("Canvas/Panels/Wallet/Content/WithdrawBtn"));
+  EXPECT_TRUE(panelActive("Account"));
+  tester->pressBack();
+  EXPECT_TRUE(panelActive("Wallet"));
+
+  LocalVariable::accountHolder = "Meera Rao";
+  LocalVariable::accountNumber = "001234567890";
+  LocalVariable::ifscCode = "HDFC0000123";
+  LocalVariable::bankName = "HDFC Bank";
+  LocalVariable::branchName = "Pune";
+  LocalVariable::upiId = "meera@upi";
+  ui().LoadAccount();
+  tester->pressBack();
+  EXPECT_TRUE(panelActive("Withdraw"));
+}
+
 TEST_F(LobbyPanelsTest, ASavedProfileNameReachesTheTopBar) {
   openLobby();
   ui().LoadEditProfile();
@@ -55,6 +77,12 @@ TEST_F(LobbyPanelsTest, ASavedProfileNameReachesTheTopBar) {
   ASSERT_TRUE(awaitRoute("GET", kUserDetailsPath, 2));
   EXPECT_EQ(tester->text("Canvas/Panels/Profile/Content/Name"), "Meera");
   EXPECT_EQ(ui().PlayerName->text, "Meera");
+  // The profile shows without the lobby's bars: its own header and back button are not covered.
+  ASSERT_TRUE(settle());
+  tester->advance(1.0);  // the dialog's closing animation
+  EXPECT_FALSE(ui().TopBar->activeInHierarchy());
+  ASSERT_TRUE(tester->tap("Canvas/Panels/Profile/Header/BackButton"));
+  EXPECT_FALSE(panelActive("Profile"));
 }
 
 TEST_F(LobbyPanelsTest, OpeningAndClosingEveryPanel200TimesLeavesTheObjectCountFlat) {

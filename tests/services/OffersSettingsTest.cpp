@@ -156,6 +156,16 @@ TEST_F(ServicesTest, SettingsSwitchesFlipTheStoredPreferenceAndOpenTheSitesPages
   EXPECT_EQ(headless.urlOpener.opened(),
             (std::vector<std::string>{"https://example.test/#contact-us", "https://example.test/privacy-policy.html",
                                       "https://example.test/term-condition.html", "https://example.test/#About-us"}));
+  // A device that opens no page says so instead of leaving the button seemingly dead.
+  EXPECT_EQ(topDialog(), "<none>");
+  headless.urlOpener.setFails(true);
+  ASSERT_TRUE(tester->tap("Canvas/Settings/Content/SupportBtn"));
+  EXPECT_EQ(topDialog(), SettingsController::kPageNotOpened);
+  tester->advance(1.0);  // the dialog's opening animation
+  closeDialog();
+  // The player's support queries are reached from here.
+  ASSERT_TRUE(tester->tap("Canvas/Settings/Content/QueriesBtn"));
+  EXPECT_EQ(switches.calls.back(), "LoadSupportList");
 }
 
 TEST_F(ServicesTest, LogoutEndsTheSessionOnTheBackEndThenLeavesForTheLogin) {

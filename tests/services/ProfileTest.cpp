@@ -85,7 +85,7 @@ TEST_F(ProfileTest, TheProfileFetchesDetailsAndStatisticsAndShowsOneRowPerKnownG
   EXPECT_EQ(tester->text("Canvas/Profile/Content/Mobile"), "Phone: 919876543210");
   EXPECT_EQ(tester->text("Canvas/Profile/Content/Balance"), "12.50");
   EXPECT_EQ(tester->object("Canvas/Profile/Content/Profile").getComponent<tp::engine::Image>()->sprite, "avatar_1");
-  EXPECT_EQ(switches.calls.back(), "SetTopBar");
+  EXPECT_EQ(switches.calls.back(), "RefreshTopBar");
   EXPECT_EQ(tester->text("Canvas/Profile/Content/GamesPlayed"), "12");
   EXPECT_EQ(tester->text("Canvas/Profile/Content/GamesWon"), "5");
   EXPECT_TRUE(tester->isActive("Canvas/Profile/Content/GameStatsObj"));
@@ -125,6 +125,41 @@ TEST_F(ProfileTest, AnExistingPlayersSaveSaysSoAndReturnsToTheProfile) {
   server.on("GET", kStats).never();
   closeDialog();
   EXPECT_TRUE(switches.panels.profileController->isActive());
+}
+
+// However many avatars are offered, the choices sit between the preview and the name field,
+// on the screen and apart, so none hides a field or another choice.
+TEST_F(ProfileTest, AvatarChoicesStayBetweenThePreviewAndTheFields) {
+  for (const int offered : {3, 15, 30}) {
+    SCOPED_TRACE(offered);
+    std::vector<std::string> avatars;
+    for (int i = 0; i <= offered; ++i) avatars.push_back("avatar_" + std::to_string(i));
+    GeneralFX::instance()->Avatars = avatars;
+    switches.LoadEditProfile();
+    tester->frames(1);
+    const std::string form = "Canvas/EditProfile/Content/";
+    const tp::engine::Rect preview = tester->object(form + "Profile").transform().worldRect();
+    const tp::engine::Rect name = tester->object(form + "NameInput").transform().worldRect();
+    std::vector<tp::engine::Rect> choices;
+    for (int i = 1; i <= offered; ++i) {
+      choices.push_back(tester->object(form + "Avatar_Parent/Avatar" + std::to_string(i)).transform().worldRect());
+    }
+    EXPECT_FALSE(tester->exists(form + "Avatar_Parent/Avatar" + std::to_string(offered + 1)));
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      const tp::engine::Rect& c = choices[i];
+      EXPECT_GE(c.y, name.y + name.height) << "choice " << i + 1 << " reaches the name field";
+      EXPECT_LE(c.y + c.height, preview.y) << "choice " << i + 1 << " reaches the preview";
+      EXPECT_GE(c.x, 0.0f);
+      EXPECT_LE(c.x + c.width, tester->world().screenSize().x);
+      for (std::size_t j = i + 1; j < choices.size(); ++j) {
+        const tp::engine::Rect& d = choices[j];
+        const bool apart =
+            c.x + c.width <= d.x || d.x + d.width <= c.x || c.y + c.height <= d.y || d.y + d.height <= c.y;
+        EXPECT_TRUE(apart) << "choices " << i + 1 << " and " << j + 1 << " overlap";
+      }
+    }
+    switches.panels.editProfileController->Hide();
+  }
 }
 
 TEST_F(ProfileTest, AsTheSignUpFormItStartsOnTheFirstStateAndSavingReopensTheLobby) {

@@ -49,7 +49,7 @@ class ServiceSwitches : public ServicesNavigation {
   void LoadOffersTermsConditions() override { calls.emplace_back("LoadOffersTermsConditions"); }
   void ReloadLobby() override { calls.emplace_back("ReloadLobby"); }
   void UpdateInboxBadge() override { calls.emplace_back("UpdateInboxBadge"); }
-  void SetTopBar() override { calls.emplace_back("SetTopBar"); }
+  void RefreshTopBar() override { calls.emplace_back("RefreshTopBar"); }
 };
 
 class ServicesTest : public LobbyTest {

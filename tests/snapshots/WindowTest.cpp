@@ -221,11 +221,12 @@ TEST_F(WindowTest, LobbyShowsAsOffscreenAndClicksOnAFreeRoomJoinATable) {
   EXPECT_TRUE(tp::test::XvfbDisplay::waitFor(
       [&] { return client.log().find("Screen :: BridgeScene") != std::string::npos; }, 15.0))
       << client.log();
-  // The table is laid out landscape: the window turns for it, as a phone's screen does.
+  // The table is laid out landscape: the window turns for it, as a phone's screen does, and
+  // stays on the screen (a dump holds only the part of a window that is on the screen).
   EXPECT_TRUE(tp::test::XvfbDisplay::waitFor(
       [&] {
         const tp::engine::PixelSurface shown = display.dumpWindow(kTitle);
-        return shown.width() > shown.height();
+        return shown.width() == 960 && shown.height() == 540;
       },
       15.0))
       << client.log();

@@ -168,5 +168,21 @@ TEST_F(BrowserPaymentE2eTest, ANewDepositReplacesAPageLeftOpenInTheBrowser) {
   EXPECT_DOUBLE_EQ(LocalPlayer::cash(), 300.0);
 }
 
+// With no browser to open the page the player hears so at once instead of waiting on an order
+// no one can pay, and the next deposit starts afresh.
+TEST_F(BrowserPaymentE2eTest, APageNoBrowserCouldOpenEndsTheDepositWithAMessage) {
+  browser.setFails(true);
+  payments->Deposit("100");
+  ASSERT_TRUE(runUntil([&] { return topDialog() == PaymentManager::kPageNotShown; }, 1.0)) << topDialog() << "\n"
+                                                                                           << backend.log();
+  EXPECT_EQ(WebViewManager::lastWebView(), nullptr);
+  EXPECT_FALSE(payments->isBusy());
+
+  browser.setFails(false);
+  payments->Deposit("200");
+  ASSERT_TRUE(runUntil([&] { return browser.opened().size() == 2; }, 1.0)) << backend.log();
+  EXPECT_TRUE(payments->isBusy());
+}
+
 }  // namespace
 }  // namespace Velmora::test

@@ -125,6 +125,12 @@ TEST_F(WithdrawTest, ARequestWhoseAnswerWasLostIsRepeatedUnderTheSameKeyAndAnAns
 TEST_F(WithdrawTest, SupportChatAndBankDetailsButtons) {
   ASSERT_TRUE(tester->tap("Canvas/Withdraw/Content/WhatsappBtn"));
   EXPECT_EQ(headless.urlOpener.opened(), (std::vector<std::string>{"https://wa.me/911"}));
+  EXPECT_EQ(topDialog(), "<none>");
+  headless.urlOpener.setFails(true);  // no app to open the chat with: the player is told
+  ASSERT_TRUE(tester->tap("Canvas/Withdraw/Content/WhatsappBtn"));
+  EXPECT_EQ(topDialog(), WithdrawController::kChatNotOpened);
+  tester->advance(1.0);  // the dialog's opening animation
+  closeDialog();
   ASSERT_TRUE(tester->tap("Canvas/Withdraw/Content/UpdateAccountBtn"));
   EXPECT_TRUE(switches.panels.accountController->isActive());
 }

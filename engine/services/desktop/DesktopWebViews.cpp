@@ -22,7 +22,8 @@ class BrowserWebView final : public WebView {
     openOnce();
   }
   void hide() override { visible_ = false; }
-  [[nodiscard]] bool isVisible() const override { return visible_; }
+  // Shown only once the browser took the page: with no browser to open it nothing shows.
+  [[nodiscard]] bool isVisible() const override { return visible_ && opened_; }
   void setMessageHandler(MessageHandler) override {}  // a browser cannot post messages back
   [[nodiscard]] bool postsMessages() const override { return false; }
 

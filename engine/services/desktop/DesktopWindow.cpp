@@ -168,7 +168,22 @@ void DesktopWindow::setLandscape(bool landscape) {
   int w = 0;
   int h = 0;
   SDL_GetWindowSize(impl_->window, &w, &h);
-  if ((w > h) != landscape && w != h) SDL_SetWindowSize(impl_->window, h, w);
+  if ((w > h) == landscape || w == h) return;
+  // The window turns about its centre, as a phone does, and stays on its display: turned
+  // where it stood, a portrait window's landscape form ran off the screen's right edge.
+  int x = 0;
+  int y = 0;
+  SDL_GetWindowPosition(impl_->window, &x, &y);
+  SDL_SetWindowSize(impl_->window, h, w);
+  x += (w - h) / 2;
+  y += (h - w) / 2;
+  SDL_Rect usable{};
+  const int display = SDL_GetWindowDisplayIndex(impl_->window);
+  if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+    x = std::clamp(x, usable.x, std::max(usable.x, usable.x + usable.w - h));
+    y = std::clamp(y, usable.y, std::max(usable.y, usable.y + usable.h - w));
+  }
+  SDL_SetWindowPosition(impl_->window, x, y);
 }
 
 void DesktopWindow::pumpEvents(World& world, PointerInput& pointer, KeyInput& keys) {

@@ -1,17 +1,8 @@
 #include "net/server/detail/ChannelIntake.hpp"
 
-#include "net/shared/ServerPackets.hpp"
 #include "net/shared/ThreadManager.hpp"
 
 namespace Corvane::detail {
-
-namespace {
-// Whether a frame body is a room frame (kind 5, little-endian).
-bool isRoomFrame(const std::vector<std::uint8_t>& body) {
-  return body.size() >= 4 && body[0] == static_cast<std::uint8_t>(ServerPackets::room) && body[1] == 0 &&
-         body[2] == 0 && body[3] == 0;
-}
-}  // namespace
 
 std::optional<std::string> ChannelIntake::take(std::span<const std::uint8_t> chunk,
                                                const std::weak_ptr<ChannelOwner>& owner, std::uint64_t tag) {

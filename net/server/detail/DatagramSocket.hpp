@@ -1,10 +1,13 @@
 #pragma once
 // The server's one datagram socket: receives on a worker thread and hands each datagram
-// out with its source; sends frames to an end point. Sends made inside a send batch leave
-// together when it closes, many datagrams a system call (sendmmsg).
-// Thread safety: every method may be called from any thread (sends inside a batch only from
-// the batch's thread); callbacks run on a worker.
+// out with its source; sends frames to a peer. Sends made inside a send batch wait in that
+// thread's batch (each thread that batches holds its own: the main thread, every room
+// loop) and leave together when it closes, up to 64 datagrams a system call (sendmmsg).
+// Thread safety: every method may be called from any thread, no lock taken on the send
+// path; callbacks run on the socket's strand (a worker, or the main thread when it runs
+// the socket work), as do the actions given to onReceiveSide.
 
+#include "net/server/detail/DatagramPeer.hpp"
 #include "net/server/detail/FrameChannel.hpp"
 
 #include <cstdint>
@@ -34,10 +37,19 @@ class DatagramSocket {
   DatagramSocket& operator=(const DatagramSocket&) = delete;
 
   [[nodiscard]] int port() const;
-  // destination is "address:port" as handed out with a datagram.
-  void sendTo(const std::string& destination, SharedFrame frame);
+  // The frame goes where the peer's slot has its address when it leaves (see DatagramPeer).
+  void sendTo(const std::shared_ptr<const DatagramPeer>& peer, SharedFrame frame);
+  // Runs `action` on the socket's strand, between two received datagrams, after the
+  // actions posted before it.
+  void onReceiveSide(std::function<void()> action);
   // Whether the socket can take a datagram within 10 microseconds.
   [[nodiscard]] bool writable() const;
+  // What the batches' sends cost so far: sendmmsg calls and the datagrams they took.
+  struct BatchedSends {
+    std::uint64_t systemCalls = 0;
+    std::uint64_t datagrams = 0;
+  };
+  [[nodiscard]] BatchedSends batchedSends() const;
   void stop();
 
  private:

@@ -6,10 +6,19 @@
 // and the loop holds the frames that came straight until it hears of that.
 // Thread safety: take() on the channel's reading side; switched() on the main thread.
 
+#include "net/shared/ServerPackets.hpp"
+
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace Corvane::detail {
+
+// Whether a frame body (kind, then payload) is a room frame (kind 5, little-endian).
+inline bool isRoomFrame(std::span<const std::uint8_t> body) {
+  return body.size() >= 4 && body[0] == static_cast<std::uint8_t>(ServerPackets::room) && body[1] == 0 &&
+         body[2] == 0 && body[3] == 0;
+}
 
 class RoomFrameSink {
  public:

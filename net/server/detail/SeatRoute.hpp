@@ -3,7 +3,7 @@
 // RoomFrameSink): what the loop needs to hear them as the server registered their sender,
 // and the frames it holds until the switch is complete (see RoomFrameSink).
 // Thread safety: take() on the channel's reading side; switched() and retire() on the main
-// thread; retired() from any thread; `open` and `held` on the loop's thread only.
+// thread; retired() and taken() from any thread; `open` and `held` on the loop's thread only.
 
 #include "net/server/detail/RoomFrameSink.hpp"
 #include "net/shared/FrameReceiver.hpp"
@@ -33,6 +33,9 @@ class SeatRoute final : public RoomFrameSink, public std::enable_shared_from_thi
   // main thread drops the queued frames of a slot that went.
   void retire() { retired_.store(true, std::memory_order_release); }
   [[nodiscard]] bool retired() const { return retired_.load(std::memory_order_acquire); }
+  // How many frames came this way: a datagram path's only sign of life to the main thread
+  // (a stream counts its bytes).
+  [[nodiscard]] std::uint64_t taken() const { return taken_.load(std::memory_order_relaxed); }
 
   const std::shared_ptr<RoomLoop> loop;         // where the frames go
   const std::string player;                     // the id the connection registered under
@@ -44,6 +47,7 @@ class SeatRoute final : public RoomFrameSink, public std::enable_shared_from_thi
 
  private:
   std::atomic<bool> retired_{false};
+  std::atomic<std::uint64_t> taken_{0};
 };
 
 }  // namespace Corvane::detail

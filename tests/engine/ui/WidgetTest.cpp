@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 namespace tp::engine {
 namespace {
 
@@ -157,7 +161,7 @@ TEST_F(WidgetFixture, DropdownOpensAListAndTheChosenItemBecomesTheCaption) {
   EXPECT_EQ(tester.text("Canvas/Speed/Label"), "1");
   tester.tap("Canvas/Speed");
   ASSERT_TRUE(dropdown.isExpanded());
-  EXPECT_TRUE(tester.tap("Canvas/Dropdown List/Item 3: 1.5"));
+  EXPECT_TRUE(tester.tap("Canvas/Dropdown List/Items/Item 3: 1.5"));
   EXPECT_EQ(chosen, 3);
   EXPECT_EQ(tester.text("Canvas/Speed/Label"), "1.5");
   EXPECT_FALSE(dropdown.isExpanded());
@@ -167,6 +171,47 @@ TEST_F(WidgetFixture, DropdownOpensAListAndTheChosenItemBecomesTheCaption) {
   tester.pointer().click({5.0f, 5.0f});  // the blocker closes it without a choice
   EXPECT_FALSE(dropdown.isExpanded());
   EXPECT_EQ(dropdown.value(), 3);
+}
+
+// A list longer than the screen opens where there is more room, stays on the screen with the
+// chosen item in view and legible, and a drag brings the other items up to be chosen.
+TEST_F(WidgetFixture, ALongDropdownListStaysOnTheScreenAndScrolls) {
+  GameObject& box = place("State", {0.0f, -800.0f});
+  Dropdown& dropdown = box.addComponent<Dropdown>();
+  dropdown.captionText = &box.addChild("Label").addComponent<Text>();
+  std::vector<std::string> states;
+  for (int i = 0; i < 36; ++i) states.push_back("State " + std::to_string(i));
+  dropdown.addOptions(states);
+  dropdown.setValueWithoutNotify(20);
+  tester.tap("Canvas/State");
+  ASSERT_TRUE(dropdown.isExpanded());
+
+  const Rect list = tester.object("Canvas/Dropdown List").transform().worldRect();
+  const Rect field = box.transform().worldRect();
+  EXPECT_GE(list.y, field.y + field.height) << "opens above the field, where the room is";
+  EXPECT_LE(list.y + list.height, tester.world().screenSize().y);
+  EXPECT_GE(list.height, 10.0f * field.height);
+  const auto shown = [&](int index) {
+    const Rect item =
+        tester.object("Canvas/Dropdown List/Items/Item " + std::to_string(index) + ": State " + std::to_string(index))
+            .transform()
+            .worldRect();
+    return item.y >= list.y - 0.5f && item.y + item.height <= list.y + list.height + 0.5f;
+  };
+  EXPECT_TRUE(shown(20));
+  EXPECT_FALSE(shown(0));
+  const Color back = tester.object("Canvas/Dropdown List").getComponent<Image>()->color;
+  const Color ink =
+      tester.object("Canvas/Dropdown List/Items/Item 20: State 20/Item Label").getComponent<Text>()->color;
+  const auto luminance = [](Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; };
+  EXPECT_GT(std::abs(luminance(ink) - luminance(back)), 0.5f) << "item text must stand out from the list";
+
+  const Vec2 middle = list.center();
+  tester.pointer().drag(middle, {middle.x, middle.y - 3000.0f}, 10);  // pulls the top of the list down
+  EXPECT_TRUE(shown(0));
+  EXPECT_TRUE(tester.tap("Canvas/Dropdown List/Items/Item 0: State 0"));
+  EXPECT_EQ(dropdown.value(), 0);
+  EXPECT_FALSE(dropdown.isExpanded());
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ FrameTestClient::FrameTestClient(Kind kind, int port) : kind_(kind) {
   if (kind == Kind::Tcp) {
     int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  } else {
+    const int bytes = 1 << 20;  // a server's burst of datagrams waits whole until the test reads it
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
   }
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
 }

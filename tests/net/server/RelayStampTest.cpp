@@ -47,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         StampCase{"NestedIdsAndQuotedTextLeftAlone", "alice",
                   R"({"a":{"ConnectionId":"x"},"b":"\"ConnectionId\":\"y\"","c":"x\\"})",
                   R"({"a":{"ConnectionId":"x"},"b":"\"ConnectionId\":\"y\"","c":"x\\","ConnectionId":"alice"})"},
+        StampCase{"BackslashRunsBeforeQuotes", "alice", R"({"d":"a\\\"b\\","ConnectionId":""})",
+                  R"({"d":"a\\\"b\\","ConnectionId":"alice"})"},
         StampCase{"ValueOfAnyKindReplacedWhole", "alice", R"({"ConnectionId":{"k":[1,"}]"]},"t":null})",
                   R"({"ConnectionId":"alice","t":null})"},
         StampCase{"LastScalarReplaced", "alice", R"({"t":1,"ConnectionId":-1.5e3})",

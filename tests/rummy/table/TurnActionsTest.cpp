@@ -221,9 +221,13 @@ TEST_F(TurnTest, DeclareSendsOnceAndHidesTheHand) {
 TEST_F(TurnTest, AutoDropFoldsAtTheNextTurnWithThirteenCards) {
   deal();
   clock("clock", "p1", 25);
-  EXPECT_TRUE(tester.tap("Canvas/Table/FoldBtn"));  // out of turn: the auto-drop switch
-  EXPECT_TRUE(table().autodrop);
+  // Out of turn the button is the auto-drop switch, and its box is ticked exactly while the
+  // switch is on.
+  EXPECT_TRUE(shown("Canvas/Table/FoldBtn/Checkbox"));
   EXPECT_FALSE(shown("Canvas/Table/FoldBtn/Checkbox/Tick"));
+  EXPECT_TRUE(tester.tap("Canvas/Table/FoldBtn"));
+  EXPECT_TRUE(table().autodrop);
+  EXPECT_TRUE(shown("Canvas/Table/FoldBtn/Checkbox/Tick"));
   EXPECT_EQ(tester.text("Canvas/Table/FoldBtn/Amount"), "20 POINTS");
   clock("clock", "me", 25);
   const auto folds = sentOf("fold_player");
