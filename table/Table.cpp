@@ -1,6 +1,7 @@
 #include "table/Table.hpp"
 
 #include "table/Deck.hpp"
+#include "table/HandVerdict.hpp"
 
 #include "engine/core/Waits.hpp"
 #include "rummy/net/AnimateDeclare.hpp"
@@ -32,6 +33,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <set>
 
 namespace tp::table {
 
@@ -173,25 +175,6 @@ std::string nextRank(const std::string& cut) {
   return getFaceName(next) + cut[1];
 }
 
-int seatPoints(const CardGroups& groups, const DealJokers& jokers) {
-  SeatHand seat;
-  seat.playerCardGroup = groups;
-  for (const auto& g : groups) seat.playerCards.insert(seat.playerCards.end(), g.begin(), g.end());
-  CalculatePlayerPoints(seat, jokers);
-  return GetTotalPoints(seat);
-}
-
-std::vector<int> groupStatusIds(const CardGroups& groups, const DealJokers& jokers) {
-  SeatHand seat;
-  seat.playerCardGroup = groups;
-  CalculatePlayerPoints(seat, jokers);
-  std::vector<int> ids;
-  for (const std::string& label : GetCardgroupStatus(seat)) {
-    ids.push_back(label == "Valid" ? 1 : label == "Valid (P)" ? 2 : 3);
-  }
-  return ids;
-}
-
 template <class Record>
 Record outgoing(const char* type) {
   Record record{};
@@ -327,10 +310,14 @@ Table::Table(TableConfig config, std::string roomId, TableOutput& output, tp::en
       random_(random),
       audit_(audit),
       money_(money) {
+  renewRoomNonce();
+  StartCoroutine(presenceWatch());
+}
+
+void Table::renewRoomNonce() {
   unsigned char nonce[4];
   random_.fill(nonce, sizeof(nonce));
   roomNonce_ = toHex(nonce, sizeof(nonce));
-  StartCoroutine(presenceWatch());
 }
 
 std::string Table::gameIdFor(int n) const { return roomId_ + "-" + roomNonce_ + "-" + std::to_string(n); }
@@ -481,7 +468,10 @@ void Table::leaveFlow(std::string id, bool fromRoom, bool removedByServer) {
     const bool wasFinisher = inPlay && phase_ == Phase::Finish && deal_->finisher == seat;
     if (inPlay) {
       s.folded = true;
-      s.dealPoints = s.firstTurn ? config_.firstDropPoints() : config_.middleDropPoints();
+      // Once a show is valid nobody can drop: a leaver's stored grouping counts, as the
+      // declare clock would count it at 0. Before that, leaving costs a drop.
+      if (phase_ == Phase::Declare) s.dealPoints = shownPoints(s.groups13, deal_->jokers);
+      else s.dealPoints = s.firstTurn ? config_.firstDropPoints() : config_.middleDropPoints();
       s.resultLabel = "Left";
     }
     s.left = true;
@@ -924,6 +914,7 @@ std::string Table::trySplit(int seat) {
   splitOffered_.clear();
   UpdateResult result = resultRecord(true);
   result.isPoolRummyCompleted = true;
+  showPrizeShares(result, splitters);
   for (auto& row : result.players) {
     const bool splitter =
         std::any_of(splitters.begin(), splitters.end(), [&](int p) { return seats_[p].id == row.playerServerId; });
@@ -1105,6 +1096,9 @@ void Table::startDeal() {
     if (!seats_[i].left && !seats_[i].eliminated) players.push_back(static_cast<int>(i));
   }
   if (players.size() < 2) {
+    // Somebody left during the preparation: no deal, so the fees taken for it go back.
+    refundConfirmed(gameIdFor(config_.gameType == GameType::Points ? gameHistoryId_ + 1 : 1));
+    if (dealsPlayed_ == 0) gameStarted_ = false;  // the room's game never began: it may start again
     returnToWaiting();
     return;
   }
@@ -1345,14 +1339,6 @@ tp::engine::Routine Table::phaseClock(std::string type, std::string playerId, st
   runStep(step);
 }
 
-bool Table::isValidShow(const CardGroups& groups, const DealJokers& jokers) {
-  SeatHand seat;
-  seat.playerCardGroup = groups;
-  for (const auto& g : groups) seat.playerCards.insert(seat.playerCards.end(), g.begin(), g.end());
-  CalculatePlayerPoints(seat, jokers);
-  return seatLife(seat).hasLife() && GetTotalPoints(seat) == 0;
-}
-
 void Table::judgeFinish(int seat, const CardGroups& groups) {
   StopCoroutine(flow_);
   flow_ = {};
@@ -1412,7 +1398,7 @@ void Table::recordShow(int seat, const CardGroups& groups) {
   s.declared = true;
   s.shown = groups;
   s.groups13 = groups;
-  s.dealPoints = std::min(seatPoints(groups, deal_->jokers), RummyLocalVariable::MaxPoints);
+  s.dealPoints = shownPoints(groups, deal_->jokers);
   s.resultLabel = "Lost";
   auto animate = outgoing<AnimateDeclare>("animate_declare");
   animate.playerId = s.id;
@@ -1478,7 +1464,7 @@ void Table::finishDeal(std::optional<int> winner) {
     }
     if (!s.declared && !s.folded) {
       // Still in play when the others dropped out: counted as shown.
-      s.dealPoints = std::min(seatPoints(s.groups13, d.jokers), RummyLocalVariable::MaxPoints);
+      s.dealPoints = shownPoints(s.groups13, d.jokers);
       s.resultLabel = "Lost";
     }
     if (s.jodiApplied) s.dealPoints = std::max(0, s.dealPoints - config_.settings.jodiBonusPoints);
@@ -1588,14 +1574,7 @@ tp::engine::Routine Table::resultSequence(std::optional<int> winner) {
   if (gameEnds) {
     final.isPoolRummyCompleted = config_.gameType == GameType::Pool;
     final.isDealRummyCompleted = config_.gameType == GameType::Deals;
-    const auto shares = prizeShares(poolPaise(), gameWinners);
-    for (auto& row : final.players) {
-      for (const auto& [seat, amount] : shares) {
-        if (seats_[seat].id != row.playerServerId) continue;
-        row.amount = formatPaise(amount);
-        if (config_.gameType == GameType::Deals) row.playerResult = "Winner";
-      }
-    }
+    showPrizeShares(final, gameWinners);
   }
   lastResultJson_ = json::toJson(final);
   deal_->anyResultSent = true;
@@ -1625,16 +1604,16 @@ void Table::offerSplit() {
   if (remaining.size() < 2 || remaining.size() > 3) return;
   if (std::any_of(remaining.begin(), remaining.end(), [&](int p) { return seats_[p].totalPoints < least; })) return;
   splitOffered_ = remaining;
-  const std::int64_t pool = poolPaise();
-  const std::int64_t prize = pool - houseShare(pool, config_.houseShareBasisPoints);
-  for (int p : remaining) {
+  // Each is offered the share he would be paid, the odd paisa included.
+  const auto shares = prizeShares(poolPaise(), remaining);
+  for (const auto& [p, share] : shares) {
     if (seats_[p].bot) {
       splitAsked_.push_back(p);  // a computer player takes a split whenever one is offered
       continue;
     }
     auto offer = outgoing<SplitReward>("split_reward_allowed");
     offer.playerId = seats_[p].id;
-    offer.rewardAmount = formatPaise(prize / static_cast<std::int64_t>(remaining.size()));
+    offer.rewardAmount = formatPaise(share);
     out_.sendTo(seats_[p].id, json::toJson(offer));
   }
 }
@@ -1819,6 +1798,9 @@ void Table::refundConfirmed(const std::string& gameId) {
   for (const auto& [userId, paise] : confirmedEntries_) calls.push_back(Settler::refund(gameId, userId));
   confirmedEntries_.clear();
   currentGameSettled_ = true;
+  // The back end answers a repeated entry with its first answer, refunded or not: whatever
+  // this room charges next goes under game ids never used before.
+  renewRoomNonce();
   std::weak_ptr<int> alive = alive_;
   money_.settler->settle(gameId, std::move(calls), [this, alive](const JournalCall& call, const ApiAnswer& answer) {
     if (!alive.expired()) sendBalance(call.userId, answer.body);
@@ -1839,6 +1821,17 @@ std::vector<std::pair<int, std::int64_t>> Table::prizeShares(std::int64_t pool, 
   return shares;
 }
 
+void Table::showPrizeShares(UpdateResult& result, const std::vector<int>& winners) const {
+  const auto shares = prizeShares(poolPaise(), winners);
+  for (auto& row : result.players) {
+    for (const auto& [seat, amount] : shares) {
+      if (seats_[seat].id != row.playerServerId) continue;
+      row.amount = formatPaise(amount);
+      if (config_.gameType == GameType::Deals) row.playerResult = "Winner";
+    }
+  }
+}
+
 std::int64_t Table::poolPaise() const {
   std::int64_t pool = 0;
   for (const Seat& s : seats_) pool += s.bot ? 0 : config_.entryFeePaise;
@@ -1855,9 +1848,30 @@ void Table::settle(std::optional<int> winner, bool gameEnds, const std::vector<i
     return;
   }
   std::map<std::string, std::int64_t> entered(confirmedEntries_.begin(), confirmedEntries_.end());
+  // A player charged for this game who left before its deal started took no part: his entry
+  // goes back. Whoever was dealt in (pool and deals: seated at any deal) is settled below.
+  std::vector<JournalCall> calls;
+  {
+    std::set<std::string> dealtIn;
+    if (points) {
+      for (int p : deal_->players) dealtIn.insert(seats_[p].userId);
+    } else {
+      for (const Seat& s : seats_) dealtIn.insert(s.userId);
+    }
+    for (auto it = entered.begin(); it != entered.end();) {
+      if (dealtIn.count(it->first) != 0) {
+        ++it;
+        continue;
+      }
+      calls.push_back(Settler::refund(gameId, it->first));
+      it = entered.erase(it);
+    }
+  }
   std::map<std::string, std::int64_t> payouts;
-  std::map<std::string, std::int64_t> net;
-  std::vector<std::string> winnersIds;
+  // What each winner won, as the result report and the player's statistics count it: the pot
+  // less the house's share on a points deal (the returned hold is the player's own money), the
+  // prize share in pool and deals.
+  std::map<std::string, std::int64_t> winnings;
   if (points) {
     const std::int64_t hold = 80 * config_.pointValuePaise;
     const Seat& w = seats_[*winner];
@@ -1867,21 +1881,17 @@ void Table::settle(std::optional<int> winner, bool gameEnds, const std::vector<i
       if (p == *winner) continue;
       const std::int64_t loss = std::min(hold, -s.dealAmountPaise);
       payouts[s.userId] = hold - loss;
-      net[s.userId] = -loss;
     }
     payouts[w.userId] = hold + w.dealAmountPaise;
-    net[w.userId] = w.dealAmountPaise;
-    winnersIds.push_back(w.userId);
+    winnings[w.userId] = w.dealAmountPaise;
   } else {
     std::int64_t pool = 0;
     for (const auto& [userId, paise] : entered) pool += paise;
     for (const auto& [seat, amount] : prizeShares(pool, gameWinners)) {
       payouts[seats_[seat].userId] = amount;
-      winnersIds.push_back(seats_[seat].userId);
+      winnings[seats_[seat].userId] = amount;
     }
-    for (const auto& [userId, paise] : entered) net[userId] = payouts[userId] - paise;
   }
-  std::vector<JournalCall> calls;
   for (const auto& [userId, amount] : payouts) {
     if (amount <= 0 || entered.count(userId) == 0) continue;
     JournalCall call;
@@ -1895,13 +1905,14 @@ void Table::settle(std::optional<int> winner, bool gameEnds, const std::vector<i
   boost::json::array players;
   for (const Seat& s : seats_) {
     if (s.bot || entered.count(s.userId) == 0) continue;
-    const bool won = std::find(winnersIds.begin(), winnersIds.end(), s.userId) != winnersIds.end();
+    const auto won = winnings.find(s.userId);
+    const bool isWinner = won != winnings.end();
     const int shown = points ? s.dealPoints : s.totalPoints;
     players.push_back(boost::json::object{{"userId", s.userId},
                                           {"points", shown},
-                                          {"position", won ? 1 : 2},
-                                          {"won", won},
-                                          {"amount", formatPaise(won ? payouts[s.userId] : 0)}});
+                                          {"position", isWinner ? 1 : 2},
+                                          {"won", isWinner},
+                                          {"amount", formatPaise(isWinner ? won->second : 0)}});
   }
   const std::string gameType = points                               ? "points"
                                : config_.gameType == GameType::Pool ? "pool_" + std::to_string(config_.poolLimit)

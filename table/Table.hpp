@@ -75,11 +75,6 @@ class Table : public tp::engine::RoutineOwner {
   // The back end's id of game n of this room (points: n = the deal number; pool, deals: 1).
   [[nodiscard]] std::string gameIdFor(int n) const;
 
-  // Whether these groups of exactly the given hand are a valid show under the deal's jokers:
-  // life and no points, the rule behind the labels the player sees.
-  [[nodiscard]] static bool isValidShow(const Velmora::Rummy::CardGroups& groups,
-                                        const Velmora::Rummy::DealJokers& jokers);
-
  private:
   struct Member;
   struct Seat;
@@ -129,11 +124,15 @@ class Table : public tp::engine::RoutineOwner {
   void applyProfile(Member& member, const std::string& profileJson);
   void startDebits();
   void onDebitAnswered();
+  // Refunds the confirmed entries of `gameId`; the room's later games get a new nonce.
   void refundConfirmed(const std::string& gameId);
+  void renewRoomNonce();
   void settle(std::optional<int> winner, bool gameEnds, const std::vector<int>& gameWinners);
   // Each winner's share of the prize (the pool less the house's share), in paise.
   [[nodiscard]] std::vector<std::pair<int, std::int64_t>> prizeShares(std::int64_t pool,
                                                                       const std::vector<int>& winners) const;
+  // The game's final result shows each winner's prize share as its amount.
+  void showPrizeShares(Velmora::Rummy::UpdateResult& result, const std::vector<int>& winners) const;
   // Pool and deals: the fees of the seated people.
   [[nodiscard]] std::int64_t poolPaise() const;
   void sendBalance(const std::string& userId, const std::string& answerBody);

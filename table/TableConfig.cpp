@@ -1,5 +1,7 @@
 #include "table/TableConfig.hpp"
 
+#include "rummy/rules/RummyLocalVariable.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -27,6 +29,18 @@ std::string TableSettings::validateTable() const {
     return "botThinkMaxSeconds: must not be below botThinkMinSeconds (both at least 0)";
   if (houseShareBasisPoints < 0 || houseShareBasisPoints > 10000)
     return "houseShareBasisPoints: must be between 0 and 10000";
+  // A points deal holds the full count from each player: no penalty may cost more than that.
+  const std::pair<int, const char*> penalties[] = {{firstDropPoints, "firstDropPoints"},
+                                                   {middleDropPoints, "middleDropPoints"},
+                                                   {firstDropPoints201, "firstDropPoints201"},
+                                                   {middleDropPoints201, "middleDropPoints201"},
+                                                   {wrongShowPoints, "wrongShowPoints"}};
+  for (const auto& [points, name] : penalties) {
+    if (points < 0 || points > Velmora::Rummy::RummyLocalVariable::MaxPoints)
+      return std::string(name) + ": must be between 0 and " +
+             std::to_string(Velmora::Rummy::RummyLocalVariable::MaxPoints);
+  }
+  if (jodiBonusPoints < 0) return "jodiBonusPoints: must not be negative";
   if (botNames.empty()) return "botNames: needs at least one name";
   if (backendTries < 1) return "backendTries: must be at least 1";
   for (double s : {finishSeconds, declareSeconds, inactiveSeconds, presenceTimeoutSeconds, reconnectGraceSeconds,

@@ -17,6 +17,7 @@
 
 #include "bench/common/LoadDriver.hpp"
 #include "table/BotPolicy.hpp"
+#include "table/HandVerdict.hpp"
 #include "table/Table.hpp"
 
 #include "common/json/JsonRecord.hpp"
@@ -215,7 +216,7 @@ void decide(Decision& d, tp::table::BotPolicy& policy) {
                (policy.drawsOpenTop(d.view) ? "false" : "true") + "}"};
   } else if (d.next == Next::Discard) {
     const auto choice = policy.discard(d.view);
-    const bool finish = choice.finish && tp::table::Table::isValidShow(choice.groupsAfter, d.view.jokers);
+    const bool finish = choice.finish && tp::table::isValidShow(choice.groupsAfter, d.view.jokers);
     const std::string groups = tp::json::toJson(convertLLtoString(choice.groupsAfter));
     d.timedType = finish ? "finish_cards" : "drop_card";
     d.texts = {R"({"type":")" + d.timedType + R"(","playerId":")" + id + R"(","Cardname":")" + choice.card +

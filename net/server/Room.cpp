@@ -77,9 +77,9 @@ void Room::SendDataTo(const std::string& PlayerID, const std::string& Data, Conn
       sendFromLoop(PlayerID, ServerSend::Frame(packet), protocol);
       return;
     }
-    auto it = channels_.find(PlayerID);
-    if (it == channels_.end()) return;
-    auto instance = it->second.slot.lock();
+    const detail::PlayerChannel* channel = channelOf(PlayerID);
+    if (channel == nullptr) return;
+    auto instance = channel->slot.lock();
     if (!instance) return;
     Packet packet(static_cast<std::int32_t>(ServerPackets::room));
     packet.Write(info_.roomId);
@@ -108,8 +108,8 @@ void Room::sendToPlayers(const std::string& Data, ConnectionProtocols protocol, 
       if (except != nullptr && player == *except) continue;
       if (loop_ != nullptr) {
         sendFromLoop(player, frame, protocol);
-      } else if (auto it = channels_.find(player); it != channels_.end()) {
-        if (auto instance = it->second.slot.lock()) ServerSend::Send(instance.get(), frame, protocol);
+      } else if (const detail::PlayerChannel* channel = channelOf(player)) {
+        if (auto instance = channel->slot.lock()) ServerSend::Send(instance.get(), frame, protocol);
       }
     }
   } catch (const std::exception& e) {
@@ -118,15 +118,30 @@ void Room::sendToPlayers(const std::string& Data, ConnectionProtocols protocol, 
 }
 
 void Room::setPlayerChannel(const std::string& player, const detail::PlayerChannel& channel) {
-  channels_[player] = channel;
+  for (auto& [name, held] : channels_) {
+    if (name == player) {
+      held = channel;
+      return;
+    }
+  }
+  channels_.emplace_back(player, channel);
 }
 
-void Room::dropPlayerChannel(const std::string& player) { channels_.erase(player); }
+void Room::dropPlayerChannel(const std::string& player) {
+  std::erase_if(channels_, [&](const auto& entry) { return entry.first == player; });
+}
+
+const detail::PlayerChannel* Room::channelOf(const std::string& player) const {
+  for (const auto& [name, channel] : channels_) {
+    if (name == player) return &channel;
+  }
+  return nullptr;
+}
 
 void Room::sendFromLoop(const std::string& player, const detail::SharedFrame& frame, ConnectionProtocols protocol) {
-  auto it = channels_.find(player);
-  if (it == channels_.end()) return;
-  const detail::PlayerChannel& channel = it->second;
+  const detail::PlayerChannel* found = channelOf(player);
+  if (found == nullptr) return;
+  const detail::PlayerChannel& channel = *found;
   if (protocol == ConnectionProtocols::UDP) {
     // Into this loop turn's batch of datagrams; the peer says where it goes when it leaves.
     // A player without a UDP address gets none, as on the main thread.

@@ -14,7 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace boost::json {
@@ -97,6 +97,8 @@ class Room final : public SyncServerRoom {
   // A room loop's send of a finished frame to one player: his datagrams and the sends to a
   // stream this loop batches leave from here in the turn's batch.
   void sendFromLoop(const std::string& player, const detail::SharedFrame& frame, ConnectionProtocols protocol);
+  // The channel held for `player`, or null.
+  [[nodiscard]] const detail::PlayerChannel* channelOf(const std::string& player) const;
 
   RoomInfo& info_;
   ResponseHandler table_;
@@ -104,7 +106,8 @@ class Room final : public SyncServerRoom {
   std::string sender_;
   boost::json::value* parsed_ = nullptr;
   RoomLoop* loop_ = nullptr;  // the room loop the room lives on; null: the main thread
-  std::unordered_map<std::string, detail::PlayerChannel> channels_;  // the joined players' channels
+  // The joined players' channels: a room has a handful, so a walk beats hashing each id.
+  std::vector<std::pair<std::string, detail::PlayerChannel>> channels_;
   bool destroyedByLogic_ = false;
 };
 

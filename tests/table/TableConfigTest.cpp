@@ -53,6 +53,34 @@ TEST(TableConfigTest, RoomDataSetsTheGameAndBadValuesAreNamed) {
   EXPECT_EQ(tableConfigFor(settings, {{"entry_fee", "80"}})->pointValuePaise, 100) << "points: fee / 80";
 }
 
+// A points table holds 80 points' worth from each player, the most a deal can cost him: a
+// drop, a wrong show or a Jodi bonus that could make a deal cost more would pay out money
+// nobody put in.
+TEST(TableConfigTest, PenaltiesBeyondTheHoldStopStartUp) {
+  EXPECT_EQ(TableSettings{}.validateTable(), "");
+  struct Case {
+    void (*set)(TableSettings&);
+    const char* named;
+  };
+  const Case cases[] = {
+      {[](TableSettings& s) { s.firstDropPoints = 81; }, "firstDropPoints"},
+      {[](TableSettings& s) { s.middleDropPoints = -1; }, "middleDropPoints"},
+      {[](TableSettings& s) { s.firstDropPoints201 = 90; }, "firstDropPoints201"},
+      {[](TableSettings& s) { s.middleDropPoints201 = 100; }, "middleDropPoints201"},
+      {[](TableSettings& s) { s.wrongShowPoints = 120; }, "wrongShowPoints"},
+      {[](TableSettings& s) { s.jodiBonusPoints = -10; }, "jodiBonusPoints"},
+  };
+  for (const Case& c : cases) {
+    TableSettings settings;
+    c.set(settings);
+    EXPECT_NE(settings.validateTable().find(c.named), std::string::npos) << c.named;
+  }
+  TableSettings edge;
+  edge.wrongShowPoints = 80;
+  edge.firstDropPoints = 0;
+  EXPECT_EQ(edge.validateTable(), "") << "the full count and a free drop are allowed";
+}
+
 TEST(TableConfigTest, MoneyIsIntegerPaiseAndSharesAddUp) {
   EXPECT_EQ(formatPaise(4000), "40.00");
   EXPECT_EQ(formatPaise(-1250), "-12.50");

@@ -4,6 +4,8 @@
 
 #include "tests/table/TableFixture.hpp"
 
+#include "table/HandVerdict.hpp"
+
 #include "rummy/net/CardRemove.hpp"
 #include "rummy/net/Clock.hpp"
 #include "rummy/net/DeclareCards.hpp"
@@ -212,7 +214,7 @@ TEST_F(TableFlowTest, AWrongShowCostsTheFullCountAndPlayGoesOn) {
   EXPECT_EQ(table->phase(), Table::Phase::Finish);
   hand = table->handOf("alice");
   const CardGroups groups = SortCards(hand);
-  ASSERT_FALSE(Table::isValidShow(groups, {{"JJ", "2C"}, {}})) << "seed gives an ordinary hand";
+  ASSERT_FALSE(isValidShow(groups, {{"JJ", "2C"}, {}})) << "seed gives an ordinary hand";
   DeclareCards declare;
   declare.playerId = "alice";
   declare.cardGroups = convertLLtoString(groups);
@@ -251,6 +253,33 @@ TEST_F(TableFlowTest, APoolGameEndsWhenThePersonIsEliminated) {
   ASSERT_TRUE(advanceUntil([&] { return room.destroyed; }, 20));
   EXPECT_EQ(last<ServerBase>("alice", "close_msg").type, "close_msg");
   EXPECT_EQ(to("alice", "private_close_room").size(), 1u);
+}
+
+TEST_F(TableFlowTest, APoolPlayerIsEliminatedOnReachingTheLimitNotBefore) {
+  TableSettings settings = fastSettings();
+  settings.firstDropPoints201 = 67;  // three drops make 201 exactly
+  makeTable({{"game_type", "pool"}, {"pool_limit", "201"}, {"max_players", "2"}}, settings);
+  join("alice");
+  // alice drops at her first turn of every deal; her total is noted before each drop.
+  std::vector<int> totals;
+  ASSERT_TRUE(advanceUntil(
+      [&] {
+        stepPerson("alice", /*passive=*/true);
+        if (table->phase() == Table::Phase::Turn && table->turnHolder() == "alice" &&
+            table->handOf("alice").size() == 13) {
+          totals.push_back(table->totalPointsOf("alice"));
+          EXPECT_EQ(sendText("alice", "fold_player", R"({"type":"fold_player"})"), Table::Outcome::Accepted);
+        }
+        return table->phase() == Table::Phase::Over;
+      },
+      5000));
+  EXPECT_EQ(totals, (std::vector<int>{0, 67, 134})) << "still playing at 134, out at 201";
+  EXPECT_EQ(table->totalPointsOf("alice"), 201);
+  const auto result = last<UpdateResult>("alice", "update_result");
+  EXPECT_TRUE(result.isPoolRummyCompleted);
+  EXPECT_EQ(result.roundIndex, 3);
+  EXPECT_EQ(result.players[0].playerResult, "Eliminated");
+  EXPECT_EQ(result.players[0].points, 67) << "the 201 table's first drop";
 }
 
 TEST_F(TableFlowTest, APoolGameEndsInASplitWhenEveryoneOfferedOneAsksForIt) {

@@ -12,7 +12,9 @@
 #include "rummy/net/CloseMsg.hpp"
 #include "rummy/net/PlayerInfo.hpp"
 #include "rummy/net/PrivateCloseRoom.hpp"
+#include "rummy/net/SplitReward.hpp"
 #include "rummy/net/TableInfo.hpp"
+#include "rummy/net/UpdateResult.hpp"
 #include "table/ServerApi.hpp"
 #include "table/SettlementJournal.hpp"
 #include "table/Settler.hpp"
@@ -28,6 +30,33 @@ using namespace Velmora::Rummy;
 using ::testing::HasSubstr;
 
 constexpr const char* kSecret = "server-secret-0123456789";
+
+TableSettings moneySettings() {
+  TableSettings settings = fastSettings();
+  settings.turnSeconds = 30;
+  return settings;
+}
+
+// The "amount" of each player in a result report, by user id.
+std::map<std::string, std::string> resultAmounts(const std::string& body) {
+  std::map<std::string, std::string> amounts;
+  const boost::json::value report = boost::json::parse(body);
+  for (const auto& player : report.at("players").as_array()) {
+    const auto& row = player.as_object();
+    amounts[std::string(row.at("userId").as_string())] = std::string(row.at("amount").as_string());
+  }
+  return amounts;
+}
+
+// Every payout of a game, by user id.
+std::map<std::string, std::string> payoutAmounts(const std::vector<tp::test::RecordedRequest>& payouts) {
+  std::map<std::string, std::string> paid;
+  for (const auto& p : payouts) {
+    const auto body = boost::json::parse(p.body).as_object();
+    paid[std::string(body.at("userId").as_string())] = std::string(body.at("amount").as_string());
+  }
+  return paid;
+}
 
 class TableMoneyTest : public TableFixture {
  protected:
@@ -47,9 +76,7 @@ class TableMoneyTest : public TableFixture {
     settler = std::make_unique<Settler>(*journal, *api, loop);
   }
 
-  void paidTable(const std::map<std::string, std::string>& parameters) {
-    TableSettings settings = fastSettings();
-    settings.turnSeconds = 30;
+  void paidTable(const std::map<std::string, std::string>& parameters, TableSettings settings = moneySettings()) {
     random = std::make_unique<SeededRandom>(11);
     auto config = tableConfigFor(settings, parameters);
     ASSERT_TRUE(config && config->paid());
@@ -108,20 +135,195 @@ TEST_F(TableMoneyTest, ADealIsPaidOutOnceAndTheMoneyAddsUp) {
       runUntil([&] { return backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").size() == 1; }));
   const auto payouts = backend.requestsTo("POST", "/server/v1/games/" + gameId + "/payouts");
   ASSERT_EQ(payouts.size(), 2u);
-  std::map<std::string, std::string> paid;
-  for (const auto& p : payouts) {
-    const auto body = boost::json::parse(p.body).as_object();
-    paid[std::string(body.at("userId").as_string())] = std::string(body.at("amount").as_string());
-  }
+  std::map<std::string, std::string> paid = payoutAmounts(payouts);
   EXPECT_EQ(paid["u-" + first], "6.00") << "hold 8.00 less the 2.00 lost";
   EXPECT_EQ(paid["u-" + other], "9.80") << "hold 8.00 and the pot less the house's 0.20";
   const auto result = backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").front();
   EXPECT_THAT(result.body, HasSubstr(R"("gameType":"points")"));
   EXPECT_THAT(result.body, HasSubstr(R"("tableId":"R7")"));
+  // The report carries winnings, as the player's statistics add them up: the pot less the
+  // house's share, not the returned hold; nothing for the loser.
+  EXPECT_EQ(resultAmounts(result.body),
+            (std::map<std::string, std::string>{{"u-" + first, "0.00"}, {"u-" + other, "1.80"}}));
   EXPECT_EQ(backend.requests().back().path, "/server/v1/games/" + gameId + "/result") << "the result goes last";
   runUntil([] { return false; }, 2);
   EXPECT_EQ(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/payouts").size(), 2u) << "paid once";
   EXPECT_EQ(settler->pendingCount(), 0u);
+}
+
+TEST_F(TableMoneyTest, APoolSplitPaysEachShareToThePaisaAndShowsItInTheResult) {
+  TableSettings settings = moneySettings();
+  settings.splitMinPoints101 = 0;  // the first pause offers a split
+  settings.nextGameSecondsPool = 10;
+  // Fees of 3.35: a pool of 6.70, the house's 10 % is 0.67 (0.670 rounded down), a prize of 6.03
+  // that two cannot share evenly: the extra paisa goes to the one with fewer points.
+  paidTable({{"game_type", "pool"}, {"entry_fee", "3.35"}, {"max_players", "2"}}, settings);
+  const std::string gameId = table->gameIdFor(1);
+  backend.on("POST", entries(gameId)).reply(200, R"({"entryId":"5","balance":"96.65"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/payouts").reply(200, R"({"payoutId":"9","balance":"99.67"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/result").reply(200, R"({"recorded":true})");
+  sitDown("alice", "u-alice");
+  sitDown("bob", "u-bob");
+  ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Turn; })) << table->stateText();
+  const std::string dropper = table->turnHolder();
+  const std::string other = dropper == "alice" ? "bob" : "alice";
+  ASSERT_EQ(sendText(dropper, "fold_player", R"({"type":"fold_player"})"), Table::Outcome::Accepted);
+  ASSERT_TRUE(runUntil([&] { return !to(dropper, "split_reward_allowed").empty(); }));
+  EXPECT_EQ(last<SplitReward>(other, "split_reward_allowed").rewardAmount, "3.02") << "the share he will be paid";
+  EXPECT_EQ(last<SplitReward>(dropper, "split_reward_allowed").rewardAmount, "3.01");
+  for (const std::string& id : {dropper, other})
+    ASSERT_EQ(sendText(id, "split_reward", R"({"type":"split_reward","playerId":")" + id + R"("})"),
+              Table::Outcome::Accepted);
+  ASSERT_TRUE(
+      runUntil([&] { return backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").size() == 1; }));
+  const std::map<std::string, std::string> shares{{"u-" + other, "3.02"}, {"u-" + dropper, "3.01"}};
+  EXPECT_EQ(payoutAmounts(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/payouts")), shares)
+      << "6.03 paid out beside the house's 0.67: the 6.70 of fees exactly";
+  EXPECT_EQ(resultAmounts(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").front().body), shares);
+  const auto final = last<UpdateResult>(other, "update_result");
+  EXPECT_TRUE(final.isPoolRummyCompleted);
+  for (const auto& row : final.players)
+    EXPECT_EQ(row.amount, row.playerServerId == other ? "3.02" : "3.01") << "the result shows the share paid";
+}
+
+TEST_F(TableMoneyTest, ADealsGameTiedOnChipsSharesThePrizeInSeatOrder) {
+  paidTable({{"game_type", "deals"}, {"deal_count", "2"}, {"entry_fee", "3.35"}, {"max_players", "2"}});
+  const std::string gameId = table->gameIdFor(1);
+  backend.on("POST", entries(gameId)).reply(200, R"({"entryId":"5","balance":"96.65"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/payouts").reply(200, R"({"payoutId":"9","balance":"99.67"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/result").reply(200, R"({"recorded":true})");
+  sitDown("alice", "u-alice");
+  sitDown("bob", "u-bob");
+  // Each drops at once in the deal he starts: 20 chips go one way, then back.
+  ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Turn; })) << table->stateText();
+  const std::string first = table->turnHolder();
+  const std::string second = first == "alice" ? "bob" : "alice";
+  ASSERT_EQ(sendText(first, "fold_player", R"({"type":"fold_player"})"), Table::Outcome::Accepted);
+  ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Pause; }));
+  EXPECT_EQ(table->totalPointsOf(first), 140) << "160 chips less the 20 of the drop";
+  EXPECT_EQ(table->totalPointsOf(second), 180);
+  ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Turn; }));
+  ASSERT_EQ(table->turnHolder(), second) << "no toss after the first deal: the next player starts";
+  ASSERT_EQ(sendText(second, "fold_player", R"({"type":"fold_player"})"), Table::Outcome::Accepted);
+  ASSERT_TRUE(
+      runUntil([&] { return backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").size() == 1; }));
+  EXPECT_EQ(table->totalPointsOf(first), 160);
+  EXPECT_EQ(table->totalPointsOf(second), 160);
+  // Equal chips: both win and share 6.03; the odd paisa goes to the first seat.
+  const std::map<std::string, std::string> shares{{"u-alice", "3.02"}, {"u-bob", "3.01"}};
+  EXPECT_EQ(payoutAmounts(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/payouts")), shares);
+  const std::string report = backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").front().body;
+  EXPECT_EQ(resultAmounts(report), shares);
+  EXPECT_THAT(report, HasSubstr(R"("gameType":"deals_2")"));
+  EXPECT_THAT(report, ::testing::Not(HasSubstr(R"("won":false)")));
+  const auto final = last<UpdateResult>("alice", "update_result");
+  EXPECT_TRUE(final.isDealRummyCompleted);
+  for (const auto& row : final.players) {
+    EXPECT_EQ(row.playerResult, "Winner") << row.playerServerId;
+    EXPECT_EQ(row.amount, row.playerServerId == "alice" ? "3.02" : "3.01");
+    EXPECT_EQ(row.totalAmount, "0.00") << "even on chips against the start";
+  }
+}
+
+TEST_F(TableMoneyTest, APlayerWhoLeavesBeforeTheDealGetsHisHoldBack) {
+  TableSettings settings = moneySettings();
+  settings.prepareSeconds = 5;  // time to leave between the confirmed hold and the deal
+  paidTable({{"game_type", "points"}, {"point_value", "0.10"}, {"max_players", "3"}}, settings);
+  backend.on("GET", "/server/v1/players/u-carol")
+      .reply(200, R"({"userId":"u-carol","displayName":"N u-carol","avatar":1,"balance":"100.00"})");
+  const std::string gameId = table->gameIdFor(1);
+  backend.on("POST", entries(gameId)).reply(200, R"({"entryId":"5","balance":"92.00"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/payouts").reply(200, R"({"payoutId":"9","balance":"98.00"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/refunds").reply(200, R"({"balance":"100.00"})");
+  backend.on("POST", "/server/v1/games/" + gameId + "/result").reply(200, R"({"recorded":true})");
+  sitDown("alice", "u-alice");
+  sitDown("bob", "u-bob");
+  sitDown("carol", "u-carol");
+  ASSERT_TRUE(runUntil([&] {
+    return backend.requestsTo("POST", entries(gameId)).size() == 3 && !to("carol", "update_player_balance").empty() &&
+           last<PlayerInfo>("carol", "update_player_balance").playerBalance == "92.00";
+  }));
+  ASSERT_EQ(table->phase(), Table::Phase::Preparing);
+  ASSERT_EQ(sendText("carol", "player_left", R"({"type":"player_left","playerId":"carol"})"), Table::Outcome::Accepted);
+  ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Turn; })) << table->stateText();
+  ASSERT_EQ(sendText(table->turnHolder(), "fold_player", R"({"type":"fold_player"})"), Table::Outcome::Accepted);
+  ASSERT_TRUE(
+      runUntil([&] { return backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").size() == 1; }));
+  // 24.00 held: 6.00 and 9.80 paid out, 0.20 to the house, and carol's 8.00 back.
+  const auto refunds = backend.requestsTo("POST", "/server/v1/games/" + gameId + "/refunds");
+  ASSERT_EQ(refunds.size(), 1u);
+  EXPECT_THAT(refunds.front().body, HasSubstr("u-carol"));
+  EXPECT_EQ(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/payouts").size(), 2u);
+  EXPECT_THAT(backend.requestsTo("POST", "/server/v1/games/" + gameId + "/result").front().body,
+              ::testing::Not(HasSubstr("u-carol")));
+}
+
+// The back end answers a repeated entry of a game with its first answer, even once that entry
+// is refunded: a start whose fees went back must charge the next start under a new game id.
+TEST_F(TableMoneyTest, AStartWhoseFeesWentBackChargesTheNextUnderANewGame) {
+  paidTable({{"game_type", "pool"}, {"entry_fee", "10.00"}, {"max_players", "3"}});
+  backend.on("GET", "/server/v1/players/u-carol")
+      .reply(200, R"({"userId":"u-carol","displayName":"N u-carol","avatar":1,"balance":"100.00"})");
+  const std::string firstId = table->gameIdFor(1);
+  backend.on("POST", entries(firstId)).reply(200, R"({"entryId":"5","balance":"90.00"})").delay(0.3);
+  backend.on("POST", "/server/v1/games/" + firstId + "/refunds").reply(200, R"({"balance":"100.00"})");
+  sitDown("alice", "u-alice");
+  sitDown("bob", "u-bob");
+  ASSERT_TRUE(runUntil([&] { return backend.requestsTo("POST", entries(firstId)).size() == 2; }));
+  // bob goes while his fee is on its way: one player is left, both fees go back.
+  ASSERT_EQ(sendText("bob", "player_left", R"({"type":"player_left","playerId":"bob"})"), Table::Outcome::Accepted);
+  ASSERT_TRUE(runUntil([&] {
+    return table->phase() == Table::Phase::Waiting &&
+           backend.requestsTo("POST", "/server/v1/games/" + firstId + "/refunds").size() == 2;
+  }));
+  const std::string secondId = table->gameIdFor(1);
+  ASSERT_NE(secondId, firstId);
+  backend.on("POST", entries(secondId)).reply(200, R"({"entryId":"6","balance":"90.00"})");
+  sitDown("carol", "u-carol");
+  ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Turn; }, 120)) << table->stateText();
+  EXPECT_EQ(backend.requestsTo("POST", entries(secondId)).size(), 2u) << "alice and carol, charged afresh";
+  EXPECT_EQ(backend.requestsTo("POST", entries(firstId)).size(), 2u) << "nothing more under the refunded game";
+}
+
+TEST_F(TableMoneyTest, AStartLeftBeforeTheDealRefundsAndStartsAgainUnderANewGame) {
+  TableSettings settings = moneySettings();
+  settings.prepareSeconds = 5;  // time to leave between the confirmed fees and the deal
+  paidTable({{"game_type", "pool"}, {"entry_fee", "10.00"}, {"max_players", "3"}}, settings);
+  backend.on("GET", "/server/v1/players/u-carol")
+      .reply(200, R"({"userId":"u-carol","displayName":"N u-carol","avatar":1,"balance":"100.00"})");
+  const std::string firstId = table->gameIdFor(1);
+  backend.on("POST", entries(firstId)).reply(200, R"({"entryId":"5","balance":"90.00"})");
+  backend.on("POST", "/server/v1/games/" + firstId + "/refunds").reply(200, R"({"balance":"100.00"})");
+  sitDown("alice", "u-alice");
+  sitDown("bob", "u-bob");
+  ASSERT_TRUE(runUntil([&] {
+    return !to("bob", "update_player_balance").empty() &&
+           last<PlayerInfo>("bob", "update_player_balance").playerBalance == "90.00" &&
+           last<PlayerInfo>("alice", "update_player_balance").playerBalance == "90.00";
+  }));
+  ASSERT_EQ(table->phase(), Table::Phase::Preparing);
+  ASSERT_EQ(sendText("bob", "player_left", R"({"type":"player_left","playerId":"bob"})"), Table::Outcome::Accepted);
+  ASSERT_TRUE(runUntil([&] {
+    return table->phase() == Table::Phase::Waiting &&
+           backend.requestsTo("POST", "/server/v1/games/" + firstId + "/refunds").size() == 2;
+  })) << table->stateText();
+  const std::string secondId = table->gameIdFor(1);
+  ASSERT_NE(secondId, firstId);
+  backend.on("POST", entries(secondId)).reply(200, R"({"entryId":"6","balance":"90.00"})");
+  sitDown("carol", "u-carol");
+  double lastPing = -100;
+  ASSERT_TRUE(runUntil(
+      [&] {
+        if (clock.now() - lastPing >= 1) {  // alice stays present through the long wait
+          lastPing = clock.now();
+          sendText("alice", "player_connected", R"({"type":"player_connected","PlayerID":"alice"})");
+          sendText("carol", "player_connected", R"({"type":"player_connected","PlayerID":"carol"})");
+        }
+        return table->phase() == Table::Phase::Turn;
+      },
+      120))
+      << table->stateText();
+  EXPECT_EQ(backend.requestsTo("POST", entries(secondId)).size(), 2u);
 }
 
 TEST_F(TableMoneyTest, ARefusedDebitUnseatsThePlayerAndNoDealStarts) {

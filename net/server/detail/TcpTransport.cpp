@@ -215,7 +215,7 @@ class TcpChannel final : public FrameChannel,
   // Returns the failure, if any.
   std::string writeGathered() {
     while (!pending_.empty()) {
-      std::array<iovec, kMaxGather> parts{};
+      std::array<iovec, kMaxGather> parts;  // the first `count` are filled
       std::size_t count = 0;
       std::size_t offset = pendingOffset_;
       for (const auto& frame : pending_) {

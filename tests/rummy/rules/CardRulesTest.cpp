@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 namespace {
 
 using namespace Velmora::Rummy;
@@ -169,6 +172,89 @@ TEST(MeldRules, GroupTestsTakeTheAceFlag) {
   EXPECT_EQ(cardPoints("AS", none), 10);
   EXPECT_EQ(cardPoints("9S", none), 9);
   EXPECT_EQ(cardPoints("9S", DealJokers{{"9C"}, {}}), 0);
+}
+
+// The group class by its plain definition rather than the gap count: a sequence is n cards of
+// one suit that some window of n consecutive ranks (ace low, 1 to 13, or ace high, 2 to 14)
+// holds, each rank once, jokers standing in for the missing ones; a pure sequence needs no
+// joker for that (wild cards count as themselves); a set is one rank in distinct suits.
+GroupClass referenceClass(const CardGroup& group, const DealJokers& deal) {
+  if (group.size() < 3) return GroupClass::Invalid;
+  auto inWindow = [&](bool jokersAsThemselves) {
+    std::vector<std::pair<char, int>> natural;  // suit, card
+    for (const std::string& card : group) {
+      if (!jokersAsThemselves && deal.isJoker(card)) continue;
+      if (card == "JJ") return false;  // a printed joker never stands as itself
+      natural.emplace_back(card[1], 0);
+    }
+    for (std::size_t i = 1; i < natural.size(); ++i)
+      if (natural[i].first != natural[0].first) return false;
+    const int n = static_cast<int>(group.size());
+    for (bool aceLow : {true, false}) {
+      for (int start = aceLow ? 1 : 2; start + n - 1 <= (aceLow ? 13 : 14); ++start) {
+        std::vector<bool> used(15, false);
+        bool fits = true;
+        for (const std::string& card : group) {
+          if (!jokersAsThemselves && deal.isJoker(card)) continue;
+          const int rank = getFaceIndex(card[0], aceLow);
+          if (rank < start || rank > start + n - 1 || used[static_cast<std::size_t>(rank)]) fits = false;
+          else used[static_cast<std::size_t>(rank)] = true;
+        }
+        if (fits) return true;
+      }
+    }
+    return false;
+  };
+  if (inWindow(true)) return GroupClass::PureSequence;
+  if (inWindow(false)) return GroupClass::ImpureSequence;
+  std::string suits;
+  char rank = '\0';
+  for (const std::string& card : group) {
+    if (deal.isJoker(card)) continue;
+    if (rank == '\0') rank = card[0];
+    if (card[0] != rank || suits.find(card[1]) != std::string::npos) return GroupClass::Invalid;
+    suits += card[1];
+  }
+  return GroupClass::Set;
+}
+
+TEST(MeldRules, GroupClassesMatchTheirDefinitionOnRandomGroups) {
+  std::mt19937_64 rng(8113);
+  const char ranks[] = "A23456789TJQK";
+  const char suits[] = "HDCS";
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  std::map<GroupClass, int> seen;
+  for (int i = 0; i < 20000; ++i) {
+    DealJokers deal;
+    if (pick(3) > 0) deal.jokerCards = {"JJ", std::string{ranks[pick(13)], suits[pick(4)]}};
+    if (pick(3) == 0) deal.papluCards = {std::string{ranks[pick(13)], suits[pick(4)]}};
+    // Cards near one rank and one suit, so that every class turns up often.
+    const int size = 3 + pick(5);
+    const int base = pick(13);
+    const char suit = suits[pick(4)];
+    const bool sameRank = pick(3) == 0;
+    const bool run = !sameRank && pick(2) == 0;  // consecutive ranks, past the king now and then
+    CardGroup group;
+    for (int k = 0; k < size; ++k) {
+      if (pick(6) == 0) {
+        group.push_back("JJ");
+        continue;
+      }
+      const char rank = sameRank ? ranks[base] : ranks[(base + (run ? k : pick(size + 1))) % 13];
+      group.push_back(std::string{rank, sameRank || pick(5) == 0 ? suits[pick(4)] : suit});
+    }
+    const int code = CalcPoints(group, deal);
+    const GroupClass expected = referenceClass(group, deal);
+    ASSERT_EQ(groupClassOf(code), expected)
+        << testing::PrintToString(group) << " jokers " << testing::PrintToString(deal.jokerCards) << " paplu "
+        << testing::PrintToString(deal.papluCards);
+    int points = 0;
+    for (const std::string& card : group) points += cardPoints(card, deal);
+    ASSERT_EQ(groupPointsOf(code), points) << testing::PrintToString(group);
+    ++seen[expected];
+  }
+  for (GroupClass c : {GroupClass::PureSequence, GroupClass::ImpureSequence, GroupClass::Set, GroupClass::Invalid})
+    EXPECT_GT(seen[c], 200) << static_cast<int>(c);
 }
 
 TEST(SortCards, GroupsBySuitThenPrintedJokers) {
