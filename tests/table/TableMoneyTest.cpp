@@ -103,6 +103,15 @@ class TableMoneyTest : public TableFixture {
 
   std::string entries(const std::string& gameId) const { return "/server/v1/games/" + gameId + "/entries"; }
 
+  // The back end takes every entry of 3.35, payout and result of `gameId`; alice and bob sit down.
+  void seatTwoWhoseMoneyCallsPass(const std::string& gameId) {
+    backend.on("POST", entries(gameId)).reply(200, R"({"entryId":"5","balance":"96.65"})");
+    backend.on("POST", "/server/v1/games/" + gameId + "/payouts").reply(200, R"({"payoutId":"9","balance":"99.67"})");
+    backend.on("POST", "/server/v1/games/" + gameId + "/result").reply(200, R"({"recorded":true})");
+    sitDown("alice", "u-alice");
+    sitDown("bob", "u-bob");
+  }
+
   tp::test::HttpFixtureServer backend;
   tp::test::TempFolder folder;
   std::unique_ptr<SettlementJournal> journal;
@@ -159,11 +168,7 @@ TEST_F(TableMoneyTest, APoolSplitPaysEachShareToThePaisaAndShowsItInTheResult) {
   // that two cannot share evenly: the extra paisa goes to the one with fewer points.
   paidTable({{"game_type", "pool"}, {"entry_fee", "3.35"}, {"max_players", "2"}}, settings);
   const std::string gameId = table->gameIdFor(1);
-  backend.on("POST", entries(gameId)).reply(200, R"({"entryId":"5","balance":"96.65"})");
-  backend.on("POST", "/server/v1/games/" + gameId + "/payouts").reply(200, R"({"payoutId":"9","balance":"99.67"})");
-  backend.on("POST", "/server/v1/games/" + gameId + "/result").reply(200, R"({"recorded":true})");
-  sitDown("alice", "u-alice");
-  sitDown("bob", "u-bob");
+  seatTwoWhoseMoneyCallsPass(gameId);
   ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Turn; })) << table->stateText();
   const std::string dropper = table->turnHolder();
   const std::string other = dropper == "alice" ? "bob" : "alice";
@@ -189,11 +194,7 @@ TEST_F(TableMoneyTest, APoolSplitPaysEachShareToThePaisaAndShowsItInTheResult) {
 TEST_F(TableMoneyTest, ADealsGameTiedOnChipsSharesThePrizeInSeatOrder) {
   paidTable({{"game_type", "deals"}, {"deal_count", "2"}, {"entry_fee", "3.35"}, {"max_players", "2"}});
   const std::string gameId = table->gameIdFor(1);
-  backend.on("POST", entries(gameId)).reply(200, R"({"entryId":"5","balance":"96.65"})");
-  backend.on("POST", "/server/v1/games/" + gameId + "/payouts").reply(200, R"({"payoutId":"9","balance":"99.67"})");
-  backend.on("POST", "/server/v1/games/" + gameId + "/result").reply(200, R"({"recorded":true})");
-  sitDown("alice", "u-alice");
-  sitDown("bob", "u-bob");
+  seatTwoWhoseMoneyCallsPass(gameId);
   // Each drops at once in the deal he starts: 20 chips go one way, then back.
   ASSERT_TRUE(runUntil([&] { return table->phase() == Table::Phase::Turn; })) << table->stateText();
   const std::string first = table->turnHolder();
