@@ -12,6 +12,8 @@
 #include <map>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace tp::settings::detail {
 
 namespace {
@@ -129,7 +131,10 @@ CommandLine parseCommandLine(std::string_view program, std::string_view about, c
   }
 
   if (!secretHelp.empty())
-    app.footer("Settings file only (no flag, so they never show in the process list):" + secretHelp);
+    app.footer(
+        "Settings file only (no flag, so they never show in the process list; a file that holds one must be\n"
+        "readable by its owner only):" +
+        secretHelp);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -194,13 +199,21 @@ std::optional<boost::json::object> readSettingsFile(const std::string& path, con
     error = "settings file " + path + " must hold one JSON object";
     return std::nullopt;
   }
+  std::string secrets;
   for (const auto& entry : v.get_object()) {
     const std::string_view key = entry.key();
-    bool known = std::any_of(fields.begin(), fields.end(), [&](const FieldSpec& f) { return f.name == key; });
-    if (!known) {
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const FieldSpec& f) { return f.name == key; });
+    if (field == fields.end()) {
       error = "unknown setting \"" + std::string(key) + "\" in " + path;
       return std::nullopt;
     }
+    if (field->secret) secrets += (secrets.empty() ? "" : ", ") + std::string(key);
+  }
+  // A file that holds a secret is as private as a key file: nobody but its owner may read it.
+  struct stat info {};
+  if (!secrets.empty() && (::stat(path.c_str(), &info) != 0 || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0)) {
+    error = "settings file " + path + " holds " + secrets + " and must be readable by its owner only (chmod 600)";
+    return std::nullopt;
   }
   return std::move(v.get_object());
 }

@@ -61,11 +61,14 @@ tp::settings::LoadOutcome<ServerSettings> run(std::vector<const char*> args) {
 
 class SettingsFileTest : public ::testing::Test {
  protected:
-  std::string write(const std::string& text) {
+  // Owner-only unless told otherwise, as a settings file with secrets must be.
+  std::string write(const std::string& text, std::filesystem::perms perms = std::filesystem::perms::owner_read |
+                                                                            std::filesystem::perms::owner_write) {
     path_ = std::filesystem::temp_directory_path() /
             ("tp-settings-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
     std::ofstream(path_) << text;
+    std::filesystem::permissions(path_, perms);
     return path_.string();
   }
   void TearDown() override { std::filesystem::remove(path_); }
@@ -173,6 +176,25 @@ TEST_F(SettingsFileTest, ASecretMustBeTextAndNoMessageShowsIt) {
   const auto good = load(write(R"({"apiKey": "hunter2-secret-value"})"));
   ASSERT_TRUE(good.settings) << good.message;
   EXPECT_EQ(good.settings->apiKey, "hunter2-secret-value");
+}
+
+TEST_F(SettingsFileTest, AFileHoldingASecretMustBeTheOwnersAlone) {
+  using std::filesystem::perms;
+  auto load = [](const std::string& path) {
+    const char* args[] = {"server", "--config", path.c_str()};
+    return tp::settings::load<SecretSettings>("server", "test", 3, args);
+  };
+  for (const perms wide : {perms::owner_read | perms::owner_write | perms::group_read,
+                           perms::owner_read | perms::owner_write | perms::others_read}) {
+    const auto out = load(write(R"({"apiKey": "hunter2-secret-value"})", wide));
+    EXPECT_FALSE(out.settings);
+    EXPECT_EQ(out.exitCode, 2);
+    EXPECT_EQ(out.message,
+              "settings file " + path_.string() + " holds apiKey and must be readable by its owner only (chmod 600)");
+  }
+  // Without a secret in it the file may be read by anyone.
+  const auto open = load(write("{}", perms::owner_read | perms::owner_write | perms::group_read | perms::others_read));
+  EXPECT_TRUE(open.settings) << open.message;
 }
 
 }  // namespace
