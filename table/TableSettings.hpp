@@ -88,7 +88,7 @@ struct TableSettings {
       {"botThinkMinSeconds", "", "shortest think time of a computer player per action"},
       {"botThinkMaxSeconds", "", "longest think time of a computer player per action"},
       {"backendUrl", "", "back end for identity and money (http://host:port)"},
-      {"backendServerSecret", "", "server secret of the back end's server API (settings file only)"},
+      {"backendServerSecret", "", "server secret of the back end's server API (settings file only)", true},
       {"backendTimeoutSeconds", "", "per back-end call"},
       {"backendTries", "", "tries of a back-end call before it counts as unreachable"},
       {"auditLogPath", "", "append-only audit file of every deal (empty: none)"},
