@@ -15,18 +15,13 @@
 namespace Corvane::detail {
 
 struct ServerWorkers::Impl {
-  // With no worker threads only the main thread runs the context: the hint lets a completion
-  // posted from inside a handler (the readiness set's strand does that for every pass) queue
-  // on the running thread instead of interrupting the reactor, which costs an epoll_ctl.
-  explicit Impl(int threads) : context(threads <= 0 ? 1 : threads) {}
-
   boost::asio::io_context context;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work{context.get_executor()};
   std::vector<std::thread> threads;
   int directPasses = 0;  // passes run straight since the io_context last ran (main thread)
 };
 
-ServerWorkers::ServerWorkers(int threads) : impl_(std::make_unique<Impl>(threads)) {
+ServerWorkers::ServerWorkers(int threads) : impl_(std::make_unique<Impl>()) {
   // One readiness set per worker, so that the stream connections' passes spread over them.
   ReadinessSet::provide(impl_->context, static_cast<std::size_t>(std::max(threads, 1)));
   for (int i = 0; i < threads; ++i) {
